@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kinfold {
+
+// The one Tiny Tafel being edited: 20 header slots, the data lines, the
+// surnames the last generation left out, and the file name as the user gave it.
+//
+// Order of the two lists: an added item goes before the first item that is
+// greater than it in ascending byte order of its code page 437 text (plain
+// unsigned byte comparison, letter case not ignored), so equal items keep the
+// order they were added in. Replacing an item keeps its index even where its
+// new text would sort elsewhere; later additions still follow the rule above.
+class TafelDocument {
+ public:
+  static constexpr int kSlotCount = 20;
+  static constexpr int kCountSlot = 19;
+  // Slot i has the code at position i of this text, followed by a blank.
+  static constexpr std::string_view kSlotCodes = "NAAAAATSSSSSBCDFRRRZ";
+  static constexpr std::string_view kDefaultCountText = "Kinfold Generator and Editor";
+
+  // The empty document: bare slots and the count line
+  // "Z 0 Kinfold Generator and Editor".
+  TafelDocument();
+
+  // The bare code of slot i, such as "A ".
+  static std::string SlotCode(int slot);
+
+  const std::string& Header(int slot) const { return header_[slot]; }
+  void SetHeader(int slot, std::string text) { header_[slot] = std::move(text); }
+
+  std::size_t LineCount() const { return lines_.size(); }
+  const std::string& Line(std::size_t i) const { return lines_[i]; }
+  const std::vector<std::string>& Lines() const { return lines_; }
+  void AddLine(std::string line);
+  // Adds many lines: the same order as adding them one by one, in O(n log n).
+  void AddLines(std::vector<std::string> lines);
+  void ReplaceLine(std::size_t i, std::string line) { lines_[i] = std::move(line); }
+  void RemoveLine(std::size_t i);
+  void RemoveAllLines() { lines_.clear(); }
+
+  std::size_t NotAddedCount() const { return not_added_.size(); }
+  const std::string& NotAdded(std::size_t i) const { return not_added_[i]; }
+  const std::vector<std::string>& NotAddedEntries() const { return not_added_; }
+  void AddNotAdded(std::string entry);
+  void AddNotAddedEntries(std::vector<std::string> entries);
+  void ReplaceNotAdded(std::size_t i, std::string entry) { not_added_[i] = std::move(entry); }
+  void RemoveNotAdded(std::size_t i);
+  void ClearNotAdded() { not_added_.clear(); }
+
+  const std::string& FileName() const { return file_name_; }
+  void SetFileName(std::string name) { file_name_ = std::move(name); }
+
+ private:
+  std::array<std::string, kSlotCount> header_;
+  std::vector<std::string> lines_;
+  std::vector<std::string> not_added_;
+  std::string file_name_;
+};
+
+// The text at index 0-19 of "N ", "A ", ... "Z ": the code of each slot.
+// fileName empty, no data lines, bare slots, the count line recounted to 0 with
+// the default trailing text. The not-added list is kept.
+void ClearTafel(TafelDocument& doc);
+
+// Slot 19 becomes "Z " + the number of data lines + " " + the trailing text of
+// the present count line (everything after its first blank at or after the
+// third character; empty when there is none).
+void UpdateCountLine(TafelDocument& doc);
+
+// How many "A ", "S " and "R " lines a file has given so far.
+struct PlaceCounters {
+  int address = 0;
+  int service = 0;
+  int remark = 0;
+};
+
+// Puts one line of a Tiny Tafel file where it belongs: a header code to its
+// slot, "W " dropped, a line with a blank 5th character to the data lines,
+// anything else dropped. A sixth "A " or "S " line or a fourth "R " line has no
+// slot and is dropped.
+void PlaceTafelLine(TafelDocument& doc, std::string line, PlaceCounters& counters);
+
+}  // namespace kinfold

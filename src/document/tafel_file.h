@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "document/tafel_document.h"
+#include "host/clock.h"
+#include "host/error.h"
+
+namespace kinfold {
+
+// Reads a whole Tiny Tafel file into doc through PlaceTafelLine, then
+// recounts the count line. The document is not cleared first. An empty file
+// adds nothing; a file that cannot be read leaves doc untouched.
+Status LoadTafelFile(TafelDocument& doc, std::string_view path);
+
+// The same on text already in memory.
+void LoadTafelText(TafelDocument& doc, std::string_view text);
+
+// The bytes Save writes: header slots longer than their code, data lines cut
+// to 79 characters, and the date line, each ended by CR LF.
+std::string FormatTafelFile(const TafelDocument& doc, const CalendarDate& date);
+
+// "W 05 Mar 1994".
+std::string DateLine(const CalendarDate& date);
+
+// Writes the file safely (the old file stays whole on failure) with today's
+// date.
+Status SaveTafelFile(const TafelDocument& doc, std::string_view path);
+
+}  // namespace kinfold

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace kinfold {
+
+// Splits file text into lines. A line ends at CR LF, at a lone CR or at a lone
+// LF (files written on other systems); the terminator is not part of the line.
+// A last line without a terminator is still a line; an empty text has none.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+}  // namespace kinfold
