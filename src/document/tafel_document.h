@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,6 @@ class TafelDocument {
   std::string file_name_;
 };
 
-// The text at index 0-19 of "N ", "A ", ... "Z ": the code of each slot.
 // fileName empty, no data lines, bare slots, the count line recounted to 0 with
 // the default trailing text. The not-added list is kept.
 void ClearTafel(TafelDocument& doc);
@@ -85,5 +85,10 @@ struct PlaceCounters {
 // anything else dropped. A sixth "A " or "S " line or a fourth "R " line has no
 // slot and is dropped.
 void PlaceTafelLine(TafelDocument& doc, std::string line, PlaceCounters& counters);
+
+// PlaceTafelLine for everything but a data line, which it gives back for the
+// caller to add (a reader adds all of a file's data lines in one batch).
+std::optional<std::string> PlaceHeaderLine(TafelDocument& doc, std::string line,
+                                           PlaceCounters& counters);
 
 }  // namespace kinfold

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kinfold {
+
+// Each subcommand takes the arguments after its name and returns the exit
+// status: 0 done, 1 failed (one line on standard error), 2 usage error.
+using TafelCommand = int (*)(std::span<const std::string> args);
+
+int TafelSoundex(std::span<const std::string> args);
+int TafelNormalize(std::span<const std::string> args);
+
+// Prints "tafel: " + message on standard error and returns 1.
+int TafelFail(std::string_view message);
+// Prints "tafel: " + message and the usage text on standard error and returns 2.
+int TafelUsageError(std::string_view message);
+
+// Writes bytes to the named file safely, or to standard output when the name
+// is empty. Returns the exit status.
+int TafelWriteOutput(std::string_view out_path, std::string_view bytes);
+
+}  // namespace kinfold

@@ -1,0 +1,40 @@
+// The document subcommands of tafel: soundex and normalize.
+#include <cstdio>
+
+#include "app/tafel_commands.h"
+#include "document/soundex.h"
+#include "document/tafel_document.h"
+#include "document/tafel_file.h"
+
+namespace kinfold {
+
+int TafelSoundex(std::span<const std::string> args) {
+  if (args.empty()) return TafelUsageError("soundex needs at least one name");
+  std::string out;
+  for (const std::string& name : args) out.append(ComputeSoundex(name)).push_back('\n');
+  return TafelWriteOutput("", out);
+}
+
+int TafelNormalize(std::span<const std::string> args) {
+  std::string in_path, out_path;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o") {
+      if (i + 1 >= args.size()) return TafelUsageError("-o needs a file name");
+      out_path = args[++i];
+    } else if (in_path.empty() && !args[i].empty() && args[i][0] != '-') {
+      in_path = args[i];
+    } else {
+      return TafelUsageError("unexpected argument '" + args[i] + "'");
+    }
+  }
+  if (in_path.empty()) return TafelUsageError("normalize needs a Tiny Tafel file");
+
+  TafelDocument doc;
+  ClearTafel(doc);
+  if (Status loaded = LoadTafelFile(doc, in_path); !loaded) {
+    return TafelFail(loaded.error().Describe());
+  }
+  return TafelWriteOutput(out_path, FormatTafelFile(doc, Today()));
+}
+
+}  // namespace kinfold

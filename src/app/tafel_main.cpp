@@ -1,0 +1,77 @@
+// tafel: the library's behaviour for scripts, tests and benchmarks.
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/tafel_commands.h"
+#include "host/files.h"
+
+namespace kinfold {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: tafel soundex NAME...\n"
+    "       tafel normalize IN.TT [-o OUT.TT]\n"
+    "       tafel --help | --version\n"
+    "\n"
+    "  soundex    print the Soundex code of each surname, one per line\n"
+    "  normalize  read a Tiny Tafel as Open does and write it as Save does,\n"
+    "             to OUT.TT or to standard output\n";
+
+struct Subcommand {
+  std::string_view name;
+  TafelCommand run;
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"soundex", TafelSoundex},
+    {"normalize", TafelNormalize},
+};
+
+}  // namespace
+
+int TafelFail(std::string_view message) {
+  std::fprintf(stderr, "tafel: %.*s\n", static_cast<int>(message.size()), message.data());
+  return 1;
+}
+
+int TafelUsageError(std::string_view message) {
+  std::fprintf(stderr, "tafel: %.*s\n%.*s", static_cast<int>(message.size()), message.data(),
+               static_cast<int>(kUsage.size()), kUsage.data());
+  return 2;
+}
+
+int TafelWriteOutput(std::string_view out_path, std::string_view bytes) {
+  if (out_path.empty()) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+        std::fflush(stdout) != 0) {
+      return TafelFail("cannot write standard output");
+    }
+    return 0;
+  }
+  Status written = ReplaceFile(out_path, bytes);
+  return written ? 0 : TafelFail(written.error().Describe());
+}
+
+}  // namespace kinfold
+
+int main(int argc, char** argv) {
+  using namespace kinfold;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return TafelUsageError("no command given");
+  const std::string& command = args.front();
+  if (command == "--help" || command == "-h") {
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::printf("tafel (Kinfold) %s\n", KINFOLD_VERSION);
+    return 0;
+  }
+  for (const Subcommand& sub : kSubcommands) {
+    if (command == sub.name) return sub.run(std::span<const std::string>(args).subspan(1));
+  }
+  return TafelUsageError("unknown command '" + command + "'");
+}

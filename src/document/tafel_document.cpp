@@ -1,0 +1,125 @@
+#include "document/tafel_document.h"
+
+#include <algorithm>
+
+namespace kinfold {
+namespace {
+
+// The index before which an added item goes: the first item greater than it.
+// Replacements can leave the list out of order, so this scans rather than
+// searching by halves.
+std::size_t InsertPosition(const std::vector<std::string>& items, const std::string& item) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i] > item) return i;
+  }
+  return items.size();
+}
+
+void InsertOne(std::vector<std::string>& items, std::string item) {
+  std::size_t pos = InsertPosition(items, item);
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), std::move(item));
+}
+
+// Merges a batch into items so that the result equals adding the batch one
+// item at a time. Sorting the batch stably keeps equal items in batch order;
+// since every item goes before the first greater one, an added item never
+// changes where a later, not smaller item goes, so positions can be found in
+// one pass over the running maximum of the existing items.
+void InsertMany(std::vector<std::string>& items, std::vector<std::string> batch) {
+  if (batch.empty()) return;
+  std::stable_sort(batch.begin(), batch.end());
+  std::vector<std::string> merged;
+  merged.reserve(items.size() + batch.size());
+  std::size_t b = 0;
+  const std::string* running_max = nullptr;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (running_max == nullptr || items[i] > *running_max) running_max = &items[i];
+    // items[i] is the first item greater than every batch item still smaller
+    // than the running maximum reached here.
+    while (b < batch.size() && *running_max > batch[b]) merged.push_back(std::move(batch[b++]));
+    merged.push_back(std::move(items[i]));
+  }
+  while (b < batch.size()) merged.push_back(std::move(batch[b++]));
+  items = std::move(merged);
+}
+
+}  // namespace
+
+TafelDocument::TafelDocument() { ClearTafel(*this); }
+
+std::string TafelDocument::SlotCode(int slot) {
+  return std::string(1, kSlotCodes[static_cast<std::size_t>(slot)]) + ' ';
+}
+
+void TafelDocument::AddLine(std::string line) { InsertOne(lines_, std::move(line)); }
+
+void TafelDocument::AddLines(std::vector<std::string> lines) {
+  InsertMany(lines_, std::move(lines));
+}
+
+void TafelDocument::RemoveLine(std::size_t i) {
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void TafelDocument::AddNotAdded(std::string entry) { InsertOne(not_added_, std::move(entry)); }
+
+void TafelDocument::AddNotAddedEntries(std::vector<std::string> entries) {
+  InsertMany(not_added_, std::move(entries));
+}
+
+void TafelDocument::RemoveNotAdded(std::size_t i) {
+  not_added_.erase(not_added_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void ClearTafel(TafelDocument& doc) {
+  doc.SetFileName("");
+  doc.RemoveAllLines();
+  for (int i = 0; i < TafelDocument::kSlotCount; ++i) doc.SetHeader(i, TafelDocument::SlotCode(i));
+  doc.SetHeader(TafelDocument::kCountSlot,
+                "Z 0 " + std::string(TafelDocument::kDefaultCountText));
+}
+
+void UpdateCountLine(TafelDocument& doc) {
+  const std::string& z = doc.Header(TafelDocument::kCountSlot);
+  std::string trailing;
+  if (z.size() > 2) {
+    std::size_t blank = z.find(' ', 2);
+    if (blank != std::string::npos) trailing = z.substr(blank + 1);
+  }
+  doc.SetHeader(TafelDocument::kCountSlot,
+                "Z " + std::to_string(doc.LineCount()) + " " + trailing);
+}
+
+std::optional<std::string> PlaceHeaderLine(TafelDocument& doc, std::string line,
+                                           PlaceCounters& counters) {
+  // A run of slots of one kind: the counter picks the next one, and a line
+  // past the last has no slot.
+  auto place_in_run = [&](int& counter, int first_slot, int run_length) {
+    if (counter < run_length) doc.SetHeader(first_slot + counter++, std::move(line));
+    return std::nullopt;
+  };
+  if (line.size() >= 2 && line[1] == ' ') {
+    switch (line[0]) {
+      case 'N': doc.SetHeader(0, std::move(line)); return std::nullopt;
+      case 'A': return place_in_run(counters.address, 1, 5);
+      case 'T': doc.SetHeader(6, std::move(line)); return std::nullopt;
+      case 'S': return place_in_run(counters.service, 7, 5);
+      case 'B': doc.SetHeader(12, std::move(line)); return std::nullopt;
+      case 'C': doc.SetHeader(13, std::move(line)); return std::nullopt;
+      case 'D': doc.SetHeader(14, std::move(line)); return std::nullopt;
+      case 'F': doc.SetHeader(15, std::move(line)); return std::nullopt;
+      case 'R': return place_in_run(counters.remark, 16, 3);
+      case 'Z': doc.SetHeader(TafelDocument::kCountSlot, std::move(line)); return std::nullopt;
+      case 'W': return std::nullopt;
+      default: break;
+    }
+  }
+  if (line.size() >= 5 && line[4] == ' ') return line;
+  return std::nullopt;
+}
+
+void PlaceTafelLine(TafelDocument& doc, std::string line, PlaceCounters& counters) {
+  if (auto data = PlaceHeaderLine(doc, std::move(line), counters)) doc.AddLine(std::move(*data));
+}
+
+}  // namespace kinfold
