@@ -38,7 +38,7 @@ FileSystemView& Application::file_system() const {
 
 Form* Application::active_form() const {
   for (auto it = activation_.rbegin(); it != activation_.rend(); ++it) {
-    if ((*it)->visible() && (*it)->loaded()) return *it;
+    if ((*it)->visible() && (*it)->loaded() && !IsBlocked(**it)) return *it;
   }
   return nullptr;
 }
@@ -49,8 +49,10 @@ Control* Application::focused_control() const {
 }
 
 bool Application::IsBlocked(const Form& form) const {
-  for (const auto& blocked : modal_blocked_) {
-    if (std::find(blocked.begin(), blocked.end(), &form) != blocked.end()) return true;
+  // A modal form blocks the forms below it only while it is up.
+  for (const ModalEntry& m : modal_) {
+    if (!m.form->visible() || !m.form->loaded()) continue;
+    if (std::find(m.blocked.begin(), m.blocked.end(), &form) != m.blocked.end()) return true;
   }
   return false;
 }
@@ -109,14 +111,9 @@ void Application::FormHidden(Form& form) {
     form.active_control()->on_lost_focus();
   }
   // The window that was active before takes over.
-  while (Form* next = active_form()) {
-    if (!IsBlocked(*next)) {
-      next->EnsureFocus();
-      if (Control* c = next->active_control(); c && c->on_got_focus) c->on_got_focus();
-      return;
-    }
-    activation_.erase(std::remove(activation_.begin(), activation_.end(), next),
-                      activation_.end());
+  if (Form* next = active_form()) {
+    next->EnsureFocus();
+    if (Control* c = next->active_control(); c && c->on_got_focus) c->on_got_focus();
   }
 }
 
@@ -126,12 +123,12 @@ ModalResult Application::RunModal(Form& form) {
   for (const auto& f : forms_) {
     if (f.get() != &form && f->visible()) blocked.push_back(f.get());
   }
-  modal_blocked_.push_back(std::move(blocked));
+  modal_.push_back(ModalEntry{&form, std::move(blocked)});
   ++busy_;
   form.Show();
   Loop(&form);
   --busy_;
-  modal_blocked_.pop_back();
+  modal_.pop_back();
   if (!form.loaded()) return ModalResult::kUnloaded;
   if (form.visible()) return ModalResult::kNoInput;
   return ModalResult::kHidden;
@@ -140,7 +137,10 @@ ModalResult Application::RunModal(Form& form) {
 void Application::Run() {
   if (busy_ == 0) input_ended_ = false;
   Loop(nullptr);
-  if (busy_ == 0) Reap();
+  if (busy_ == 0) {
+    Reap();
+    input_ended_ = false;
+  }
   Present();
 }
 

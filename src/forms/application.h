@@ -132,7 +132,11 @@ class Application {
   ScreenSettings settings_;
   std::vector<std::unique_ptr<Form>> forms_;    // in z-order, bottom first
   std::vector<Form*> activation_;               // the most recently active last
-  std::vector<std::vector<Form*>> modal_blocked_;  // per running modal loop
+  struct ModalEntry {
+    Form* form;
+    std::vector<Form*> blocked;  // the forms that were up when it was shown
+  };
+  std::vector<ModalEntry> modal_;  // the running modal loops, innermost last
   std::vector<MenuItem*> menu_path_;            // open menus, the bar's item first
   std::vector<int> menu_highlight_;             // per open menu
   int busy_ = 0;                                // handlers and modal loops running

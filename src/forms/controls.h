@@ -286,8 +286,12 @@ class ListBox : public Control {
 template <typename T>
 class ControlArray {
  public:
-  ControlArray(Container& container, std::string name)
-      : container_(&container), name_(std::move(name)) {}
+  // Builds `count` members at once, so that they take their place in the
+  // tab order where the array is declared.
+  ControlArray(Container& container, std::string name, int count = 0)
+      : container_(&container), name_(std::move(name)) {
+    for (int i = 0; i < count; ++i) Add();
+  }
   // Adds the member with the next index.
   T& Add() {
     items_.push_back(std::make_unique<T>(*container_, name_, static_cast<int>(items_.size())));

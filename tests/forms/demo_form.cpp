@@ -29,7 +29,7 @@ DemoForm::DemoForm(Application& app) : Form(app, "DemoForm") {
   Frame1.set_caption("&Colour");
   const char* colours[] = {"&Red", "&Green", "&Blue"};
   for (int i = 0; i < 3; ++i) {
-    OptionButton& o = Option1.Add();
+    OptionButton& o = Option1[i];
     o.Move(i, 1, 1, 16);
     o.set_caption(colours[i]);
     o.on_click = [this, i] { Status("Colour " + std::to_string(i)); };

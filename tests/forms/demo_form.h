@@ -31,7 +31,7 @@ class DemoForm : public Form {
   Label Label1{*this, "Label1"};
   TextBox Text1{*this, "Text1"};
   Frame Frame1{*this, "Frame1"};
-  ControlArray<OptionButton> Option1{Frame1, "Option1"};
+  ControlArray<OptionButton> Option1{Frame1, "Option1", 3};
   ListBox List1{*this, "List1"};
   CommandButton Command1{*this, "Command1"};
   CommandButton Command2{*this, "Command2"};
