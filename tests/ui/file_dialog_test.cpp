@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "forms/fake_file_system.h"
 #include "settings/file_process.h"
 #include "ui/ui_fixture.h"
 
@@ -237,23 +238,11 @@ TEST_F(FileDialogTest, AFailedSaveIsShownAndKeepsTheOldFile) {
   EXPECT_EQ(doc().LineCount(), 201u);
 }
 
-// A file system that lists a file which cannot be read.
-class GhostFileSystem : public FileSystemView {
- public:
-  explicit GhostFileSystem(std::string dir) : dir_(std::move(dir)) {}
-  std::vector<std::string> Drives() override { return {"/"}; }
-  std::string DriveOf(std::string_view) override { return "/"; }
-  Result<std::vector<DirectoryEntry>> List(std::string_view) override {
-    return std::vector<DirectoryEntry>{{"GHOST.TT", false}};
-  }
-  std::string CurrentDirectory() override { return dir_; }
-
- private:
-  std::string dir_;
-};
-
 TEST_F(FileDialogTest, AFileThatCannotBeReadIsShownAndLeavesTheClearedDocument) {
-  GhostFileSystem fs(dir.path());
+  // The listing names a file that is not on the disk.
+  FakeFileSystem fs;
+  fs.current = dir.path();
+  fs.dirs[dir.path()] = {"GHOST.TT"};
   app.set_file_system(&fs);
   Start();
   doc().AddLine("K000 kept");
