@@ -173,6 +173,19 @@ TEST_F(MainWindowTest, TheHeaderMenuOffersOpenOnlyWhenTheHeaderFileExists) {
   EXPECT_EQ(doc().Header(0), "N kept");
 }
 
+TEST_F(MainWindowTest, AHeaderFileThatCannotBeWrittenIsShown) {
+  std::filesystem::create_directory(dir / "Tafel.Hdr");
+  Start();
+  Press(Key::Fn(10));
+  Check([&] {
+    EXPECT_TRUE(backend.Shows("WRITING HEADER"));
+    EXPECT_TRUE(backend.Shows("cannot write Tafel.Hdr: Is a directory"));
+  });
+  Press(keys::kReturn);
+  Run();
+  EXPECT_FALSE(backend.Shows("WRITING HEADER"));
+}
+
 TEST_F(MainWindowTest, NewClearsOnlyWhenAnsweredYes) {
   dir.Write("A.TT", kSmallTafel);
   Start("A.TT");
