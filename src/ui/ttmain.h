@@ -32,6 +32,7 @@ class Ttmain : public Form, public MainWindowAccess {
   void SetDefaultDataSet(std::string_view path);
   // The caption follows the document's file name.
   void UpdateCaption();
+  const std::string& printer_port() const { return printer_port_; }
 
   // Commands of the menus and keys, each one event handler.
   void NewTafel();
@@ -95,6 +96,8 @@ class Ttmain : public Form, public MainWindowAccess {
   std::string command_line_;
   // The directory the document was last read from or saved to.
   std::string file_directory_;
+  // The printer port for the rest of the run, until the next choice.
+  std::string printer_port_ = "LPT1";
 };
 
 }  // namespace kinfold
