@@ -21,13 +21,37 @@ void SendProgress(const ProgressSink& progress, std::string_view what, std::uint
   progress(text);
 }
 
-// Entering an individual in a family walk: its row goes in even when the
-// surname is empty.
-void Enter(const PafReader& reader, Rin rin, SurnameTable& table) {
-  const LoadedPerson person = reader.LoadPerson(rin, 2);
-  table.AddTableRow(person.summary.surname, DecodeBirthYear(person.summary.birth_date),
-                    person.summary.birth_place);
-}
+// Enters rows for the individuals of one walk. Builds what LoadPerson with
+// place levels 2-4 gives, without the given names the table does not use, and
+// looks up each surname record's table number once.
+class Enterer {
+ public:
+  Enterer(const PafReader& reader, SurnameTable& table)
+      : reader_(reader), table_(table), surname_ids_(kRinCount, kUnknown) {
+    // Room for every individual and as many spouse entries: the rows are
+    // never moved while the walk grows the table, and untouched room costs
+    // no memory.
+    table.Reserve(2 * kRinCount);
+  }
+
+  // In a family walk the row goes in even when the surname is empty.
+  void Enter(Rin rin) { Enter(reader_.ReadIndividual(rin)); }
+
+  void Enter(const IndividualRecord& record) {
+    std::uint32_t& id = surname_ids_[record.surname];
+    if (id == kUnknown) id = table_.SurnameId(reader_.ReadNameText(record.surname));
+    place_.clear();
+    reader_.AppendPlaceText(record, 2, place_);
+    table_.AddTableRow(id, DecodeBirthYear(record.birth_date), place_);
+  }
+
+ private:
+  static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+  const PafReader& reader_;
+  SurnameTable& table_;
+  std::vector<std::uint32_t> surname_ids_;  // by name link
+  std::string place_;
+};
 
 std::string WorkPath(const WorkFiles& work, std::string_view name) {
   return JoinPath(work.directory, name);
@@ -68,13 +92,15 @@ std::string PersonQueue::FileBytes() const {
 
 void WalkComplete(const PafReader& reader, SurnameTable& table, const ProgressSink& progress) {
   const std::uint32_t count = reader.IndividualCount();
+  Enterer enterer(reader, table);
+  table.Reserve(count);
   for (std::uint32_t p = 1; p <= count; ++p) {
     SendProgress(progress, "Reading Record", p);
     const IndividualRecord record = reader.ReadIndividualSlot(p - 1);
     if (record.surname == 0) continue;
     const std::string_view surname = reader.ReadNameText(record.surname);
     if (surname.empty()) continue;
-    table.AddTableRow(surname, DecodeBirthYear(record.birth_date), reader.PlaceText(record, 2));
+    enterer.Enter(record);
   }
 }
 
@@ -85,12 +111,13 @@ void WalkAncestors(const PafReader& reader, Rin start, SurnameTable& table, Pers
   // individuals reached.
   auto queued = std::make_unique<std::bitset<kRinCount>>();
   queued->set(start);
+  Enterer enterer(reader, table);
   Rin current = start;
   for (std::uint32_t q = 0; q <= queue.Length(); ++q) {
     SendProgress(progress, "Processing Record", q);
     if (q != 0) current = queue.At(q);
-    Enter(reader, current, table);
     const IndividualRecord record = reader.ReadIndividual(current);
+    enterer.Enter(record);
     if (record.parents_marriage == 0) continue;
     const MarriageRecord parents = reader.ReadMarriage(record.parents_marriage);
     for (Rin parent : {parents.husband, parents.wife}) {
@@ -116,12 +143,13 @@ void WalkDescendants(const PafReader& reader, Rin start, SurnameTable& table,
   auto walked_as_husband = std::make_unique<std::bitset<kRinCount>>();
   auto walked_as_wife = std::make_unique<std::bitset<kRinCount>>();
   queued->set(start);
+  Enterer enterer(reader, table);
   Rin current = start;
   for (std::uint32_t q = 0; q <= queue.Length(); ++q) {
     SendProgress(progress, "Processing Record", q);
     if (q != 0) current = queue.At(q);
-    Enter(reader, current, table);
     const IndividualRecord record = reader.ReadIndividual(current);
+    enterer.Enter(record);
     const std::uint8_t sex = record.sex;
     MarriageLink m = record.first_marriage;
     while (m != 0) {
@@ -129,12 +157,12 @@ void WalkDescendants(const PafReader& reader, Rin start, SurnameTable& table,
       if (sex == 'F') {
         if (walked_as_wife->test(m)) break;
         walked_as_wife->set(m);
-        if (marriage.husband != 0) Enter(reader, marriage.husband, table);
+        if (marriage.husband != 0) enterer.Enter(marriage.husband);
         m = marriage.wife_next;
       } else if (sex == 'M') {
         if (walked_as_husband->test(m)) break;
         walked_as_husband->set(m);
-        if (marriage.wife != 0) Enter(reader, marriage.wife, table);
+        if (marriage.wife != 0) enterer.Enter(marriage.wife);
         m = marriage.husband_next;
       } else {
         // Unknown sex: no spouse, and only the first marriage is used.

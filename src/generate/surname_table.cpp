@@ -19,8 +19,6 @@ std::string_view TrimTrailingSpaces(std::string_view text) {
   return text;
 }
 
-bool IsBlank(std::string_view text) { return TrimTrailingSpaces(text).empty(); }
-
 std::string FourDigits(int year) {
   std::string text = std::to_string(year);
   if (text.size() < 4) text.insert(0, 4 - text.size(), '0');
@@ -37,6 +35,7 @@ void SendProgress(const ProgressSink& progress, std::string_view what, std::size
   progress(text);
 }
 
+// The places are kept with their trailing spaces removed, so blank is empty.
 struct Group {
   std::string_view surname;
   int earliest_year = 0;
@@ -47,7 +46,7 @@ struct Group {
 
 void CloseGroup(const Group& g, bool blank_surname_not_added, AssembledLines& out) {
   const std::string_view surname = TrimTrailingSpaces(g.surname);
-  if (IsBlank(g.first_place) && IsBlank(g.last_place) && g.earliest_year == 0 &&
+  if (g.first_place.empty() && g.last_place.empty() && g.earliest_year == 0 &&
       g.latest_year == 0) {
     if (blank_surname_not_added || !surname.empty()) {
       out.not_added.push_back("  " + std::string(surname));
@@ -62,13 +61,13 @@ void CloseGroup(const Group& g, bool blank_surname_not_added, AssembledLines& ou
   line += FourDigits(g.latest_year);
   line += ' ';
   line += surname;
-  if (!IsBlank(g.first_place)) {
+  if (!g.first_place.empty()) {
     line += '\\';
-    line += TrimTrailingSpaces(g.first_place);
+    line += g.first_place;
   }
-  if (!IsBlank(g.last_place)) {
+  if (!g.last_place.empty()) {
     line += '/';
-    line += TrimTrailingSpaces(g.last_place);
+    line += g.last_place;
   }
   out.lines.push_back(std::move(line));
 }
@@ -77,23 +76,72 @@ void CloseGroup(const Group& g, bool blank_surname_not_added, AssembledLines& ou
 
 void SurnameTable::AddTableRow(std::string_view surname, int birth_year,
                                std::string_view birth_place) {
-  Row row;
-  Fit(row.surname, kTableSurnameWidth, surname);
-  Fit(row.birth_place, kTablePlaceWidth, birth_place);
-  row.birth_year = static_cast<std::int16_t>(birth_year);
-  rows_.push_back(row);
+  AddTableRow(SurnameId(surname), birth_year, birth_place);
 }
 
+std::uint32_t SurnameTable::SurnameId(std::string_view surname) {
+  SurnameColumn column;
+  Fit(column.data(), kTableSurnameWidth, surname);
+  const std::string_view key(column.data(), kTableSurnameWidth);
+  auto it = surname_ids_.find(key);
+  if (it == surname_ids_.end()) {
+    surnames_.push_back(column);
+    it = surname_ids_
+             .emplace(std::string_view(surnames_.back().data(), kTableSurnameWidth),
+                      static_cast<std::uint32_t>(surnames_.size() - 1))
+             .first;
+  }
+  return it->second;
+}
+
+void SurnameTable::AddTableRow(std::uint32_t surname_id, int birth_year,
+                               std::string_view birth_place) {
+  Row& row = rows_.emplace_back();
+  row.surname_id = surname_id;
+  row.birth_year = static_cast<std::int16_t>(birth_year);
+  Fit(row.birth_place, kTablePlaceWidth, birth_place);
+  row.place_length = static_cast<std::uint8_t>(
+      TrimTrailingSpaces(std::string_view(row.birth_place, kTablePlaceWidth)).size());
+}
+
+namespace {
+
+// A stable counting sort of `in` by key(row index) in [0, buckets).
+template <typename Key>
+std::vector<std::uint32_t> CountingSort(const std::vector<std::uint32_t>& in, std::size_t buckets,
+                                        Key key) {
+  std::vector<std::uint32_t> start(buckets + 1, 0);
+  for (std::uint32_t i : in) ++start[key(i) + 1];
+  for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+  std::vector<std::uint32_t> out(in.size());
+  for (std::uint32_t i : in) out[start[key(i)]++] = i;
+  return out;
+}
+
+}  // namespace
+
 std::vector<const SurnameTable::Row*> SurnameTable::IndexOrder() const {
-  std::vector<const Row*> order;
-  order.reserve(rows_.size());
-  for (const Row& row : rows_) order.push_back(&row);
-  // Stable: rows equal in surname and year keep the order they were added in.
-  std::stable_sort(order.begin(), order.end(), [](const Row* a, const Row* b) {
-    const int c = std::memcmp(a->surname, b->surname, kTableSurnameWidth);
-    if (c != 0) return c < 0;
-    return a->birth_year < b->birth_year;
+  // Rank the distinct surnames by their bytes; then two stable counting
+  // sorts, by year and then by surname rank, give the index order with rows
+  // equal in both in the order they were added.
+  std::vector<std::uint32_t> by_text(surnames_.size());
+  for (std::uint32_t i = 0; i < by_text.size(); ++i) by_text[i] = i;
+  std::sort(by_text.begin(), by_text.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return std::memcmp(surnames_[a].data(), surnames_[b].data(), kTableSurnameWidth) < 0;
   });
+  std::vector<std::uint32_t> rank(surnames_.size());
+  for (std::uint32_t r = 0; r < by_text.size(); ++r) rank[by_text[r]] = r;
+
+  std::vector<std::uint32_t> rows(rows_.size());
+  for (std::uint32_t i = 0; i < rows.size(); ++i) rows[i] = i;
+  rows = CountingSort(rows, 0x10000, [this](std::uint32_t i) {
+    return static_cast<std::uint16_t>(rows_[i].birth_year + 0x8000);
+  });
+  rows = CountingSort(rows, rank.size(),
+                      [this, &rank](std::uint32_t i) { return rank[rows_[i].surname_id]; });
+  std::vector<const Row*> order;
+  order.reserve(rows.size());
+  for (std::uint32_t i : rows) order.push_back(&rows_[i]);
   return order;
 }
 
@@ -106,20 +154,22 @@ AssembledLines AssembleGroups(const SurnameTable& table, const ProgressSink& pro
   for (std::size_t i = 0; i < order.size(); ++i) {
     SendProgress(progress, "Processing Record", i + 1);
     const SurnameTable::Row& row = *order[i];
-    if (!in_group || row.Surname() != g.surname) {
+    const std::string_view row_surname = table.Surname(row);
+    const std::string_view row_place = SurnameTable::TrimmedPlace(row);
+    if (!in_group || row_surname != g.surname) {
       if (in_group) CloseGroup(g, blank_surname_not_added, out);
       in_group = true;
-      g.surname = row.Surname();
+      g.surname = row_surname;
       g.earliest_year = g.latest_year = row.birth_year;
-      g.first_place = g.last_place = row.BirthPlace();
+      g.first_place = g.last_place = row_place;
       continue;
     }
     if (g.earliest_year == 0) {
       g.earliest_year = row.birth_year;
-      g.first_place = row.BirthPlace();
+      g.first_place = row_place;
     }
     g.latest_year = row.birth_year;
-    if (!IsBlank(row.BirthPlace())) g.last_place = row.BirthPlace();
+    if (!row_place.empty()) g.last_place = row_place;
   }
   if (in_group) CloseGroup(g, blank_surname_not_added, out);
   return out;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "document/tafel_document.h"
@@ -25,21 +28,37 @@ inline constexpr std::size_t kTablePlaceWidth = 64;
 class SurnameTable {
  public:
   struct Row {
-    char surname[kTableSurnameWidth];
-    char birth_place[kTablePlaceWidth];
+    std::uint32_t surname_id;
     std::int16_t birth_year;
-
-    std::string_view Surname() const { return {surname, kTableSurnameWidth}; }
-    std::string_view BirthPlace() const { return {birth_place, kTablePlaceWidth}; }
+    std::uint8_t place_length;  // without trailing spaces; 0 = blank
+    char birth_place[kTablePlaceWidth];
   };
 
   void AddTableRow(std::string_view surname, int birth_year, std::string_view birth_place);
+  // The number standing for a surname in this table, so that a walk that
+  // meets one name record many times fits and looks up its text once.
+  std::uint32_t SurnameId(std::string_view surname);
+  void AddTableRow(std::uint32_t surname_id, int birth_year, std::string_view birth_place);
   std::size_t RowCount() const { return rows_.size(); }
+  void Reserve(std::size_t rows) { rows_.reserve(rows); }
 
   // The rows in index order.
   std::vector<const Row*> IndexOrder() const;
 
+  // The 17-character surname column of a row.
+  std::string_view Surname(const Row& row) const {
+    return {surnames_[row.surname_id].data(), kTableSurnameWidth};
+  }
+  static std::string_view BirthPlace(const Row& row) { return {row.birth_place, kTablePlaceWidth}; }
+  // The place with its trailing spaces removed.
+  static std::string_view TrimmedPlace(const Row& row) { return {row.birth_place, row.place_length}; }
+
  private:
+  using SurnameColumn = std::array<char, kTableSurnameWidth>;
+  // Each distinct surname is kept once; rows refer to it by number. The deque
+  // keeps the texts in place, so the map's views stay valid.
+  std::deque<SurnameColumn> surnames_;
+  std::unordered_map<std::string_view, std::uint32_t> surname_ids_;
   std::vector<Row> rows_;
 };
 

@@ -96,13 +96,19 @@ std::string_view PafReader::ReadNameText(NameLink link) const {
 
 std::string PafReader::PlaceText(const IndividualRecord& record, int first_level) const {
   std::string text;
+  AppendPlaceText(record, first_level, text);
+  return text;
+}
+
+void PafReader::AppendPlaceText(const IndividualRecord& record, int first_level,
+                                std::string& out) const {
+  const std::size_t start = out.size();
   for (int level = first_level; level <= 4; ++level) {
     const NameLink link = record.birth_place[level - 1];
     if (link == 0) continue;
-    if (!text.empty()) text += ", ";
-    text += ReadNameText(link);
+    if (out.size() != start) out += ", ";
+    out += ReadNameText(link);
   }
-  return text;
 }
 
 LoadedPerson PafReader::LoadPerson(Rin rin, int first_level) const {

@@ -107,6 +107,8 @@ class PafReader {
   // Texts of place levels first_level..4 whose links are not 0, joined by ", "
   // (a level with an empty text still gets its ", " when something precedes it).
   std::string PlaceText(const IndividualRecord& record, int first_level) const;
+  // The same, appended to out.
+  void AppendPlaceText(const IndividualRecord& record, int first_level, std::string& out) const;
 
   LoadedPerson LoadPerson(Rin rin, int first_level) const;
 
