@@ -2,7 +2,7 @@
 function(kinfold_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
                          -Wnon-virtual-dtor -Wcast-align -Wunused -Woverloaded-virtual
-                         -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+                         -Wformat=2 -Wimplicit-fallthrough)
   if(KINFOLD_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -1,6 +1,7 @@
 #include "document/tafel_document.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kinfold {
 namespace {
@@ -20,6 +21,44 @@ void InsertOne(std::vector<std::string>& items, std::string item) {
   items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), std::move(item));
 }
 
+// Eight bytes of a text from offset on, as a number that orders like them.
+std::uint64_t OrderKey(const std::string& text, std::size_t offset) {
+  std::uint64_t key = 0;
+  for (std::size_t i = offset; i < offset + 8; ++i) {
+    key = (key << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  }
+  return key;
+}
+
+// Sorts in ascending byte order, equal texts in their original order. Most
+// comparisons are settled by the first sixteen bytes held as numbers, which
+// matters at the size of a generation run; a text read back in order is
+// left as it is.
+void SortStably(std::vector<std::string>& texts) {
+  if (std::is_sorted(texts.begin(), texts.end())) return;
+  struct Key {
+    std::uint64_t head;
+    std::uint64_t next;
+    const std::string* text;
+    std::uint32_t index;
+  };
+  std::vector<Key> keys(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    keys[i] = {OrderKey(texts[i], 0), OrderKey(texts[i], 8), &texts[i],
+               static_cast<std::uint32_t>(i)};
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
+    int order = a.text->compare(*b.text);
+    return order != 0 ? order < 0 : a.index < b.index;
+  });
+  std::vector<std::string> sorted;
+  sorted.reserve(texts.size());
+  for (const Key& k : keys) sorted.push_back(std::move(texts[k.index]));
+  texts = std::move(sorted);
+}
+
 // Merges a batch into items so that the result equals adding the batch one
 // item at a time. Sorting the batch stably keeps equal items in batch order;
 // since every item goes before the first greater one, an added item never
@@ -27,7 +66,11 @@ void InsertOne(std::vector<std::string>& items, std::string item) {
 // one pass over the running maximum of the existing items.
 void InsertMany(std::vector<std::string>& items, std::vector<std::string> batch) {
   if (batch.empty()) return;
-  std::stable_sort(batch.begin(), batch.end());
+  SortStably(batch);
+  if (items.empty()) {
+    items = std::move(batch);
+    return;
+  }
   std::vector<std::string> merged;
   merged.reserve(items.size() + batch.size());
   std::size_t b = 0;

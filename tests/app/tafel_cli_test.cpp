@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+
+namespace kinfold {
+namespace {
+
+using testing::RunProcess;
+using testing::TempDir;
+
+const std::vector<std::pair<std::string, std::string>> kFixedDate = {
+    {"SOURCE_DATE_EPOCH", "762868800"}};
+
+TEST(TafelCli, SoundexPrintsOneCodePerArgument) {
+  auto r = RunProcess({TAFEL_BIN, "soundex", "SMITH", "o'brien", ""});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "S530\nO165\n000\n");
+}
+
+TEST(TafelCli, NormalizeReadsAsOpenAndWritesAsSave) {
+  TempDir dir;
+  dir.Write("in.tt",
+            "T522 1802 1888 TYMCZAK\nZ 9 Mine\r\nW 01 Jan 1990\r\nS530 1780 1900 SMITH\r\n"
+            "A one\r\nA \r\njunk\r\n");
+  const std::string expected =
+      "A one\r\nZ 2 Mine\r\nS530 1780 1900 SMITH\r\nT522 1802 1888 TYMCZAK\r\nW 05 Mar 1994\r\n";
+
+  auto to_stdout = RunProcess({TAFEL_BIN, "normalize", "IN.TT"}, dir.path(), kFixedDate);
+  EXPECT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
+  EXPECT_EQ(to_stdout.out, expected);
+
+  auto to_file = RunProcess({TAFEL_BIN, "normalize", "in.tt", "-o", "OUT.TT"}, dir.path(),
+                            kFixedDate);
+  EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
+  EXPECT_EQ(dir.Read("OUT.TT"), expected);
+}
+
+TEST(TafelCli, ReportsFailuresAndUsageErrorsWithTheirStatus) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err_start;
+  } cases[] = {
+      {{"normalize", dir / "A.TT"}, 1,
+       "tafel: cannot read " + (dir / "A.TT") + ": No such file or directory\n"},
+      {{"normalize", "-o"}, 2, "tafel: -o needs a file name\nusage: tafel"},
+      {{"normalize"}, 2, "tafel: normalize needs a Tiny Tafel file\nusage:"},
+      {{"soundex"}, 2, "tafel: soundex needs at least one name\nusage:"},
+      {{"frobnicate"}, 2, "tafel: unknown command 'frobnicate'\nusage:"},
+      {{}, 2, "tafel: no command given\nusage:"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {TAFEL_BIN};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto r = RunProcess(argv);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_TRUE(r.err.starts_with(c.err_start)) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+
+  dir.Write("in.tt", "S530 1780 1900 SMITH\r\n");
+  auto unwritable = RunProcess({TAFEL_BIN, "normalize", dir / "in.tt", "-o", dir / "no/OUT.TT"});
+  EXPECT_EQ(unwritable.exit_code, 1);
+  EXPECT_EQ(unwritable.err,
+            "tafel: cannot write " + (dir / "no/OUT.TT") + ": No such file or directory\n");
+}
+
+TEST(TafelCli, HelpAndVersion) {
+  auto help = RunProcess({TAFEL_BIN, "--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: tafel soundex NAME..."));
+  auto version = RunProcess({TAFEL_BIN, "--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_TRUE(version.out.starts_with("tafel (Kinfold) "));
+}
+
+}  // namespace
+}  // namespace kinfold
