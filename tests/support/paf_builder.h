@@ -19,7 +19,7 @@ PafDate MakePafDate(int year, int month = 0, int day = 0,
 
 // One individual as a test describes it. An empty text gives a zero link.
 struct PersonSpec {
-  std::string surname;
+  std::string surname{};
   std::array<std::string, 3> given{};
   char sex = 'M';
   PafDate birth{};
