@@ -1,5 +1,6 @@
 #include "generate/generation.h"
 
+#include <algorithm>
 #include <bitset>
 #include <memory>
 #include <utility>
@@ -27,18 +28,21 @@ void SendProgress(const ProgressSink& progress, std::string_view what, std::uint
 class Enterer {
  public:
   Enterer(const PafReader& reader, SurnameTable& table)
-      : reader_(reader), table_(table), surname_ids_(kRinCount, kUnknown) {
-    // Room for every individual and as many spouse entries: the rows are
-    // never moved while the walk grows the table, and untouched room costs
-    // no memory.
-    table.Reserve(2 * kRinCount);
+      : reader_(reader),
+        table_(table),
+        surname_ids_(std::min<std::size_t>(reader.NameCount() + 1, kRinCount), kUnknown) {
+    // Room for every individual of the file and as many spouse entries, so
+    // the rows are seldom moved while the walk grows the table.
+    table.Reserve(std::min<std::size_t>(2 * kRinCount, 2 * std::size_t{reader.IndividualCount()} + 16));
   }
 
   // In a family walk the row goes in even when the surname is empty.
   void Enter(Rin rin) { Enter(reader_.ReadIndividual(rin)); }
 
   void Enter(const IndividualRecord& record) {
-    std::uint32_t& id = surname_ids_[record.surname];
+    // Every link past the end of NAME2.DAT reads the empty text: they share
+    // the last slot.
+    std::uint32_t& id = surname_ids_[std::min<std::size_t>(record.surname, surname_ids_.size() - 1)];
     if (id == kUnknown) id = table_.SurnameId(reader_.ReadNameText(record.surname));
     place_.clear();
     reader_.AppendPlaceText(record, 2, place_);

@@ -133,9 +133,14 @@ std::vector<const SurnameTable::Row*> SurnameTable::IndexOrder() const {
   for (std::uint32_t r = 0; r < by_text.size(); ++r) rank[by_text[r]] = r;
 
   std::vector<std::uint32_t> rows(rows_.size());
-  for (std::uint32_t i = 0; i < rows.size(); ++i) rows[i] = i;
-  rows = CountingSort(rows, 0x10000, [this](std::uint32_t i) {
-    return static_cast<std::uint16_t>(rows_[i].birth_year + 0x8000);
+  int low = 0, high = 0;
+  for (std::uint32_t i = 0; i < rows.size(); ++i) {
+    rows[i] = i;
+    low = std::min<int>(low, rows_[i].birth_year);
+    high = std::max<int>(high, rows_[i].birth_year);
+  }
+  rows = CountingSort(rows, static_cast<std::size_t>(high - low + 1), [this, low](std::uint32_t i) {
+    return static_cast<std::size_t>(rows_[i].birth_year - low);
   });
   rows = CountingSort(rows, rank.size(),
                       [this, &rank](std::uint32_t i) { return rank[rows_[i].surname_id]; });

@@ -96,6 +96,11 @@ class PafReader {
     return static_cast<std::uint32_t>(individuals_.size() / kIndividualRecordLength);
   }
 
+  // Whole records of NAME2.DAT, slot 0 included.
+  std::uint32_t NameCount() const {
+    return static_cast<std::uint32_t>(names_.size() / kNameRecordLength);
+  }
+
   IndividualRecord ReadIndividual(Rin rin) const { return ReadIndividualSlot(rin); }
   // Any slot of the file, also past 65535 (the complete walk reads them all).
   IndividualRecord ReadIndividualSlot(std::uint32_t slot) const;
