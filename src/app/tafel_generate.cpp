@@ -88,9 +88,15 @@ int TafelGenerate(std::span<const std::string> args) {
   }
   Status run;
   switch (*mode) {
-    case Mode::kComplete: run = GenerateComplete(*dir, doc, {}); break;
-    case Mode::kAncestors: run = GenerateAncestors(*dir, start, doc, {}); break;
-    case Mode::kDescendants: run = GenerateDescendants(*dir, start, doc, {}); break;
+    case Mode::kComplete:
+      run = GenerateComplete(*dir, doc, {});
+      break;
+    case Mode::kAncestors:
+      run = GenerateAncestors(*dir, start, doc, {});
+      break;
+    case Mode::kDescendants:
+      run = GenerateDescendants(*dir, start, doc, {});
+      break;
   }
   // The work files go before tafel exits, as the program's Exit removes them.
   Status removed = RemoveWorkFiles();
@@ -129,15 +135,21 @@ int TafelPerson(std::span<const std::string> args) {
 
   const PersonFields f = LookUpPerson(&*reader, *text);
   const std::pair<const char*, const std::string*> rows[] = {
-      {"Surname", &f.surname},         {"First Name", &f.first_name},
-      {"Middle 1 Name", &f.middle1_name}, {"Middle 2 Name", &f.middle2_name},
-      {"Birth Date", &f.birth_date},   {"Birth Place", &f.birth_place},
-      {"Father", &f.father},           {"Mother", &f.mother},
-      {"Spouse 1", &f.spouses[0]},     {"Spouse 2", &f.spouses[1]},
+      {"Surname", &f.surname},
+      {"First Name", &f.first_name},
+      {"Middle 1 Name", &f.middle1_name},
+      {"Middle 2 Name", &f.middle2_name},
+      {"Birth Date", &f.birth_date},
+      {"Birth Place", &f.birth_place},
+      {"Father", &f.father},
+      {"Mother", &f.mother},
+      {"Spouse 1", &f.spouses[0]},
+      {"Spouse 2", &f.spouses[1]},
       {"Spouse 3", &f.spouses[2]},
   };
   std::string out;
-  for (const auto& [caption, value] : rows) out.append(caption).append("=").append(*value).append("\n");
+  for (const auto& [caption, value] : rows)
+    out.append(caption).append("=").append(*value).append("\n");
   return TafelWriteOutput("", out);
 }
 

@@ -33,7 +33,8 @@ class Enterer {
         surname_ids_(std::min<std::size_t>(reader.NameCount() + 1, kRinCount), kUnknown) {
     // Room for every individual of the file and as many spouse entries, so
     // the rows are seldom moved while the walk grows the table.
-    table.Reserve(std::min<std::size_t>(2 * kRinCount, 2 * std::size_t{reader.IndividualCount()} + 16));
+    table.Reserve(
+        std::min<std::size_t>(2 * kRinCount, 2 * std::size_t{reader.IndividualCount()} + 16));
   }
 
   // In a family walk the row goes in even when the surname is empty.
@@ -42,7 +43,8 @@ class Enterer {
   void Enter(const IndividualRecord& record) {
     // Every link past the end of NAME2.DAT reads the empty text: they share
     // the last slot.
-    std::uint32_t& id = surname_ids_[std::min<std::size_t>(record.surname, surname_ids_.size() - 1)];
+    std::uint32_t& id =
+        surname_ids_[std::min<std::size_t>(record.surname, surname_ids_.size() - 1)];
     if (id == kUnknown) id = table_.SurnameId(reader_.ReadNameText(record.surname));
     place_.clear();
     reader_.AppendPlaceText(record, 2, place_);
@@ -97,7 +99,6 @@ std::string PersonQueue::FileBytes() const {
 void WalkComplete(const PafReader& reader, SurnameTable& table, const ProgressSink& progress) {
   const std::uint32_t count = reader.IndividualCount();
   Enterer enterer(reader, table);
-  table.Reserve(count);
   for (std::uint32_t p = 1; p <= count; ++p) {
     SendProgress(progress, "Reading Record", p);
     const IndividualRecord record = reader.ReadIndividualSlot(p - 1);
@@ -133,8 +134,8 @@ void WalkAncestors(const PafReader& reader, Rin start, SurnameTable& table, Pers
   }
 }
 
-void WalkDescendants(const PafReader& reader, Rin start, SurnameTable& table,
-                     PersonQueue& queue, const ProgressSink& progress) {
+void WalkDescendants(const PafReader& reader, Rin start, SurnameTable& table, PersonQueue& queue,
+                     const ProgressSink& progress) {
   auto queued = std::make_unique<std::bitset<kRinCount>>();
   // Children met in any sibling chain of this walk. The chain from a child on
   // is fixed by the file, so a chain that reaches a child met before can only
@@ -184,8 +185,8 @@ void WalkDescendants(const PafReader& reader, Rin start, SurnameTable& table,
   }
 }
 
-Status GenerateComplete(std::string_view data_set, TafelDocument& doc,
-                        const ProgressSink& progress, const WorkFiles& work) {
+Status GenerateComplete(std::string_view data_set, TafelDocument& doc, const ProgressSink& progress,
+                        const WorkFiles& work) {
   if (Status s = RemoveFile(WorkPath(work, kTableFileName)); !s) return s;
   SurnameTable table;
   {
@@ -200,8 +201,7 @@ Status GenerateComplete(std::string_view data_set, TafelDocument& doc,
 
 Status GenerateAncestors(std::string_view data_set, Rin start, TafelDocument& doc,
                          const ProgressSink& progress, const WorkFiles& work) {
-  return RunFamilyWalk(data_set, start, doc, progress, work, kAncestorQueueFileName,
-                       WalkAncestors);
+  return RunFamilyWalk(data_set, start, doc, progress, work, kAncestorQueueFileName, WalkAncestors);
 }
 
 Status GenerateDescendants(std::string_view data_set, Rin start, TafelDocument& doc,

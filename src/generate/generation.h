@@ -41,16 +41,16 @@ class PersonQueue {
 void WalkComplete(const PafReader& reader, SurnameTable& table, const ProgressSink& progress);
 void WalkAncestors(const PafReader& reader, Rin start, SurnameTable& table, PersonQueue& queue,
                    const ProgressSink& progress);
-void WalkDescendants(const PafReader& reader, Rin start, SurnameTable& table,
-                     PersonQueue& queue, const ProgressSink& progress);
+void WalkDescendants(const PafReader& reader, Rin start, SurnameTable& table, PersonQueue& queue,
+                     const ProgressSink& progress);
 
 // The generation runs. data_set is the DataSet directory (with or without its
 // closing separator). Each run empties the not-added list and refills it and
 // adds its lines among the data lines already there; the caller recounts the
 // count line. When a file cannot be opened or a work file cannot be written,
 // the document is left as it was and the error names the file.
-Status GenerateComplete(std::string_view data_set, TafelDocument& doc,
-                        const ProgressSink& progress, const WorkFiles& work = {});
+Status GenerateComplete(std::string_view data_set, TafelDocument& doc, const ProgressSink& progress,
+                        const WorkFiles& work = {});
 Status GenerateAncestors(std::string_view data_set, Rin start, TafelDocument& doc,
                          const ProgressSink& progress, const WorkFiles& work = {});
 Status GenerateDescendants(std::string_view data_set, Rin start, TafelDocument& doc,

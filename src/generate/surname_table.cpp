@@ -10,7 +10,7 @@ namespace {
 
 void Fit(char* column, std::size_t width, std::string_view text) {
   const std::size_t n = std::min(width, text.size());
-  std::memcpy(column, text.data(), n);
+  if (n != 0) std::memcpy(column, text.data(), n);  // an empty view may hold no pointer
   std::memset(column + n, ' ', width - n);
 }
 
@@ -46,8 +46,7 @@ struct Group {
 
 void CloseGroup(const Group& g, bool blank_surname_not_added, AssembledLines& out) {
   const std::string_view surname = TrimTrailingSpaces(g.surname);
-  if (g.first_place.empty() && g.last_place.empty() && g.earliest_year == 0 &&
-      g.latest_year == 0) {
+  if (g.first_place.empty() && g.last_place.empty() && g.earliest_year == 0 && g.latest_year == 0) {
     if (blank_surname_not_added || !surname.empty()) {
       out.not_added.push_back("  " + std::string(surname));
     }
@@ -180,8 +179,8 @@ AssembledLines AssembleGroups(const SurnameTable& table, const ProgressSink& pro
   return out;
 }
 
-void AssembleTafelLines(const SurnameTable& table, const ProgressSink& progress,
-                        TafelDocument& doc, bool blank_surname_not_added) {
+void AssembleTafelLines(const SurnameTable& table, const ProgressSink& progress, TafelDocument& doc,
+                        bool blank_surname_not_added) {
   AssembledLines out = AssembleGroups(table, progress, blank_surname_not_added);
   doc.AddLines(std::move(out.lines));
   doc.AddNotAddedEntries(std::move(out.not_added));

@@ -51,7 +51,9 @@ class SurnameTable {
   }
   static std::string_view BirthPlace(const Row& row) { return {row.birth_place, kTablePlaceWidth}; }
   // The place with its trailing spaces removed.
-  static std::string_view TrimmedPlace(const Row& row) { return {row.birth_place, row.place_length}; }
+  static std::string_view TrimmedPlace(const Row& row) {
+    return {row.birth_place, row.place_length};
+  }
 
  private:
   using SurnameColumn = std::array<char, kTableSurnameWidth>;
@@ -76,7 +78,7 @@ AssembledLines AssembleGroups(const SurnameTable& table, const ProgressSink& pro
 
 // AssembleGroups, then adds the lines to the document's data lines and the
 // entries to its not-added list, each in text order.
-void AssembleTafelLines(const SurnameTable& table, const ProgressSink& progress,
-                        TafelDocument& doc, bool blank_surname_not_added);
+void AssembleTafelLines(const SurnameTable& table, const ProgressSink& progress, TafelDocument& doc,
+                        bool blank_surname_not_added);
 
 }  // namespace kinfold

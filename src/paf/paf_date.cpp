@@ -35,10 +35,17 @@ std::string FormatPafDate(const PafDate& date) {
   // with a space.
   if (!text.empty()) {
     switch (f.qualifier) {
-      case DateQualifier::kBefore: text.insert(0, "Bef"); break;
-      case DateQualifier::kAbout: text.insert(0, "Abt"); break;
-      case DateQualifier::kAfter: text.insert(0, "Aft"); break;
-      case DateQualifier::kExact: break;
+      case DateQualifier::kBefore:
+        text.insert(0, "Bef");
+        break;
+      case DateQualifier::kAbout:
+        text.insert(0, "Abt");
+        break;
+      case DateQualifier::kAfter:
+        text.insert(0, "Aft");
+        break;
+      case DateQualifier::kExact:
+        break;
     }
   }
   if (f.second_year_difference != 0) {

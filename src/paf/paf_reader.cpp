@@ -8,9 +8,7 @@
 namespace kinfold {
 namespace {
 
-std::uint16_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 // The record at number n of a file of fixed-length records, or nullptr when it
 // does not lie wholly inside the file.

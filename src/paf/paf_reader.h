@@ -87,8 +87,7 @@ class PafReader {
   static Result<PafReader> Open(std::string_view data_set, PafFiles files);
 
   // A reader over file contents already in memory.
-  static PafReader FromContents(std::string individuals, std::string names,
-                                std::string marriages);
+  static PafReader FromContents(std::string individuals, std::string names, std::string marriages);
 
   // Whole 92-byte records of INDIV2.DAT; a partial record at the end is not
   // counted.

@@ -33,7 +33,8 @@ std::uint64_t CountValue(std::string_view text) {
   while (i < text.size() && text[i] == ' ') ++i;
   std::uint64_t value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value < UINT64_MAX / 10 - 10) value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (value < UINT64_MAX / 10 - 10)
+      value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
   }
   return value;
 }
@@ -216,7 +217,8 @@ Result<std::optional<std::string>> SaveDataSetChoice(const std::vector<DataSetLi
   if (Status s = ReplaceFile(settings_path, FormatDataSetChoice(items, selected)); !s) {
     return s.error();
   }
-  if (selected && *selected < items.size()) return std::optional<std::string>(items[*selected].path);
+  if (selected && *selected < items.size())
+    return std::optional<std::string>(items[*selected].path);
   return std::optional<std::string>();
 }
 

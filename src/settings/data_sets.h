@@ -82,7 +82,8 @@ std::string DataSetListLine(std::string_view path, std::string_view count_text);
 std::vector<DataSetListItem> ParseDataSetList(std::string_view settings_text);
 
 // Reads the settings file into the list; no file gives an error.
-Result<std::vector<DataSetListItem>> LoadDataSetList(std::string_view settings_path = "KINFOLD.INI");
+Result<std::vector<DataSetListItem>> LoadDataSetList(
+    std::string_view settings_path = "KINFOLD.INI");
 
 // The settings text that "Ok" writes: every item, the selected one (index, or
 // none) marked as the default, counts as plain digits.

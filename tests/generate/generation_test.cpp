@@ -40,8 +40,12 @@ RunResult RunWalk(const PafBuilder& b, Mode mode, Rin start = 0) {
   TafelDocument doc;
   Status s;
   switch (mode) {
-    case Mode::kComplete: s = GenerateComplete(data.path(), doc, {}, {work.path()}); break;
-    case Mode::kAncestors: s = GenerateAncestors(data.path(), start, doc, {}, {work.path()}); break;
+    case Mode::kComplete:
+      s = GenerateComplete(data.path(), doc, {}, {work.path()});
+      break;
+    case Mode::kAncestors:
+      s = GenerateAncestors(data.path(), start, doc, {}, {work.path()});
+      break;
     case Mode::kDescendants:
       s = GenerateDescendants(data.path(), start, doc, {}, {work.path()});
       break;
@@ -63,24 +67,42 @@ RunResult RunWalk(const PafBuilder& b, Mode mode, Rin start = 0) {
 // Place level 1 is never used by generation.
 PafBuilder Families() {
   PafBuilder b;
-  b.Add({.surname = "BAKER", .given = {"ADAM"}, .sex = 'M', .birth = MakePafDate(1800, 2, 3),
+  b.Add({.surname = "BAKER",
+         .given = {"ADAM"},
+         .sex = 'M',
+         .birth = MakePafDate(1800, 2, 3),
          .place = {"VILLAGE", "COUNTY A", "STATE X"}});
-  b.Add({.surname = "COOK", .given = {"EVE"}, .sex = 'F',
-         .birth = MakePafDate(1805, 0, 0, DateQualifier::kAbout), .place = {"TOWN", "COUNTY B"}});
-  b.Add({.surname = "BAKER", .given = {"CARL"}, .sex = 'M', .birth = MakePafDate(1830),
+  b.Add({.surname = "COOK",
+         .given = {"EVE"},
+         .sex = 'F',
+         .birth = MakePafDate(1805, 0, 0, DateQualifier::kAbout),
+         .place = {"TOWN", "COUNTY B"}});
+  b.Add({.surname = "BAKER",
+         .given = {"CARL"},
+         .sex = 'M',
+         .birth = MakePafDate(1830),
          .place = {"VILLAGE", "COUNTY A"}});
   b.Add({.surname = "BAKER", .given = {"DORA"}, .sex = 'F', .birth = MakePafDate(1832)});
-  b.Add({.surname = "DUNN", .given = {"FAY"}, .sex = 'F', .birth = MakePafDate(1831),
+  b.Add({.surname = "DUNN",
+         .given = {"FAY"},
+         .sex = 'F',
+         .birth = MakePafDate(1831),
          .place = {"", "COUNTY C"}});
   b.Add({.surname = "BAKER", .given = {"GUS"}, .sex = 'M', .birth = MakePafDate(1860)});
   b.Add({.surname = "EVANS", .given = {"HAL"}, .sex = 'M'});
   b.Add({.surname = "EVANS", .given = {"IVY"}, .sex = 'F', .place = {"HAMLET"}});
   b.Add({.surname = "FOX", .given = {"JOE"}, .sex = 'M'});
   b.Add({.given = {"NONAME"}, .sex = 'M', .birth = MakePafDate(1890)});
-  b.Add({.surname = "GRAY", .given = {"KIM"}, .sex = 'M', .birth = MakePafDate(1829),
+  b.Add({.surname = "GRAY",
+         .given = {"KIM"},
+         .sex = 'M',
+         .birth = MakePafDate(1829),
          .place = {"", "COUNTY D"}});
-  b.Add({.surname = "GRAY", .given = {"LEO"}, .sex = 'M', .birth = MakePafDate(1858, 0, 0,
-         DateQualifier::kBefore), .place = {"", "COUNTY D"}});
+  b.Add({.surname = "GRAY",
+         .given = {"LEO"},
+         .sex = 'M',
+         .birth = MakePafDate(1858, 0, 0, DateQualifier::kBefore),
+         .place = {"", "COUNTY D"}});
   b.AddMarriage(1, 2, {3, 4});
   b.AddMarriage(3, 5, {6});
   b.AddMarriage(7, 4, {8});
@@ -153,10 +175,12 @@ TEST(Generation, DescendantWalkRules) {
     b.Add({.surname = "KID", .birth = MakePafDate(1825)});
     b.AddMarriage(2, 1, {4});
     b.AddMarriage(3, 1, {5, 6});
-    cases.push_back({"a woman with two marriages: both husbands, children of the first first",
-                     b, 1, {4, 5, 6},
-                     {"A500 1800 1800 ANN", "B100 1790 1790 BOB", "C000 1795 1795 CY",
-                      "K300 1820 1830 KID"}});
+    cases.push_back(
+        {"a woman with two marriages: both husbands, children of the first first",
+         b,
+         1,
+         {4, 5, 6},
+         {"A500 1800 1800 ANN", "B100 1790 1790 BOB", "C000 1795 1795 CY", "K300 1820 1830 KID"}});
   }
   {
     PafBuilder b;
@@ -167,7 +191,10 @@ TEST(Generation, DescendantWalkRules) {
     b.Add({.surname = "LATE", .birth = MakePafDate(1830)});
     b.AddMarriage(1, 2, {4});
     b.AddMarriage(1, 3, {5});
-    cases.push_back({"unknown sex: no spouse and only the first marriage", b, 1, {4},
+    cases.push_back({"unknown sex: no spouse and only the first marriage",
+                     b,
+                     1,
+                     {4},
                      {"K300 1820 1820 KID", "P300 1800 1800 PAT"}});
   }
   {
@@ -175,7 +202,10 @@ TEST(Generation, DescendantWalkRules) {
     b.Add({.surname = "MOM", .sex = 'F', .birth = MakePafDate(1800)});
     b.Add({.surname = "KID", .birth = MakePafDate(1820)});
     b.AddMarriage(0, 1, {2});
-    cases.push_back({"a marriage without a husband: children queued, no husband", b, 1, {2},
+    cases.push_back({"a marriage without a husband: children queued, no husband",
+                     b,
+                     1,
+                     {2},
                      {"K300 1820 1820 KID", "M500 1800 1800 MOM"}});
   }
   {
@@ -199,7 +229,10 @@ TEST(Generation, DescendantWalkRules) {
     b.AddMarriage(2, 4, {5});
     b.AddMarriage(8, 3, {6});
     b.AddMarriage(5, 6, {7});
-    cases.push_back({"children of cousins who married are queued once", b, 1, {2, 3, 5, 6, 7},
+    cases.push_back({"children of cousins who married are queued once",
+                     b,
+                     1,
+                     {2, 3, 5, 6, 7},
                      {"A000 1730 1790 AA", "B100 1762 1762 BB", "I500 1733 1733 IN2",
                       "I500 1735 1735 IN", "R300 1700 1700 ROOT"}});
   }
@@ -230,10 +263,10 @@ TEST(Generation, LinkCyclesEnd) {
     b.Add({.surname = "SELF", .sex = 'M', .birth = MakePafDate(1800)});
     b.Add({.surname = "MA", .sex = 'F', .birth = MakePafDate(1780)});
     b.AddMarriage(1, 2, {1});
-    cases.push_back({"own father", b, Mode::kAncestors, 1, {2},
-                     {"M000 1780 1780 MA", "S410 1800 1800 SELF"}});
-    cases.push_back({"own child", b, Mode::kDescendants, 1, {},
-                     {"M000 1780 1780 MA", "S410 1800 1800 SELF"}});
+    cases.push_back(
+        {"own father", b, Mode::kAncestors, 1, {2}, {"M000 1780 1780 MA", "S410 1800 1800 SELF"}});
+    cases.push_back(
+        {"own child", b, Mode::kDescendants, 1, {}, {"M000 1780 1780 MA", "S410 1800 1800 SELF"}});
   }
   {
     // 1 x 2 -> 3; 3 x 4 -> 1: a loop over two generations.
@@ -244,12 +277,20 @@ TEST(Generation, LinkCyclesEnd) {
     b.Add({.surname = "D", .sex = 'F', .birth = MakePafDate(1821)});
     b.AddMarriage(1, 2, {3});
     b.AddMarriage(3, 4, {1});
-    cases.push_back({"grandparent loop, ancestors", b, Mode::kAncestors, 1, {3, 4, 2},
-                     {"A000 1800 1800 A", "B000 1801 1801 B", "C000 1820 1820 C",
-                      "D000 1821 1821 D"}});
-    cases.push_back({"grandparent loop, descendants", b, Mode::kDescendants, 1, {3},
-                     {"A000 1800 1800 A", "B000 1801 1801 B", "C000 1820 1820 C",
-                      "D000 1821 1821 D"}});
+    cases.push_back(
+        {"grandparent loop, ancestors",
+         b,
+         Mode::kAncestors,
+         1,
+         {3, 4, 2},
+         {"A000 1800 1800 A", "B000 1801 1801 B", "C000 1820 1820 C", "D000 1821 1821 D"}});
+    cases.push_back(
+        {"grandparent loop, descendants",
+         b,
+         Mode::kDescendants,
+         1,
+         {3},
+         {"A000 1800 1800 A", "B000 1801 1801 B", "C000 1820 1820 C", "D000 1821 1821 D"}});
   }
   {
     // A sibling chain 2 -> 3 -> 2.
@@ -259,7 +300,11 @@ TEST(Generation, LinkCyclesEnd) {
     b.Add({.surname = "K", .birth = MakePafDate(1822)});
     b.AddMarriage(1, 0, {2, 3});
     b.Individual(3).next_sibling = 2;
-    cases.push_back({"sibling chain loop", b, Mode::kDescendants, 1, {2, 3},
+    cases.push_back({"sibling chain loop",
+                     b,
+                     Mode::kDescendants,
+                     1,
+                     {2, 3},
                      {"K000 1820 1822 K", "P000 1800 1800 P"}});
   }
   {
@@ -269,7 +314,11 @@ TEST(Generation, LinkCyclesEnd) {
     b.Add({.surname = "K", .birth = MakePafDate(1820)});
     b.Add({.surname = "K", .birth = MakePafDate(1822)});
     b.AddMarriage(1, 0, {2, 1, 3});
-    cases.push_back({"chain passing a queued child", b, Mode::kDescendants, 1, {2, 3},
+    cases.push_back({"chain passing a queued child",
+                     b,
+                     Mode::kDescendants,
+                     1,
+                     {2, 3},
                      {"K000 1820 1822 K", "P000 1800 1800 P"}});
   }
   {
@@ -281,7 +330,11 @@ TEST(Generation, LinkCyclesEnd) {
     b.AddMarriage(1, 2);
     b.AddMarriage(1, 3);
     b.Marriage(2).husband_next = 1;
-    cases.push_back({"marriage chain loop", b, Mode::kDescendants, 1, {},
+    cases.push_back({"marriage chain loop",
+                     b,
+                     Mode::kDescendants,
+                     1,
+                     {},
                      {"H000 1800 1800 H", "W000 1801 1805 W"}});
   }
   {
@@ -292,9 +345,13 @@ TEST(Generation, LinkCyclesEnd) {
     b.Marriage(1).first_child = 60000;  // INDIV2.DAT has two slots
     b.Marriage(1).wife_next = 9999;     // MARR2.DAT has two
     b.Individual(1).parents_marriage = 65535;
-    cases.push_back({"links past the end, ancestors", b, Mode::kAncestors, 1, {},
-                     {"E320 1800 1800 EDGE"}});
-    cases.push_back({"links past the end, descendants", b, Mode::kDescendants, 1, {60000},
+    cases.push_back(
+        {"links past the end, ancestors", b, Mode::kAncestors, 1, {}, {"E320 1800 1800 EDGE"}});
+    cases.push_back({"links past the end, descendants",
+                     b,
+                     Mode::kDescendants,
+                     1,
+                     {60000},
                      {"E320 1800 1800 EDGE"}});
   }
   for (Case& c : cases) {
@@ -309,7 +366,8 @@ TEST(Generation, AnAncestorReachedThroughBothParentsIsQueuedOnce) {
   // 5 and 6 are cousins: both descend from 1 x 2. Their child 7.
   PafBuilder b;
   for (int i = 1; i <= 7; ++i) {
-    b.Add({.surname = "N" + std::string(1, static_cast<char>('A' + i)), .sex = i % 2 ? 'M' : 'F',
+    b.Add({.surname = "N" + std::string(1, static_cast<char>('A' + i)),
+           .sex = i % 2 ? 'M' : 'F',
            .birth = MakePafDate(1700 + 20 * i)});
   }
   b.AddMarriage(1, 2, {3, 4});
@@ -326,15 +384,14 @@ TEST(Generation, StartRinsAbove32767AreUnsignedAndQueuesPass32767) {
   const Rin top = b.AddAt(65535, {.surname = "TOP", .sex = 'M', .birth = MakePafDate(1700)});
   const MarriageLink m = b.AddMarriage(top, 0);
   for (int i = 1; i <= 40000; ++i) {
-    b.AddAt(static_cast<Rin>(i), {.surname = i == 40000 ? "LAST" : "KID",
-                                  .birth = MakePafDate(1750)});
+    b.AddAt(static_cast<Rin>(i),
+            {.surname = i == 40000 ? "LAST" : "KID", .birth = MakePafDate(1750)});
     b.AddChild(m, static_cast<Rin>(i));
   }
   const RunResult down = RunWalk(b, Mode::kDescendants, 65535);
   EXPECT_EQ(down.queue.size(), 40000u);
   EXPECT_EQ(down.queue.back(), 40000);
-  EXPECT_EQ(down.lines, (Lines{"K300 1750 1750 KID", "L230 1750 1750 LAST",
-                               "T100 1700 1700 TOP"}));
+  EXPECT_EQ(down.lines, (Lines{"K300 1750 1750 KID", "L230 1750 1750 LAST", "T100 1700 1700 TOP"}));
   const RunResult up = RunWalk(b, Mode::kAncestors, 39999);
   EXPECT_EQ(up.queue, std::vector<Rin>{65535});
 }
@@ -362,8 +419,7 @@ TEST(Generation, ACompleteRunOfAnEmptyDatabaseAddsNothing) {
   TafelDocument doc;
   Lines progress;
   ASSERT_TRUE(GenerateComplete(data.path(), doc,
-                               [&](std::string_view t) { progress.emplace_back(t); },
-                               {work.path()})
+                               [&](std::string_view t) { progress.emplace_back(t); }, {work.path()})
                   .ok());
   EXPECT_EQ(doc.LineCount(), 0u);
   EXPECT_EQ(doc.NotAddedCount(), 0u);

@@ -46,10 +46,7 @@ TEST(AssembleTafelLines, GroupsRowsBySurnameIntoLinesAndNotAddedEntries) {
        {{"SMITH", 0, "P1"}, {"SMITH", 0, ""}},
        {"S530 0000 0000 SMITH/P1"},
        {}},
-      {"places but no year",
-       {{"SMITH", 0, "P1"}},
-       {"S530 0000 0000 SMITH\\P1/P1"},
-       {}},
+      {"places but no year", {{"SMITH", 0, "P1"}}, {"S530 0000 0000 SMITH\\P1/P1"}, {}},
       {"a surname without any year or place is not added",
        {{"JONES", 0, ""}, {"JONES", 0, "  "}},
        {},
@@ -68,8 +65,7 @@ TEST(AssembleTafelLines, GroupsRowsBySurnameIntoLinesAndNotAddedEntries) {
        {}},
       {"years below 1000 get leading zeros; texts are cut to their columns",
        {{"ABCDEFGHIJKLMNOPQRSTU", 812, std::string(70, 'X') + "Y"}},
-       {"A123 0812 0812 ABCDEFGHIJKLMNOPQ\\" + std::string(64, 'X') + "/" +
-        std::string(64, 'X')},
+       {"A123 0812 0812 ABCDEFGHIJKLMNOPQ\\" + std::string(64, 'X') + "/" + std::string(64, 'X')},
        {}},
       {"trailing spaces of places are dropped",
        {{"LEE", 1900, "YORK   "}},
@@ -105,9 +101,10 @@ TEST(AssembleTafelLines, SendsOneProgressTextPerRow) {
   table.AddTableRow("B", 1, "");
   table.AddTableRow("A", 2, "");
   Lines progress;
-  AssembleGroups(table, [&](std::string_view text) { progress.emplace_back(text); }, true);
-  EXPECT_EQ(progress, (Lines{"Please wait Processing Record 1...",
-                             "Please wait Processing Record 2..."}));
+  AssembleGroups(
+      table, [&](std::string_view text) { progress.emplace_back(text); }, true);
+  EXPECT_EQ(progress,
+            (Lines{"Please wait Processing Record 1...", "Please wait Processing Record 2..."}));
 }
 
 // A signed 16-bit row counter would lose every row past 32,767.
@@ -128,8 +125,8 @@ TEST(AssembleTafelLines, AddsAmongTheDocumentsLinesAndEntriesInTextOrder) {
   table.AddTableRow("MOORE", 1750, "");
   table.AddTableRow("BELL", 0, "");
   AssembleTafelLines(table, {}, doc, false);
-  EXPECT_EQ(doc.Lines(), (Lines{"A000 1700 1700 AARON", "M600 1750 1750 MOORE",
-                                "Z000 1700 1700 ZZ"}));
+  EXPECT_EQ(doc.Lines(),
+            (Lines{"A000 1700 1700 AARON", "M600 1750 1750 MOORE", "Z000 1700 1700 ZZ"}));
   EXPECT_EQ(doc.NotAddedEntries(), (Lines{"  BELL", "  MMM"}));
 }
 

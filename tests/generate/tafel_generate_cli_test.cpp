@@ -23,8 +23,11 @@ class TafelGenerateTest : public ::testing::Test {
  protected:
   TafelGenerateTest() {
     PafBuilder b;
-    b.Add({.surname = "BAKER", .given = {"ADAM", "JOHN"}, .sex = 'M',
-           .birth = MakePafDate(1800, 2, 3), .place = {"VILLAGE", "COUNTY A"}});
+    b.Add({.surname = "BAKER",
+           .given = {"ADAM", "JOHN"},
+           .sex = 'M',
+           .birth = MakePafDate(1800, 2, 3),
+           .place = {"VILLAGE", "COUNTY A"}});
     b.Add({.surname = "COOK", .given = {"EVE"}, .sex = 'F', .birth = MakePafDate(1805)});
     b.Add({.surname = "BAKER", .given = {"CARL"}, .sex = 'M', .birth = MakePafDate(1830)});
     b.Add({.surname = "FOX", .given = {"JOE"}, .sex = 'M'});
@@ -43,8 +46,8 @@ class TafelGenerateTest : public ::testing::Test {
 };
 
 TEST_F(TafelGenerateTest, CompleteWritesTheDocumentAndTheNotAddedList) {
-  auto r = RunProcess({TAFEL_BIN, "generate", "complete", "--dataset", data.path(), "-o",
-                       "OUT.TT", "--not-added", "na.txt"},
+  auto r = RunProcess({TAFEL_BIN, "generate", "complete", "--dataset", data.path(), "-o", "OUT.TT",
+                       "--not-added", "na.txt"},
                       work.path(), kFixedDate);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(work.Read("OUT.TT"),
@@ -58,9 +61,9 @@ TEST_F(TafelGenerateTest, CompleteWritesTheDocumentAndTheNotAddedList) {
 
 TEST_F(TafelGenerateTest, FamilyWalksAddToADocumentReadAsOpenReadsIt) {
   work.Write("IN.TT", "N Ann Example\r\nZ 9 Mine\r\nA000 1700 1700 AARON\r\n");
-  auto up = RunProcess({TAFEL_BIN, "generate", "ancestors", "3", "--dataset", data.path() + "/",
-                        "--into", "in.tt"},
-                       work.path(), kFixedDate);
+  auto up = RunProcess(
+      {TAFEL_BIN, "generate", "ancestors", "3", "--dataset", data.path() + "/", "--into", "in.tt"},
+      work.path(), kFixedDate);
   ASSERT_EQ(up.exit_code, 0) << up.err;
   EXPECT_EQ(up.out,
             "N Ann Example\r\n"
@@ -120,9 +123,11 @@ TEST_F(TafelGenerateTest, ReportsFailuresAndUsageErrors) {
     std::string err_start;
   } cases[] = {
       {{"generate", "complete"}, 1, "tafel: no default DataSet known"},
-      {{"generate", "complete", "--dataset", empty.path()}, 1,
+      {{"generate", "complete", "--dataset", empty.path()},
+       1,
        "tafel: cannot read " + empty.path() + "/INDIV2.DAT: No such file or directory\n"},
-      {{"generate", "ancestors", "1", "--dataset", data.path(), "--into", "NONE.TT"}, 1,
+      {{"generate", "ancestors", "1", "--dataset", data.path(), "--into", "NONE.TT"},
+       1,
        "tafel: cannot read NONE.TT: No such file or directory\n"},
       {{"person", "1", "--dataset", empty.path()}, 1, "tafel: cannot read " + empty.path()},
       {{"generate"}, 2, "tafel: generate needs complete"},

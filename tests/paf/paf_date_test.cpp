@@ -59,9 +59,8 @@ TEST(FormatPafDate, BuildsDayMonthYearQualifierAndDoubleYear) {
       {MakePafDate(1999, 31, 0), " 1999"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FormatPafDate(c.date), c.text)
-        << int{c.date[0]} << " " << int{c.date[1]} << " " << int{c.date[2]} << " "
-        << int{c.date[3]};
+    EXPECT_EQ(FormatPafDate(c.date), c.text) << int{c.date[0]} << " " << int{c.date[1]} << " "
+                                             << int{c.date[2]} << " " << int{c.date[3]};
   }
 }
 

@@ -151,10 +151,14 @@ TEST(PafReader, LoadPersonJoinsGivenNamesAndPlaceLevels) {
   } cases[] = {
       {"all present",
        {.surname = "SMITH", .given = {"JOHN", "HENRY", "PAUL"}, .place = {"P1", "P2", "P3", "P4"}},
-       "JOHN HENRY PAUL", "P2, P3, P4", "P1, P2, P3, P4"},
+       "JOHN HENRY PAUL",
+       "P2, P3, P4",
+       "P1, P2, P3, P4"},
       {"first given name missing",
        {.surname = "SMITH", .given = {"", "ANNA", "MARIA"}},
-       "ANNA MARIA", "", ""},
+       "ANNA MARIA",
+       "",
+       ""},
       {"only place level 1", {.given = {"X"}, .place = {"TOWN"}}, "X", "", "TOWN"},
       {"levels 1 and 3", {.place = {"TOWN", "", "STATE"}}, "", "STATE", "TOWN, STATE"},
   };

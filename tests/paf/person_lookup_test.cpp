@@ -16,10 +16,18 @@ TEST(RecordNumberText, TakesTheDigitsAfterLeadingBlanks) {
     std::uint32_t value;
     Rin rin;
   } cases[] = {
-      {"", 0, 0},          {"7", 7, 7},          {"70", 70, 70},
-      {"  12ab", 12, 12},  {"abc", 0, 0},        {"1 2", 1, 1},
-      {"32768", 32768, 32768}, {"40000", 40000, 40000}, {"65535", 65535, 65535},
-      {"65536", 65536, 0}, {"65537", 65537, 1}, {"70000", 70000, 1},
+      {"", 0, 0},
+      {"7", 7, 7},
+      {"70", 70, 70},
+      {"  12ab", 12, 12},
+      {"abc", 0, 0},
+      {"1 2", 1, 1},
+      {"32768", 32768, 32768},
+      {"40000", 40000, 40000},
+      {"65535", 65535, 65535},
+      {"65536", 65536, 0},
+      {"65537", 65537, 1},
+      {"70000", 70000, 1},
       {"99999999999999999999", 0, 1},  // value saturates above the limit
   };
   for (const Case& c : cases) {
@@ -46,7 +54,9 @@ class PersonLookupTest : public ::testing::Test {
     mother = b.Add({.sex = 'F'});  // no names at all
     wife1 = b.Add({.surname = "BROWN", .given = {"ELLEN"}, .sex = 'F'});
     wife2 = b.Add({.surname = "GREEN", .sex = 'F'});
-    mary = b.Add({.surname = "JONES", .given = {"MARY"}, .sex = 'F',
+    mary = b.Add({.surname = "JONES",
+                  .given = {"MARY"},
+                  .sex = 'F',
                   .birth = MakePafDate(1790, 3, 0, DateQualifier::kAbout)});
     pat = b.Add({.surname = "KAY", .given = {"PAT"}, .sex = 'm'});  // lower case: unknown
     anna = b.Add({.surname = "ROSS", .given = {"ANNA", "MARIA", "LUISA THERESA"}, .sex = 'F'});

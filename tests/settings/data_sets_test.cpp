@@ -21,13 +21,8 @@ TEST(DataSetEntry, CountsWholeRecordsLessOneAndSkipsDataSetsWithoutIndividuals) 
     std::size_t bytes;
     std::string count;  // empty: no entry
   } cases[] = {
-      {0, ""},
-      {50, ""},  // no whole record: a count below one, no entry
-      {92, ""},
-      {93, ""},
-      {183, ""},
-      {184, "1"},
-      {92 * 1235 + 7, "1234"},
+      {0, ""},  {50, ""},  // no whole record: a count below one, no entry
+      {92, ""}, {93, ""}, {183, ""}, {184, "1"}, {92 * 1235 + 7, "1234"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -85,10 +80,16 @@ TEST_F(SearchTest, WalksBreadthFirstAndWritesAnEntryPerDataSet) {
     return true;
   });
   EXPECT_FALSE(result.stopped);
-  EXPECT_EQ(result.settings_text, "[DataLocations]\r\n"
-                                  "DataFileLocation=" + R() + ",2\r\n"
-                                  "DataFileLocation=" + R() + "PAF/,10\r\n"
-                                  "DataFileLocation=" + R() + "GEN/OLD/,1\r\n");
+  EXPECT_EQ(result.settings_text,
+            "[DataLocations]\r\n"
+            "DataFileLocation=" +
+                R() +
+                ",2\r\n"
+                "DataFileLocation=" +
+                R() +
+                "PAF/,10\r\n"
+                "DataFileLocation=" +
+                R() + "GEN/OLD/,1\r\n");
   EXPECT_EQ(shown, (Lines{R() + "GEN ...", R() + "PAF ...", R() + "GEN/OLD ..."}));
 }
 
@@ -97,8 +98,7 @@ TEST_F(SearchTest, StopsWhenTheDisplayAsksAndKeepsWhatWasFound) {
   const SearchResult result =
       FindDataSets(root.path(), [&](std::string_view) { return ++calls < 2; });
   EXPECT_TRUE(result.stopped);
-  EXPECT_EQ(result.settings_text,
-            "[DataLocations]\r\nDataFileLocation=" + R() + ",2\r\n");
+  EXPECT_EQ(result.settings_text, "[DataLocations]\r\nDataFileLocation=" + R() + ",2\r\n");
 }
 
 TEST_F(SearchTest, SearchDataSetsReplacesTheSettingsFile) {
@@ -176,15 +176,18 @@ TEST(DataSetList, ParsesEntriesAndSkipsLinesThatAreNone) {
 
 TEST(DataSetList, SavingWritesEveryItemWithTheSelectedOneAsDefault) {
   const std::string long_path = "/" + std::string(70, 'd') + "/";
-  const std::vector<DataSetListItem> items =
-      ParseDataSetList("[DataLocations]\r\nDataFileLocation=C:\\PAF\\*,1234\r\n"
-                       "DataFileLocation=" + long_path + ",0087\r\n");
+  const std::vector<DataSetListItem> items = ParseDataSetList(
+      "[DataLocations]\r\nDataFileLocation=C:\\PAF\\*,1234\r\n"
+      "DataFileLocation=" +
+      long_path + ",0087\r\n");
   EXPECT_EQ(FormatDataSetChoice(items, 1),
             "[DataLocations]\r\nDataFileLocation=C:\\PAF\\,1234\r\n"
-            "DataFileLocation=" + long_path + "*,87\r\n");
+            "DataFileLocation=" +
+                long_path + "*,87\r\n");
   EXPECT_EQ(FormatDataSetChoice(items, std::nullopt),
             "[DataLocations]\r\nDataFileLocation=C:\\PAF\\,1234\r\n"
-            "DataFileLocation=" + long_path + ",87\r\n");
+            "DataFileLocation=" +
+                long_path + ",87\r\n");
   EXPECT_EQ(FormatDataSetChoice({}, std::nullopt), "[DataLocations]\r\n");
 
   TempDir dir;

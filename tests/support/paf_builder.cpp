@@ -36,10 +36,12 @@ Rin PafBuilder::AddAt(Rin rin, const PersonSpec& person) {
   if (individuals_.size() <= rin) individuals_.resize(rin + 1u);
   IndividualRecord& r = individuals_[rin];
   r.surname = person.surname.empty() ? 0 : Name(person.surname);
-  for (int i = 0; i < 3; ++i) r.given_names[i] = person.given[i].empty() ? 0 : Name(person.given[i]);
+  for (int i = 0; i < 3; ++i)
+    r.given_names[i] = person.given[i].empty() ? 0 : Name(person.given[i]);
   r.sex = static_cast<std::uint8_t>(person.sex);
   r.birth_date = person.birth;
-  for (int i = 0; i < 4; ++i) r.birth_place[i] = person.place[i].empty() ? 0 : Name(person.place[i]);
+  for (int i = 0; i < 4; ++i)
+    r.birth_place[i] = person.place[i].empty() ? 0 : Name(person.place[i]);
   return rin;
 }
 
@@ -178,12 +180,12 @@ class Dice {
 // syllables give many words that share a Soundex code.
 std::string MakeWord(Dice& dice, int syllables) {
   static const std::vector<std::string> kOnsets = {
-      "B", "BR", "C", "CH", "D", "DR", "F", "G", "GR", "H", "J", "K", "KR", "L", "M",
-      "N", "P", "PR", "R", "S", "SCH", "SH", "ST", "T", "TR", "V", "W", "Z", ""};
-  static const std::vector<std::string> kVowels = {"A", "E", "I", "O", "U", "AU", "EI",
-                                                   "OO", "IE", "Y"};
-  static const std::vector<std::string> kCodas = {"", "", "N", "R", "L", "S", "M", "CK",
-                                                  "TT", "RD", "NS", "LD", "X"};
+      "B", "BR", "C",  "CH", "D", "DR",  "F",  "G",  "GR", "H",  "J", "K", "KR", "L", "M",
+      "N", "P",  "PR", "R",  "S", "SCH", "SH", "ST", "T",  "TR", "V", "W", "Z",  ""};
+  static const std::vector<std::string> kVowels = {"A",  "E",  "I",  "O",  "U",
+                                                   "AU", "EI", "OO", "IE", "Y"};
+  static const std::vector<std::string> kCodas = {"",   "",   "N",  "R",  "L",  "S", "M",
+                                                  "CK", "TT", "RD", "NS", "LD", "X"};
   std::string word;
   for (int i = 0; i < syllables; ++i) {
     word += dice.Pick(kOnsets);
@@ -244,8 +246,8 @@ struct Person {
   MarriageLink parents = 0;
 };
 
-PersonSpec MakePerson(Dice& dice, const SyntheticWorld& world, const std::string& surname,
-                      char sex, int year) {
+PersonSpec MakePerson(Dice& dice, const SyntheticWorld& world, const std::string& surname, char sex,
+                      int year) {
   PersonSpec spec;
   spec.surname = dice.Chance(2) ? std::string() : surname;
   const auto& names = sex == 'F' ? world.female_names : world.male_names;
@@ -332,8 +334,8 @@ PafBuilder MakeSyntheticDataSet(const SyntheticOptions& options) {
       couples.emplace_back(man, wife);
       if (dice.Chance(8) && !full()) {
         std::vector<Person> ignored;
-        Person second = add(dice.Pick(world.surnames), 'F', man.birth_year + 5 + dice.Below(10),
-                            ignored);
+        Person second =
+            add(dice.Pick(world.surnames), 'F', man.birth_year + 5 + dice.Below(10), ignored);
         couples.emplace_back(man, second);
       }
     }

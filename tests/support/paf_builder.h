@@ -15,7 +15,8 @@ namespace kinfold::testing {
 
 // A packed birth date as the individual record holds it.
 PafDate MakePafDate(int year, int month = 0, int day = 0,
-                    DateQualifier qualifier = DateQualifier::kExact, int second_year_difference = 0);
+                    DateQualifier qualifier = DateQualifier::kExact,
+                    int second_year_difference = 0);
 
 // One individual as a test describes it. An empty text gives a zero link.
 struct PersonSpec {
