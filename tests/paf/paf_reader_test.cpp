@@ -12,7 +12,7 @@ namespace {
 
 using testing::MakePafDate;
 using testing::PafBuilder;
-using testing::PersonSpec;
+using testing::PersonDescription;
 using testing::TempDir;
 
 void Put16(std::string& file, std::size_t offset, std::uint16_t value) {
@@ -144,7 +144,7 @@ TEST(PafReader, RinsAbove32767AreOrdinaryRecordNumbers) {
 TEST(PafReader, LoadPersonJoinsGivenNamesAndPlaceLevels) {
   struct Case {
     std::string name;
-    PersonSpec person;
+    PersonDescription person;
     std::string given_names;
     std::string generation_place;  // levels 2-4
     std::string display_place;     // levels 1-4

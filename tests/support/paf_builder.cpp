@@ -28,11 +28,11 @@ PafDate MakePafDate(int year, int month, int day, DateQualifier qualifier,
           static_cast<std::uint8_t>(packed >> 8), static_cast<std::uint8_t>(packed)};
 }
 
-Rin PafBuilder::Add(const PersonSpec& person) {
+Rin PafBuilder::Add(const PersonDescription& person) {
   return AddAt(static_cast<Rin>(individuals_.size()), person);
 }
 
-Rin PafBuilder::AddAt(Rin rin, const PersonSpec& person) {
+Rin PafBuilder::AddAt(Rin rin, const PersonDescription& person) {
   if (individuals_.size() <= rin) individuals_.resize(rin + 1u);
   IndividualRecord& r = individuals_[rin];
   r.surname = person.surname.empty() ? 0 : Name(person.surname);
@@ -246,36 +246,36 @@ struct Person {
   MarriageLink parents = 0;
 };
 
-PersonSpec MakePerson(Dice& dice, const SyntheticWorld& world, const std::string& surname, char sex,
-                      int year) {
-  PersonSpec spec;
-  spec.surname = dice.Chance(2) ? std::string() : surname;
+PersonDescription MakePerson(Dice& dice, const SyntheticWorld& world, const std::string& surname,
+                             char sex, int year) {
+  PersonDescription described;
+  described.surname = dice.Chance(2) ? std::string() : surname;
   const auto& names = sex == 'F' ? world.female_names : world.male_names;
   const int given = dice.Chance(10) ? 3 : dice.Chance(50) ? 2 : 1;
-  for (int i = 0; i < given; ++i) spec.given[i] = dice.Pick(names);
-  spec.sex = dice.Chance(1) ? '?' : sex;
+  for (int i = 0; i < given; ++i) described.given[i] = dice.Pick(names);
+  described.sex = dice.Chance(1) ? '?' : sex;
   // Birth data: most exact dates, some about/before/after a year, some
   // double-dated winter dates, some nothing at all.
   const int kind = dice.Below(100);
   if (kind < 60) {
     const int month = 1 + dice.Below(12);
     const int second = (month <= 3 && dice.Chance(15)) ? 1 : 0;
-    spec.birth = MakePafDate(year, month, 1 + dice.Below(28), DateQualifier::kExact, second);
+    described.birth = MakePafDate(year, month, 1 + dice.Below(28), DateQualifier::kExact, second);
   } else if (kind < 72) {
-    spec.birth = MakePafDate(year, 0, 0, DateQualifier::kAbout);
+    described.birth = MakePafDate(year, 0, 0, DateQualifier::kAbout);
   } else if (kind < 78) {
-    spec.birth = MakePafDate(year, 0, 0, DateQualifier::kBefore);
+    described.birth = MakePafDate(year, 0, 0, DateQualifier::kBefore);
   } else if (kind < 82) {
-    spec.birth = MakePafDate(year, dice.Below(13), 0, DateQualifier::kAfter);
+    described.birth = MakePafDate(year, dice.Below(13), 0, DateQualifier::kAfter);
   }
   if (kind < 82 || dice.Chance(50)) {
     if (!dice.Chance(12)) {
       const Place& place = dice.Pick(world.places);
       const int depth = 1 + dice.Below(4);  // one to four levels, from the town up
-      for (int level = 0; level < depth; ++level) spec.place[level] = place.levels[level];
+      for (int level = 0; level < depth; ++level) described.place[level] = place.levels[level];
     }
   }
-  return spec;
+  return described;
 }
 
 }  // namespace
@@ -290,9 +290,9 @@ PafBuilder MakeSyntheticDataSet(const SyntheticOptions& options) {
     Person p;
     p.sex = sex;
     p.birth_year = year;
-    const PersonSpec spec = MakePerson(dice, world, surname, sex, year);
-    p.surname = spec.surname;
-    p.rin = builder.Add(spec);
+    const PersonDescription described = MakePerson(dice, world, surname, sex, year);
+    p.surname = described.surname;
+    p.rin = builder.Add(described);
     into.push_back(p);
     return p;
   };

@@ -19,7 +19,7 @@ PafDate MakePafDate(int year, int month = 0, int day = 0,
                     int second_year_difference = 0);
 
 // One individual as a test describes it. An empty text gives a zero link.
-struct PersonSpec {
+struct PersonDescription {
   std::string surname{};
   std::array<std::string, 3> given{};
   char sex = 'M';
@@ -36,9 +36,9 @@ class PafBuilder {
  public:
   // Adds the individual at the next Rin after the highest used so far
   // (the first is Rin 1; slot 0 stays empty as in a real database).
-  Rin Add(const PersonSpec& person);
+  Rin Add(const PersonDescription& person);
   // Adds (or replaces) the individual at a chosen Rin; the file grows to it.
-  Rin AddAt(Rin rin, const PersonSpec& person);
+  Rin AddAt(Rin rin, const PersonDescription& person);
 
   // A new marriage, appended to the marriage chain of the husband and of the
   // wife (either may be 0), with its children in sibling-chain order.
