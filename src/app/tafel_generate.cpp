@@ -130,10 +130,16 @@ int TafelPerson(std::span<const std::string> args) {
   if (!text) return TafelUsageError("person needs the text of the record number box");
   const std::optional<std::string> dir = DataSetOrDefault(data_set);
   if (!dir) return NoDataSet();
-  Result<PafReader> reader = PafReader::Open(*dir, PafFiles::kAll);
+  // As the dialog does, a DataSet without INDIV2.DAT shows blank fields; the
+  // command says so instead.
+  Result<std::optional<PafReader>> reader = OpenPersonReader(*dir);
   if (!reader) return TafelFail(reader.error().Describe());
+  if (!reader->has_value()) {
+    return TafelFail("cannot read " + JoinPath(*dir, kIndividualFileName) +
+                     ": No such file or directory");
+  }
 
-  const PersonFields f = LookUpPerson(&*reader, *text);
+  const PersonFields f = LookUpPerson(&**reader, *text);
   const std::pair<const char*, const std::string*> rows[] = {
       {"Surname", &f.surname},
       {"First Name", &f.first_name},

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "host/files.h"
+
 namespace kinfold {
 namespace {
 
@@ -58,6 +60,13 @@ Rin RinFromRecordText(std::string_view text) {
 
 std::string RelativeLine(const PersonSummary& relative, Rin rin) {
   return relative.given_names + " " + relative.surname + "-" + std::to_string(rin);
+}
+
+Result<std::optional<PafReader>> OpenPersonReader(std::string_view data_set) {
+  if (!FileExists(JoinPath(data_set, kIndividualFileName))) return std::optional<PafReader>();
+  Result<PafReader> reader = PafReader::Open(data_set, PafFiles::kAll);
+  if (!reader) return reader.error();
+  return std::optional<PafReader>(std::move(reader).value());
 }
 
 PersonFields LookUpPerson(const PafReader* reader, std::string_view text) {

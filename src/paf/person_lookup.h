@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,11 @@ Rin RinFromRecordText(std::string_view text);
 
 // "JOHN HENRY SMITH-412": given names, one space, surname, "-" and the Rin.
 std::string RelativeLine(const PersonSummary& relative, Rin rin);
+
+// The reader the person selection dialog keeps open while it is up: nothing
+// when the DataSet has no INDIV2.DAT (the fields then stay blank), an error
+// when it has one but another file cannot be read.
+Result<std::optional<PafReader>> OpenPersonReader(std::string_view data_set);
 
 // Looks up the individual a record number text names and builds the texts of
 // the dialog's fields. reader is null when the DataSet has no INDIV2.DAT: the

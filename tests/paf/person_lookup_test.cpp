@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/paf_builder.h"
+#include "support/temp_dir.h"
 
 namespace kinfold {
 namespace {
@@ -176,6 +177,25 @@ TEST(PersonLookup, AMarriageChainThatLoopsShowsAtMostThreeSpouses) {
   PafReader reader = b.Reader();
   EXPECT_EQ(LookUpPerson(&reader, "1").spouses,
             (std::array<std::string, 3>{"W WIFE-2", "W WIFE-2", "W WIFE-2"}));
+}
+
+TEST(OpenPersonReader, OpensOnlyWhenTheDataSetHoldsIndividuals) {
+  testing::TempDir dir;
+  Result<std::optional<PafReader>> none = OpenPersonReader(dir.path());
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none->has_value());
+
+  dir.Write("Indiv2.Dat", "");
+  Result<std::optional<PafReader>> partial = OpenPersonReader(dir.path());
+  ASSERT_FALSE(partial.ok());
+  EXPECT_EQ(partial.error().Describe(),
+            "cannot read " + dir.path() + "/NAME2.DAT: No such file or directory");
+
+  dir.Write("Name2.Dat", "");
+  dir.Write("Marr2.Dat", "");
+  Result<std::optional<PafReader>> all = OpenPersonReader(dir.path());
+  ASSERT_TRUE(all.ok());
+  EXPECT_TRUE(all->has_value());
 }
 
 }  // namespace
