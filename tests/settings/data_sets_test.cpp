@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,6 +72,17 @@ TEST_F(SearchTest, ListsSubdirectoriesInByteOrder) {
   fs::create_directories(root / "B");
   EXPECT_EQ(ListSubdirectories(root.path()), (Lines{"B", "GEN", "PAF", "a"}));
   EXPECT_EQ(ListSubdirectories(root / "missing"), Lines{});
+}
+
+TEST(ListSubdirectories, KeepsToTheFileSystemItIsGiven) {
+  struct stat root, proc;
+  if (stat("/", &root) != 0 || stat("/proc", &proc) != 0 || root.st_dev == proc.st_dev) {
+    GTEST_SKIP() << "no /proc file system of its own";
+  }
+  const Lines all = ListSubdirectories("/");
+  const Lines same = ListSubdirectories("/", static_cast<std::uint64_t>(root.st_dev));
+  EXPECT_NE(std::find(all.begin(), all.end(), "proc"), all.end());
+  EXPECT_EQ(std::find(same.begin(), same.end(), "proc"), same.end());
 }
 
 TEST_F(SearchTest, WalksBreadthFirstAndWritesAnEntryPerDataSet) {
