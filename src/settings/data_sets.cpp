@@ -62,6 +62,9 @@ std::optional<std::uint16_t> DataSetCount(std::string_view directory) {
 }
 
 void WriteDataSetEntry(std::string& text, std::string_view path) {
+  // A directory name may hold a line end here, which would split the entry
+  // into lines of its own making.
+  if (path.find_first_of("\r\n") != std::string_view::npos) return;
   const std::optional<std::uint16_t> count = DataSetCount(path);
   if (!count || *count == 0) return;
   text += DataSetEntryLine(path, std::to_string(*count), false);

@@ -27,7 +27,7 @@ std::string DataSetEntryLine(std::string_view path, std::string_view count_text,
 std::optional<std::uint16_t> DataSetCount(std::string_view directory);
 
 // Appends the entry of one directory (path ends in "/") and CR LF to text when
-// its count is not 0.
+// its count is not 0 and the path holds no CR or LF.
 void WriteDataSetEntry(std::string& text, std::string_view path);
 
 // The names of the subdirectories of a directory, in byte order: not those

@@ -36,6 +36,14 @@ TEST(DataSetEntry, CountsWholeRecordsLessOneAndSkipsDataSetsWithoutIndividuals) 
   }
   TempDir none;
   EXPECT_EQ(DataSetCount(none.path()), std::nullopt);
+
+  TempDir odd;
+  const std::string name = "x\r\nDataFileLocation=/elsewhere/*,5";
+  fs::create_directories(odd / name);
+  odd.Write(name + "/INDIV2.DAT", std::string(184, 'x'));
+  std::string text;
+  WriteDataSetEntry(text, odd / name + "/");
+  EXPECT_EQ(text, "");
 }
 
 TEST(DataSetEntry, MarksTheDefaultBeforeTheComma) {
