@@ -242,6 +242,7 @@ TEST_F(FileDialogTest, AFileThatCannotBeReadIsShownAndLeavesTheClearedDocument) 
   // The listing names a file that is not on the disk.
   FakeFileSystem fs;
   fs.current = dir.path();
+  fs.dirs["/"] = {};
   fs.dirs[dir.path()] = {"GHOST.TT"};
   app.set_file_system(&fs);
   Start();
