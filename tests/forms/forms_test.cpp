@@ -211,7 +211,6 @@ TEST_F(FocusTest, TextLongerThanTheBoxScrollsUnderTheCaret) {
   EXPECT_EQ(form->Text1.text(), long_text);
   Rect r = form->Text1.ScreenRect();
   std::string row = backend.screen().RowText(r.top).substr(r.left, 20);
-  EXPECT_EQ(row, "HIJKLMNOPQRSTUVWXYZ0123456789" + std::string() == "" ? "" : row);
   EXPECT_EQ(row.substr(0, 19), long_text.substr(17, 19));
 }
 
@@ -253,6 +252,31 @@ TEST_F(FocusTest, AClickFocusesAndClicksTheControlUnderThePointer) {
   EXPECT_EQ(FocusName(), "Option1(1)");
   EXPECT_TRUE(form->Option1[1].value());
   EXPECT_NE(std::find(form->log.begin(), form->log.end(), "Cancel"), form->log.end());
+}
+
+TEST(FormGeometry, ControlsArePlacedInTheInteriorBelowTitleAndMenuBars) {
+  HeadlessBackend backend;
+  Application app(backend);
+  struct Case {
+    bool maximized;
+    bool menu;
+    Rect outer;
+    Rect interior;
+  } cases[] = {
+      {true, true, {0, 0, 25, 80}, {2, 1, 22, 78}},    // the main window
+      {false, false, {3, 2, 18, 72}, {4, 3, 16, 70}},  // a dialog
+      {false, false, {7, 20, 5, 40}, {8, 21, 3, 38}},  // the PleaseWaitBox
+  };
+  for (const Case& c : cases) {
+    auto form = std::make_unique<Form>(app, "F");
+    std::unique_ptr<MenuItem> menu;
+    if (c.menu) menu = std::make_unique<MenuItem>(*form, "mnuFile", "&File");
+    form->set_maximized(c.maximized);
+    form->Move(c.outer.top, c.outer.left, c.outer.height, c.outer.width);
+    EXPECT_EQ(form->bounds(), c.outer);
+    EXPECT_EQ(form->InteriorOnScreen(), c.interior);
+    menu.reset();
+  }
 }
 
 // Menus.
@@ -439,6 +463,27 @@ TEST_F(LifecycleTest, ModelessFormsShareTheLoopAndStayAboveTheMainWindow) {
   app.Run();
   EXPECT_EQ(d.Text1.text(), "abc");
   main->mnuEdit.set_visible(true);
+}
+
+TEST_F(LifecycleTest, ScreenSettingsAndControlsFoundByName) {
+  Dialog& d = app.Load<Dialog>(log);
+  d.Show();
+  app.settings().active_title_color = colors::kMagenta;
+  app.settings().desktop_color = colors::kBlue;
+  app.settings().desktop_fill = ' ';
+  // Another form's control, by the form's and the control's names.
+  auto* text = dynamic_cast<TextBox*>(app.FindForm("Dialog")->FindControl("Text1"));
+  ASSERT_NE(text, nullptr);
+  text->set_text("set by name");
+  main->set_maximized(false);
+  main->Move(0, 0, 3, 10);
+  app.Run();
+  const Screen& s = backend.screen();
+  EXPECT_EQ(s.at(d.bounds().top, d.bounds().left + 10).bg, colors::kMagenta);  // active
+  EXPECT_EQ(s.at(0, 5).bg, colors::kDarkGrey);                                 // inactive
+  EXPECT_EQ(s.at(24, 79).bg, colors::kBlue);
+  EXPECT_EQ(s.at(24, 79).ch, ' ');
+  EXPECT_TRUE(backend.Shows("set by name"));
 }
 
 TEST_F(LifecycleTest, AnUnloadedFormIsBuiltAfreshByTheNextLoad) {

@@ -72,6 +72,9 @@ TEST_F(DemoInTmux, MouseClickSelectsAListItem) {
   EXPECT_TRUE(s().WaitFor("Selected Item 0003")) << s().Capture();
   s().SendKeys({"Down"});
   EXPECT_TRUE(s().WaitFor("KeyUp 40 0 at Item 0004")) << s().Capture();
+  s().Click(15, 4);
+  s().Click(15, 4);
+  EXPECT_TRUE(s().WaitFor("Double-clicked Item 0005")) << s().Capture();
 }
 
 TEST_F(DemoInTmux, ASmallTerminalAsksForRoomAndTheFormComesBack) {
