@@ -18,4 +18,7 @@ Status SaveHeaderFile(const TafelDocument& doc, std::string_view path = kHeaderF
 // count line is recounted.
 Status LoadHeaderFile(TafelDocument& doc, std::string_view path = kHeaderFileName);
 
+// The same on text already in memory.
+void LoadHeaderText(TafelDocument& doc, std::string_view text);
+
 }  // namespace kinfold

@@ -38,18 +38,31 @@ std::string DateLine(const CalendarDate& date) {
   return buffer;
 }
 
-std::string FormatTafelFile(const TafelDocument& doc, const CalendarDate& date) {
+namespace {
+
+// Header slots longer than their bare code, the data lines cut to line_limit,
+// and the date line.
+std::string FormatLines(const TafelDocument& doc, const CalendarDate& date,
+                        std::size_t line_limit) {
   std::string out;
   for (int i = 0; i < TafelDocument::kSlotCount; ++i) {
     const std::string& slot = doc.Header(i);
     if (slot.size() > 2) out.append(slot).append("\r\n");
   }
-  for (const std::string& line : doc.Lines()) {
-    // A file line holds at most 79 characters.
-    out.append(line, 0, 79).append("\r\n");
-  }
+  for (const std::string& line : doc.Lines()) out.append(line, 0, line_limit).append("\r\n");
   out.append(DateLine(date)).append("\r\n");
   return out;
+}
+
+}  // namespace
+
+std::string FormatTafelFile(const TafelDocument& doc, const CalendarDate& date) {
+  // A file line holds at most 79 characters.
+  return FormatLines(doc, date, 79);
+}
+
+std::string FormatPrintout(const TafelDocument& doc, const CalendarDate& date) {
+  return FormatLines(doc, date, std::string::npos) + "\f\f";
 }
 
 Status SaveTafelFile(const TafelDocument& doc, std::string_view path) {

@@ -21,6 +21,10 @@ void LoadTafelText(TafelDocument& doc, std::string_view text);
 // to 79 characters, and the date line, each ended by CR LF.
 std::string FormatTafelFile(const TafelDocument& doc, const CalendarDate& date);
 
+// The bytes a print job sends: the same lines as the file, except that data
+// lines are printed in full, and two form feeds at the end.
+std::string FormatPrintout(const TafelDocument& doc, const CalendarDate& date);
+
 // "W 05 Mar 1994".
 std::string DateLine(const CalendarDate& date);
 

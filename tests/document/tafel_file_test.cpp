@@ -168,3 +168,22 @@ TEST(SaveTafelFile, AFailedSaveReportsTheFileAndKeepsTheDocument) {
 
 }  // namespace
 }  // namespace kinfold
+
+namespace kinfold {
+namespace {
+
+TEST(FormatPrintout, PrintsTheFileLinesWithDataLinesInFullAndTwoFormFeeds) {
+  TafelDocument doc;
+  EXPECT_EQ(FormatPrintout(doc, k5Mar1994),
+            "Z 0 Kinfold Generator and Editor\r\nW 05 Mar 1994\r\n\f\f");
+  const std::string long_line = "L000 0000 0000 " + std::string(65, 'L');
+  doc.SetHeader(0, "N Jane Doe");
+  doc.AddLine(long_line);
+  UpdateCountLine(doc);
+  EXPECT_EQ(FormatPrintout(doc, k5Mar1994),
+            "N Jane Doe\r\nZ 1 Kinfold Generator and Editor\r\n" + long_line +
+                "\r\nW 05 Mar 1994\r\n\f\f");
+}
+
+}  // namespace
+}  // namespace kinfold

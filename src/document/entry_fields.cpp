@@ -1,0 +1,130 @@
+#include "document/entry_fields.h"
+
+#include "document/soundex.h"
+#include "document/startup.h"
+
+namespace kinfold {
+namespace {
+
+// Columns from..to (1-based, inclusive) of line; what lies past the end is empty.
+std::string Columns(std::string_view line, std::size_t from, std::size_t to) {
+  if (from > line.size() || to < from) return {};
+  return std::string(line.substr(from - 1, to - from + 1));
+}
+
+std::string YearField(std::string_view text) {
+  if (text.size() >= 4) return std::string(text.substr(0, 4));
+  return std::string(4 - text.size(), ' ') + std::string(text);
+}
+
+// "first" / "second" split on the next two "/" after the code.
+void SplitTwoSlashes(std::string_view slot, std::string* head, std::string* middle,
+                     std::string* tail) {
+  std::size_t p1 = slot.find('/');
+  if (p1 == std::string_view::npos) return;
+  *head = p1 > 2 ? std::string(slot.substr(2, p1 - 2)) : std::string();
+  std::size_t p2 = slot.find('/', p1 + 1);
+  if (p2 == std::string_view::npos) {
+    *middle = std::string(slot.substr(p1 + 1));
+    return;
+  }
+  *middle = std::string(slot.substr(p1 + 1, p2 - p1 - 1));
+  *tail = std::string(slot.substr(p2 + 1));
+}
+
+}  // namespace
+
+char InterestMark(InterestLevel level) {
+  switch (level) {
+    case InterestLevel::kLow: return '.';
+    case InterestLevel::kMedium: return ':';
+    case InterestLevel::kHigh: return '*';
+    case InterestLevel::kNone: break;
+  }
+  return ' ';
+}
+
+InterestLevel InterestFromMark(char mark) {
+  switch (mark) {
+    case '.': return InterestLevel::kLow;
+    case ':': return InterestLevel::kMedium;
+    case '*': return InterestLevel::kHigh;
+    default: return InterestLevel::kNone;
+  }
+}
+
+DataLineFields FillFromDataLine(std::string_view line) {
+  DataLineFields f;
+  f.soundex = Columns(line, 1, 4);
+  f.earliest_year = Columns(line, 6, 9);
+  f.latest_year = Columns(line, 11, 14);
+  f.earliest_interest = InterestFromMark(line.size() >= 10 ? line[9] : ' ');
+  f.latest_interest = InterestFromMark(line.size() >= 15 ? line[14] : ' ');
+  if (line.size() < 16) return f;
+  std::string_view rest = line.substr(15);
+  std::size_t b = rest.find('\\');
+  std::size_t s = rest.find('/');
+  if (b != std::string_view::npos && (s == std::string_view::npos || b < s)) {
+    f.surname = std::string(rest.substr(0, b));
+    if (s == std::string_view::npos) {
+      f.earliest_place = std::string(rest.substr(b + 1));
+    } else {
+      f.earliest_place = std::string(rest.substr(b + 1, s - b - 1));
+      f.latest_place = std::string(rest.substr(s + 1));
+    }
+  } else if (s != std::string_view::npos) {
+    f.surname = std::string(rest.substr(0, s));
+    f.latest_place = std::string(rest.substr(s + 1));
+  } else {
+    f.surname = std::string(rest);
+  }
+  return f;
+}
+
+std::string SoundexDisplay(std::string_view surname) {
+  std::string code = ComputeSoundex(surname);
+  if (code.size() == 3) code = "_" + code;
+  return "Soundex: " + code;
+}
+
+std::string ComposeDataLine(const DataLineFields& f) {
+  std::string line = f.soundex + " " + YearField(f.earliest_year) +
+                     InterestMark(f.earliest_interest) + YearField(f.latest_year) +
+                     InterestMark(f.latest_interest) + f.surname;
+  if (!f.earliest_place.empty()) line += "\\" + f.earliest_place;
+  if (!f.latest_place.empty()) line += "/" + f.latest_place;
+  if (line.size() > 80) line.resize(80);
+  return line;
+}
+
+std::string AdoptedSurnameLine(std::string_view entry) {
+  std::string name = StripTrailingBlanks(entry.size() > 2 ? entry.substr(2) : "");
+  return ComputeSoundex(name) + " 0000 0000 " + name;
+}
+
+std::string SlotBoxText(std::string_view slot) {
+  if (slot.empty()) return {};
+  std::string_view rest = slot.substr(1);
+  std::size_t start = rest.find_first_not_of(' ');
+  return start == std::string_view::npos ? std::string() : std::string(rest.substr(start));
+}
+
+std::string NameBoxText(std::string_view slot) {
+  return slot.size() > 2 ? std::string(slot.substr(2)) : std::string();
+}
+
+ModemFields SplitModemLine(std::string_view slot) {
+  ModemFields f;
+  SplitTwoSlashes(slot, &f.speed, &f.direction, &f.protocol);
+  return f;
+}
+
+DiskFields SplitDiskLine(std::string_view slot) {
+  DiskFields f;
+  if (slot.size() >= 3) f.diameter = slot[2];
+  std::string diameter_text;
+  SplitTwoSlashes(slot, &diameter_text, &f.format, &f.capacity);
+  return f;
+}
+
+}  // namespace kinfold
