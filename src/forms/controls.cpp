@@ -50,7 +50,6 @@ void Label::Draw(Canvas& cv, bool) {
     cv.Box(inner, fore_color(), back_color());
     inner = Rect{1, 1, b.height - 2, b.width - 2};
   }
-  std::string shown = use_mnemonic_ ? caption_ : caption_;
   std::vector<std::string> lines;
   if (inner.height > 1) {
     // Wrap the visible text, then draw each line; "&" only counts once.

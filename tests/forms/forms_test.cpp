@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "forms/forms_fixture.h"
+#include "host/cp437.h"
 
 namespace kinfold::testing {
 namespace {
@@ -277,6 +278,50 @@ TEST(FormGeometry, ControlsArePlacedInTheInteriorBelowTitleAndMenuBars) {
     EXPECT_EQ(form->InteriorOnScreen(), c.interior);
     menu.reset();
   }
+}
+
+class Panel : public Form {
+ public:
+  explicit Panel(Application& app) : Form(app, "Panel") {
+    set_border(BorderStyle::kNone);
+    Move(0, 0, 12, 30);
+    Help.Move(0, 0, 5, 16);
+    Help.set_border(true);
+    Help.set_caption("Optional.  The phone number of the person.");
+    Right.Move(5, 0, 1, 16);
+    Right.set_alignment(Alignment::kRight);
+    Right.set_caption("Searching:");
+    Sized.Move(6, 0, 1, 3);
+    Sized.set_auto_size(true);
+    Sized.set_caption("Default Data Set: /home/");
+    Picture1.Move(7, 0, 4, 12);
+    Picture1.set_border(true);
+    Picture1.Print("first line");
+    Picture1.set_current_x(3);
+    Picture1.Print("cut at the edge");
+  }
+  Label Help{*this, "Help"};
+  Label Right{*this, "Right"};
+  Label Sized{*this, "Sized"};
+  PictureBox Picture1{*this, "Picture1"};
+};
+
+TEST_F(FormsTest, LabelsWrapAlignAndSizeThemselvesAndPictureBoxesPrint) {
+  app.Load<Panel>().Show();
+  app.Run();
+  auto cells = [&](int r, int n) {
+    std::string t = backend.screen().RowText(r).substr(0, n);
+    return kinfold::Cp437ToUtf8(t);
+  };
+  EXPECT_EQ(cells(0, 16), "┌──────────────┐");
+  EXPECT_EQ(cells(1, 16), "│Optional.  The│");
+  EXPECT_EQ(cells(2, 16), "│phone number  │");
+  EXPECT_EQ(cells(3, 16), "│of the person.│");
+  EXPECT_EQ(cells(5, 16), "      Searching:");
+  EXPECT_EQ(cells(6, 26), "Default Data Set: /home/  ");
+  EXPECT_EQ(app.Find<Panel>()->Sized.bounds().width, 24);
+  EXPECT_EQ(cells(8, 12), "│first line│");
+  EXPECT_EQ(cells(9, 12), "│   cut at │");
 }
 
 // Menus.
