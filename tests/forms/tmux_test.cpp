@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -87,7 +88,10 @@ TEST_F(DemoInTmux, ASmallTerminalAsksForRoomAndTheFormComesBack) {
   EXPECT_FALSE(s().Capture().find("Name: x") != std::string::npos);
 }
 
-TEST(DemoSignals, SigtermRestoresTheTerminal) {
+class DemoSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(DemoSignals, TheTerminalIsRestoredWhenTheProgramIsKilled) {
+  int sig = GetParam();
   TempDir dir;
   // A shell around the program reports how it ended and what the terminal
   // modes are afterwards.
@@ -99,12 +103,17 @@ TEST(DemoSignals, SigtermRestoresTheTerminal) {
   int pid = 0;
   std::ifstream(dir / "pid") >> pid;
   ASSERT_GT(pid, 0);
-  kill(pid, SIGTERM);
-  ASSERT_TRUE(s.WaitFor("ended 143")) << s.Capture();
+  kill(pid, sig);
+  ASSERT_TRUE(s.WaitFor("ended " + std::to_string(128 + sig))) << s.Capture();
   EXPECT_TRUE(s.WaitFor("icanon")) << s.Capture();
   EXPECT_TRUE(s.WaitFor("\necho")) << s.Capture();
   EXPECT_EQ(s.Capture().find("Forms Demo"), std::string::npos) << s.Capture();
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, DemoSignals, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGSEGV),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return std::string(sigabbrev_np(param.param));
+                         });
 
 }  // namespace
 }  // namespace kinfold::testing
