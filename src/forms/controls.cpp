@@ -514,9 +514,7 @@ void ListBox::set_top_index(int top) {
 
 int ListBox::VisibleRows() const { return std::max(1, bounds().height); }
 
-void ListBox::Clamp() {
-  top_ = std::clamp(top_, 0, std::max(0, ListCount() - VisibleRows()));
-}
+void ListBox::Clamp() { top_ = std::clamp(top_, 0, std::max(0, ListCount() - VisibleRows())); }
 
 void ListBox::EnsureVisible(int index) {
   if (index < top_) top_ = index;
@@ -611,7 +609,8 @@ void ListBox::Draw(Canvas& cv, bool focused) {
     if (Len(text) > text_width) text.resize(text_width);
     cv.Text(r, 0, text, rfg, rbg);
   }
-  if (focused) cv.SetCursor(list_index_ >= top_ && list_index_ < top_ + rows ? list_index_ - top_ : 0, 0);
+  if (focused)
+    cv.SetCursor(list_index_ >= top_ && list_index_ < top_ + rows ? list_index_ - top_ : 0, 0);
   if (bar) {
     int x = b.width - 1;
     for (int r = 0; r < rows; ++r) cv.Put(r, x, 0xB0, fg, bg);

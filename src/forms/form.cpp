@@ -16,9 +16,7 @@ void Form::Move(int top, int left, int height, int width) {
   bounds_ = Rect{top, left, height, width};
 }
 
-Rect Form::bounds() const {
-  return maximized_ ? Rect{0, 0, kScreenRows, kScreenCols} : bounds_;
-}
+Rect Form::bounds() const { return maximized_ ? Rect{0, 0, kScreenRows, kScreenCols} : bounds_; }
 
 Rect Form::InteriorOnScreen() const {
   Rect b = bounds();
@@ -179,9 +177,8 @@ void Form::HandleKey(const Key& key) {
   bool used = false;
   // The default and cancel buttons answer Enter and Esc before the focused
   // control sees them; a focused button answers Enter itself.
-  if (plain && key.code == keys::kReturn && default_button_ &&
-      !dynamic_cast<CommandButton*>(c) && default_button_->IsEnabledNow() &&
-      default_button_->IsShownNow()) {
+  if (plain && key.code == keys::kReturn && default_button_ && !dynamic_cast<CommandButton*>(c) &&
+      default_button_->IsEnabledNow() && default_button_->IsShownNow()) {
     default_button_->Press();
     used = true;
   } else if (plain && key.code == keys::kEscape && cancel_button_ &&

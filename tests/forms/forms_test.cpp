@@ -133,17 +133,17 @@ TEST_F(FocusTest, EnterAndEscAnswerTheDefaultAndCancelButtons) {
     int key;
     const char* expected;  // what the log gets
   } cases[] = {
-      {"Text1", true, keys::kReturn, "OK"},
-      {"Text1", false, keys::kReturn, "key 13"},
+      {"Text1", true, keys::kReturn, "OK"},        {"Text1", false, keys::kReturn, "key 13"},
       {"Command2", true, keys::kReturn, "Cancel"},  // a focused button answers Enter
-      {"Text1", true, keys::kEscape, "Cancel"},
-      {"Command1", true, keys::kEscape, "Cancel"},
+      {"Text1", true, keys::kEscape, "Cancel"},    {"Command1", true, keys::kEscape, "Cancel"},
   };
   for (const Case& c : cases) {
     form->Command1.set_default(c.has_default);
     form->Command2.set_cancel(true);
     form->FindControl(c.focus)->SetFocus();
-    form->Text1.on_key_press = [this](int& key) { form->log.push_back("key " + std::to_string(key)); };
+    form->Text1.on_key_press = [this](int& key) {
+      form->log.push_back("key " + std::to_string(key));
+    };
     form->log.clear();
     backend.Press(c.key);
     app.Run();
@@ -174,8 +174,8 @@ TEST_F(FocusTest, KeyPressMayDropOrChangeAKeyAndKeyUpFollowsWithTheKeyCode) {
   backend.Press(Key::Char('('));  // not the Down key
   app.Run();
   EXPECT_EQ(form->Text1.text(), "(c");
-  EXPECT_EQ(ups, (std::vector<std::string>{"65/0", "49/0", "67/0", "38/0", "40/0", "45/0",
-                                           "36/0", "127/0", std::to_string(0x100 | '(') + "/0"}));
+  EXPECT_EQ(ups, (std::vector<std::string>{"65/0", "49/0", "67/0", "38/0", "40/0", "45/0", "36/0",
+                                           "127/0", std::to_string(0x100 | '(') + "/0"}));
 }
 
 TEST_F(FocusTest, ChangeFiresForTypingAndForEveryTextTheProgramSets) {
@@ -219,7 +219,9 @@ TEST_F(FocusTest, ArrowsMoveWithinAnOptionGroupOnly) {
   form->Option1[0].SetFocus();
   std::vector<std::string> clicks;
   for (int i = 0; i < 3; ++i) {
-    form->Option1[i].on_click = [&clicks, i] { clicks.push_back("Option1(" + std::to_string(i) + ")"); };
+    form->Option1[i].on_click = [&clicks, i] {
+      clicks.push_back("Option1(" + std::to_string(i) + ")");
+    };
   }
   EXPECT_EQ(Walk({Key::Named(keys::kDown), Key::Named(keys::kDown), Key::Named(keys::kDown),
                   Key::Named(keys::kUp)}),
@@ -336,8 +338,8 @@ class MenuForm : public Form {
       log.push_back("header opened");
     };
     mnuEdit.set_visible(false);
-    for (MenuItem* m : {&mnuNew, &mnuHeaderOpen, &mnuHeaderSave, &mnuComplete, &mnuExit,
-                        &mnuNotAdded}) {
+    for (MenuItem* m :
+         {&mnuNew, &mnuHeaderOpen, &mnuHeaderSave, &mnuComplete, &mnuExit, &mnuNotAdded}) {
       m->on_click = [this, m] { log.push_back(m->name()); };
     }
     List1.Move(1, 0, 10, 78);
@@ -486,9 +488,8 @@ TEST_F(LifecycleTest, AMessageBoxOverAModalDialogOverTheMainForm) {
   backend.Type("y");
   backend.Press(keys::kEscape);
   app.Run();
-  EXPECT_EQ(log, (std::vector<std::string>{"load", "paint", "answer 7", "paint",
-                                           "answer 6", "paint", "unload", "closed with x",
-                                           "modal unloaded"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"load", "paint", "answer 7", "paint", "answer 6",
+                                           "paint", "unload", "closed with x", "modal unloaded"}));
   EXPECT_EQ(app.Find<Dialog>(), nullptr);
   EXPECT_EQ(app.active_form(), main);
 }
