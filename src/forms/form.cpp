@@ -203,11 +203,11 @@ void Form::HandleKey(const Key& key) {
     }
     if (!used) app_->HandleShortcut(*this, key);
   }
-  // A terminal reports no key release, so the release follows the press.
-  if (key.code != 0) {
-    if (Control* now = app_->focused_control(); now && now->on_key_up) {
-      now->on_key_up(key.code, key.shift);
-    }
+  // A terminal reports no key release, so the release follows the press, to
+  // the control of this form that has the focus now. A key that closed the
+  // form or opened another one does not reach a control of another form.
+  if (key.code != 0 && loaded_ && focus_ && focus_->on_key_up) {
+    focus_->on_key_up(key.code, key.shift);
   }
 }
 

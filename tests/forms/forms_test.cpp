@@ -544,6 +544,17 @@ TEST_F(LifecycleTest, AnUnloadedFormIsBuiltAfreshByTheNextLoad) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "load"), 2);
 }
 
+TEST_F(LifecycleTest, TheKeyThatClosesADialogIsNotReleasedInTheFormBelow) {
+  std::vector<int> ups;
+  main->List1.on_key_up = [&](int code, int) { ups.push_back(code); };
+  main->List1.SetFocus();
+  app.Load<Dialog>(log).Show();
+  backend.Press(keys::kEscape);  // the dialog's cancel button unloads it
+  backend.Press(keys::kInsert);  // now in the main window
+  app.Run();
+  EXPECT_EQ(ups, std::vector<int>{keys::kInsert});
+}
+
 TEST_F(LifecycleTest, ClosingByTheControlBoxUnloads) {
   Dialog& d = app.Load<Dialog>(log);
   d.Show();
