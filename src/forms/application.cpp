@@ -62,7 +62,8 @@ void Application::Activate(Form& form) {
   Form* old = active_form();
   activation_.erase(std::remove(activation_.begin(), activation_.end(), &form), activation_.end());
   activation_.push_back(&form);
-  auto it = std::find_if(forms_.begin(), forms_.end(), [&](const auto& p) { return p.get() == &form; });
+  auto it =
+      std::find_if(forms_.begin(), forms_.end(), [&](const auto& p) { return p.get() == &form; });
   if (it != forms_.end() && it + 1 != forms_.end()) {
     std::rotate(it, it + 1, forms_.end());
   }
@@ -374,7 +375,8 @@ std::vector<Application::Dropdown> Application::BuildDropdowns() const {
     int h = menu_highlight_[level];
     if (h >= 0 && h < static_cast<int>(selectable.size())) {
       MenuItem* lit = selectable[h];
-      d.highlight = static_cast<int>(std::find(d.items.begin(), d.items.end(), lit) - d.items.begin());
+      d.highlight =
+          static_cast<int>(std::find(d.items.begin(), d.items.end(), lit) - d.items.begin());
     }
     int top, left;
     if (level == 0) {
@@ -382,8 +384,8 @@ std::vector<Application::Dropdown> Application::BuildDropdowns() const {
       left = MenuBarColumn(menu->form(), *menu) - 2;
     } else {
       const Dropdown& parent = out.back();
-      int at = static_cast<int>(
-          std::find(parent.items.begin(), parent.items.end(), menu) - parent.items.begin());
+      int at = static_cast<int>(std::find(parent.items.begin(), parent.items.end(), menu) -
+                                parent.items.begin());
       top = parent.rect.top + at;
       left = parent.rect.right() - 1;
     }

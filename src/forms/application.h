@@ -130,16 +130,16 @@ class Application {
   Backend* backend_;
   Screen screen_;
   ScreenSettings settings_;
-  std::vector<std::unique_ptr<Form>> forms_;    // in z-order, bottom first
-  std::vector<Form*> activation_;               // the most recently active last
+  std::vector<std::unique_ptr<Form>> forms_;  // in z-order, bottom first
+  std::vector<Form*> activation_;             // the most recently active last
   struct ModalEntry {
     Form* form;
     std::vector<Form*> blocked;  // the forms that were up when it was shown
   };
-  std::vector<ModalEntry> modal_;  // the running modal loops, innermost last
-  std::vector<MenuItem*> menu_path_;            // open menus, the bar's item first
-  std::vector<int> menu_highlight_;             // per open menu
-  int busy_ = 0;                                // handlers and modal loops running
+  std::vector<ModalEntry> modal_;     // the running modal loops, innermost last
+  std::vector<MenuItem*> menu_path_;  // open menus, the bar's item first
+  std::vector<int> menu_highlight_;   // per open menu
+  int busy_ = 0;                      // handlers and modal loops running
   bool quit_ = false;
   bool input_ended_ = false;
   bool composing_ = false;
