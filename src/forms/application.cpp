@@ -156,7 +156,13 @@ void Application::Loop(Form* modal) {
     if (busy_ == 0) Reap();
     Present();
     if (done()) break;
-    std::optional<Event> event = backend_->WaitEvent(modal != nullptr);
+    std::optional<Event> event;
+    if (!pending_.empty()) {
+      event = std::move(pending_.front());
+      pending_.pop_front();
+    } else {
+      event = backend_->WaitEvent(modal != nullptr);
+    }
     if (!event) {
       input_ended_ = true;
       break;
@@ -165,6 +171,17 @@ void Application::Loop(Form* modal) {
     Dispatch(*event);
     --busy_;
   }
+}
+
+bool Application::EscapePressed() {
+  while (std::optional<Event> event = backend_->PollEvent()) {
+    if (event->kind == EventKind::kKey && event->key.code == keys::kEscape &&
+        event->key.shift == 0) {
+      return true;
+    }
+    pending_.push_back(std::move(*event));
+  }
+  return false;
 }
 
 void Application::Reap() {

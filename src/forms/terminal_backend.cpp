@@ -178,13 +178,20 @@ void TerminalBackend::Present(const Screen& screen) {
   refresh();
 }
 
-std::optional<Event> TerminalBackend::WaitEvent(bool) {
+std::optional<Event> TerminalBackend::WaitEvent(bool) { return NextEvent(true); }
+
+std::optional<Event> TerminalBackend::PollEvent() { return NextEvent(false); }
+
+std::optional<Event> TerminalBackend::NextEvent(bool wait) {
   State& s = *state_;
   for (;;) {
-    timeout(-1);
+    timeout(wait ? -1 : 0);
     wint_t wc = 0;
     int kind = get_wch(&wc);
-    if (kind == ERR) continue;
+    if (kind == ERR) {
+      if (!wait) return std::nullopt;
+      continue;
+    }
     Event e;
     e.kind = EventKind::kKey;
     if (kind == KEY_CODE_YES) {

@@ -81,7 +81,9 @@ void SetupINI::RefreshDataSets() {
     Picture1.set_current_y(0);
     Picture1.Print(field);
     app().RefreshNow();
-    return true;
+    // A whole file system can take long: Esc stops the search, and what it
+    // found so far is kept.
+    return !app().EscapePressed();
   };
   auto searched = SearchDataSets(kSettingsFileName, shown, search_root_);
   if (!searched) {

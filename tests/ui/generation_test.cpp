@@ -198,6 +198,24 @@ TEST_F(GenerationTest, WithoutSettingsTheFirstShowingSearches) {
   EXPECT_EQ(main->DefaultDataSetPath(), dir.path() + "/paf/");
 }
 
+TEST_F(GenerationTest, EscStopsTheSearchAndKeepsWhatItFound) {
+  // The search root holds a DataSet itself, found before any subdirectory.
+  std::filesystem::copy(dir / "paf", dir / "paf/sub");
+  Start();
+  main->set_data_set_search_root(dir.path() + "/paf/");
+  Press(Key::Ctrl('R'));
+  Press(keys::kEscape);
+  Check([&] {
+    SetupINI* s = app.Find<SetupINI>();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->List1.ListCount(), 1);
+    EXPECT_TRUE(s->List1.List(0).starts_with(dir.path() + "/paf/ "));
+  });
+  Run();
+  EXPECT_EQ(dir.Read("KINFOLD.INI"),
+            "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/paf/," + count_ + "\r\n");
+}
+
 TEST_F(GenerationTest, ADataSetThatCannotBeOpenedIsShownAndChangesNothing) {
   dir.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/gone/*,5\r\n");
   Start();
