@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "forms/forms.h"
+#include "generate/generation.h"
+#include "support/paf_builder.h"
 #include "ui/ttmain.h"
 
 namespace kinfold {
@@ -37,6 +41,48 @@ void BM_KeystrokeInDataLinesOf100k(benchmark::State& state) {
   benchmark::DoNotOptimize(backend.present_count());
 }
 BENCHMARK(BM_KeystrokeInDataLinesOf100k)->Unit(benchmark::kMicrosecond);
+
+// The synthetic DataSet of 65,535 individuals, written once.
+const std::string& SyntheticDataSet() {
+  static const std::string dir = [] {
+    std::string path = "/tmp/kinfold-bench-ui-paf";
+    std::filesystem::create_directories(path);
+    (void)testing::MakeSyntheticDataSet({.seed = 7, .individuals = 65535}).WriteTo(path);
+    return path + "/";
+  }();
+  return dir;
+}
+
+// A complete generation as the menu runs it, with the progress box, against
+// the same run called directly: the difference is what the screen costs.
+void BM_CompleteGenerationFromTheMenu(benchmark::State& state) {
+  const std::string& data_set = SyntheticDataSet();
+  for (auto _ : state) {
+    state.PauseTiming();
+    HeadlessBackend backend;
+    Application app(backend);
+    Ttmain& main = app.Load<Ttmain>("");
+    main.SetDefaultDataSet(data_set);
+    main.Show();
+    app.Run();
+    state.ResumeTiming();
+    main.RunGeneration(GenerationKind::kComplete, 0);
+    app.Run();
+    benchmark::DoNotOptimize(main.document().LineCount());
+  }
+}
+BENCHMARK(BM_CompleteGenerationFromTheMenu)->Unit(benchmark::kMillisecond);
+
+void BM_CompleteGenerationDirect(benchmark::State& state) {
+  const std::string& data_set = SyntheticDataSet();
+  for (auto _ : state) {
+    TafelDocument doc;
+    benchmark::DoNotOptimize(GenerateComplete(data_set, doc, {}).ok());
+    UpdateCountLine(doc);
+    benchmark::DoNotOptimize(doc.LineCount());
+  }
+}
+BENCHMARK(BM_CompleteGenerationDirect)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kinfold

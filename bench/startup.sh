@@ -6,8 +6,8 @@ build=${1:-build}
 top=$(cd "$(dirname "$0")/.." && pwd)
 kinfold="$top/$build/src/app/kinfold"
 work=$(mktemp -d)
-socket="kinfold-bench-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+socket=""
+trap '[ -z "$socket" ] || tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 awk 'BEGIN {
   printf "N Ann Example\r\nZ 0 Kinfold Generator and Editor\r\n";
@@ -17,6 +17,8 @@ awk 'BEGIN {
 
 times=()
 for run in 1 2 3 4 5 6 7; do
+  # A server of its own each run: a new one on a socket just closed may not start.
+  socket="kinfold-bench-$$-$run"
   tmux -L "$socket" -f /dev/null new-session -d -s bench -x 80 -y 25 -c "$work" sleep 60
   start=$(date +%s%N)
   tmux -L "$socket" respawn-pane -k -t bench "$kinfold" BIG.TT
@@ -24,6 +26,7 @@ for run in 1 2 3 4 5 6 7; do
   end=$(date +%s%N)
   times+=($(( (end - start) / 1000000 )))
   tmux -L "$socket" kill-server
+  socket=""
 done
 sorted=($(printf '%s\n' "${times[@]}" | sort -n))
 echo "kinfold first screen on a 100,000-line Tiny Tafel: median ${sorted[3]} ms" \

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "forms/backend.h"
@@ -48,6 +49,11 @@ class Application {
   // The loaded form of class F, or nullptr.
   template <typename F>
   F* Find() const {
+    // Long work looks its progress box up once per record: the exact class
+    // is compared first, which costs far less than a failing dynamic_cast.
+    for (const auto& f : forms_) {
+      if (f->loaded() && typeid(*f) == typeid(F)) return static_cast<F*>(f.get());
+    }
     for (const auto& f : forms_) {
       if (!f->loaded()) continue;
       if (auto* typed = dynamic_cast<F*>(f.get())) return typed;

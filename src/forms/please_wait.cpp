@@ -6,6 +6,22 @@
 namespace kinfold {
 namespace {
 
+// The box's text. A long run changes it tens of thousands of times between
+// two redraws, so a change only stores the text, in place, and the label
+// takes it when it is drawn.
+class ProgressLabel : public Label {
+ public:
+  using Label::Label;
+  void SetText(std::string_view text) { pending_.assign(text.data(), text.size()); }
+  void Draw(Canvas& canvas, bool focused) override {
+    if (caption() != pending_) set_caption(pending_);
+    Label::Draw(canvas, focused);
+  }
+
+ private:
+  std::string pending_;
+};
+
 class PleaseWaitBox : public Form {
  public:
   explicit PleaseWaitBox(Application& app) : Form(app, "PleaseWaitBox") {
@@ -13,7 +29,7 @@ class PleaseWaitBox : public Form {
     Label1.Move(1, 2, 1, kScreenCols);
     Label1.set_use_mnemonic(false);
   }
-  Label Label1{*this, "Label1"};
+  ProgressLabel Label1{*this, "Label1"};
 };
 
 }  // namespace
@@ -23,15 +39,15 @@ void ShowPleaseWait(Application& app, const std::string& title, const std::strin
   PleaseWaitBox& box = app.Load<PleaseWaitBox>();
   box.set_caption(title);
   box.Move(7, 20, 5, width);
-  box.Label1.set_caption(text);
+  box.Label1.SetText(text);
   box.Show();
   app.Present();
 }
 
-void SetPleaseWaitText(Application& app, const std::string& text) {
+void SetPleaseWaitText(Application& app, std::string_view text) {
   PleaseWaitBox* box = app.Find<PleaseWaitBox>();
   if (!box) return;
-  box->Label1.set_caption(text);
+  box->Label1.SetText(text);
   app.RefreshNow();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kinfold {
 
@@ -21,7 +22,7 @@ class Application;
 // (throttled, see Application::RefreshNow).
 void ShowPleaseWait(Application& app, const std::string& title, const std::string& text, int width);
 // Replaces the text of the shown box; nothing when no box is shown.
-void SetPleaseWaitText(Application& app, const std::string& text);
+void SetPleaseWaitText(Application& app, std::string_view text);
 // Unloads the box; nothing when no box is shown.
 void HidePleaseWait(Application& app);
 

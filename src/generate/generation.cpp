@@ -12,15 +12,6 @@ namespace {
 
 constexpr std::size_t kRinCount = 65536;
 
-void SendProgress(const ProgressSink& progress, std::string_view what, std::uint32_t n) {
-  if (!progress) return;
-  std::string text = "Please wait ";
-  text += what;
-  text += ' ';
-  text += std::to_string(n);
-  text += "...";
-  progress(text);
-}
 
 // Enters rows for the individuals of one walk. Builds what LoadPerson with
 // place levels 2-4 gives, without the given names the table does not use, and

@@ -1,6 +1,9 @@
 #include "generate/surname_table.h"
 
 #include <algorithm>
+#include <charconv>
+
+#include <algorithm>
 #include <cstring>
 
 #include "document/soundex.h"
@@ -25,15 +28,6 @@ std::string FourDigits(int year) {
   return text;
 }
 
-void SendProgress(const ProgressSink& progress, std::string_view what, std::size_t n) {
-  if (!progress) return;
-  std::string text = "Please wait ";
-  text += what;
-  text += ' ';
-  text += std::to_string(n);
-  text += "...";
-  progress(text);
-}
 
 // The places are kept with their trailing spaces removed, so blank is empty.
 struct Group {
@@ -72,6 +66,23 @@ void CloseGroup(const Group& g, bool blank_surname_not_added, AssembledLines& ou
 }
 
 }  // namespace
+
+void SendProgress(const ProgressSink& progress, std::string_view what, std::size_t n) {
+  if (!progress) return;
+  constexpr std::string_view kPrefix = "Please wait ";
+  char text[96];
+  char* end = text;
+  auto put = [&](std::string_view part) {
+    part = part.substr(0, static_cast<std::size_t>(text + sizeof text - end));
+    end = std::copy(part.begin(), part.end(), end);
+  };
+  put(kPrefix);
+  put(what.substr(0, 40));
+  put(" ");
+  end = std::to_chars(end, text + sizeof text, n).ptr;
+  put("...");
+  progress(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
 
 void SurnameTable::AddTableRow(std::string_view surname, int birth_year,
                                std::string_view birth_place) {

@@ -18,6 +18,10 @@ namespace kinfold {
 // May be empty.
 using ProgressSink = std::function<void(std::string_view)>;
 
+// Sends "Please wait " + what + " " + n + "..." to the sink, when there is
+// one. Runs send one text per record, so it is formatted without allocating.
+void SendProgress(const ProgressSink& progress, std::string_view what, std::size_t n);
+
 inline constexpr std::size_t kTableSurnameWidth = 17;
 inline constexpr std::size_t kTablePlaceWidth = 64;
 

@@ -65,9 +65,7 @@ void Ttmain::RunGeneration(GenerationKind kind, Rin start) {
     return;
   }
   ShowPleaseWait(app(), "GENERATING TAFEL", "Please wait Generating TAFEL...", 44);
-  ProgressSink progress = [this](std::string_view text) {
-    SetPleaseWaitText(app(), std::string(text));
-  };
+  ProgressSink progress = [this](std::string_view text) { SetPleaseWaitText(app(), text); };
   const std::string data_set = DefaultDataSetPath();
   Status run;
   switch (kind) {

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Complete generation of a synthetic DataSet of 65,535 individuals from the
+# menu of kinfold in tmux (from the confirming key until the lines are on the
+# screen), against `tafel generate complete` on the same data as a whole
+# process; medians of 7 runs each.
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+kinfold=$build/src/app/kinfold
+tafel=$build/src/app/tafel
+maker=$build/tests/support/make_paf_dataset
+[ -x "$kinfold" ] && [ -x "$maker" ] || { echo "build kinfold and make_paf_dataset first"; exit 1; }
+
+work=$(mktemp -d)
+socket=""
+trap '[ -z "$socket" ] || tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir "$work/data" "$work/run"
+"$maker" 7 65535 "$work/data" >/dev/null
+printf '[DataLocations]\r\nDataFileLocation=%s/data/*,65535\r\n' "$work" > "$work/run/KINFOLD.INI"
+
+pane() { tmux -L "$socket" capture-pane -p -t bench; }
+wait_for() { until pane | grep -q -- "$1"; do :; done; }
+ms() { echo $(( ($2 - $1) / 1000000 )); }
+median() { printf '%s\n' "$@" | sort -n | sed -n 4p; }
+
+menu=()
+for run in 1 2 3 4 5 6 7; do
+  # A server of its own each run: a new one on a socket just closed may not start.
+  socket="kinfold-bench-$$-$run"
+  tmux -L "$socket" -f /dev/null new-session -d -s bench -x 80 -y 25 -c "$work/run" "$kinfold"
+  wait_for "Default Data Set: "
+  tmux -L "$socket" send-keys -t bench C-c
+  wait_for "COMPLETE GENERATION"
+  start=$(date +%s%N)
+  tmux -L "$socket" send-keys -t bench y
+  # Done when the box is gone and the first data line stands in row 13.
+  until s=$(pane) && ! grep -q -e "GENERATING TAFEL" -e "COMPLETE GENERATION" <<<"$s" &&
+        sed -n 14p <<<"$s" | grep -q '^│[A-Z]'; do :; done
+  end=$(date +%s%N)
+  menu+=("$(ms "$start" "$end")")
+  tmux -L "$socket" kill-server
+  socket=""
+done
+
+cli=()
+cd "$work/run"
+for run in 1 2 3 4 5 6 7; do
+  start=$(date +%s%N)
+  "$tafel" generate complete --dataset "$work/data" -o out.tt
+  end=$(date +%s%N)
+  cli+=("$(ms "$start" "$end")")
+done
+
+m=$(median "${menu[@]}")
+c=$(median "${cli[@]}")
+echo "complete generation of 65,535 individuals: from the menu ${m} ms (runs: ${menu[*]}), " \
+     "tafel generate complete ${c} ms (runs: ${cli[*]}), ratio $(echo "scale=2; $m / $c" | bc)"
