@@ -32,10 +32,7 @@ std::string ReadDefaultDataSetPath(std::string_view settings_path) {
 std::optional<CommandLineFile> ResolveCommandLineFile(std::string_view text) {
   std::size_t start = text.find_first_not_of(' ');
   if (start == std::string_view::npos) return std::nullopt;
-  std::string name(text.substr(start));
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  const std::string name = AsciiUpper(text.substr(start));
   if (!FileExists(name)) return std::nullopt;
   return CommandLineFile{name, ResolvePath(name)};
 }

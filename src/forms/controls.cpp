@@ -55,7 +55,7 @@ void Label::Draw(Canvas& cv, bool) {
     // Wrap the visible text, then draw each line; "&" only counts once.
     lines = WrapText(use_mnemonic_ ? StripAccess(caption_) : caption_, inner.width);
   } else {
-    lines = {SplitLines(caption_).front()};
+    lines = {SplitTextLines(caption_).front()};
   }
   bool single_with_access = use_mnemonic_ && inner.height <= 1;
   for (int i = 0; i < static_cast<int>(lines.size()) && i < inner.height; ++i) {

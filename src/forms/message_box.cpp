@@ -11,26 +11,8 @@
 namespace kinfold {
 namespace {
 
-constexpr std::size_t kMaxTextWidth = 72;
-
-// Breaks lines longer than width after their last blank or "/" that fits (a
-// path breaks between its directories), or at width when there is none, so
-// a long message is shown whole.
-std::vector<std::string> WrapLines(const std::vector<std::string>& lines, std::size_t width) {
-  std::vector<std::string> out;
-  for (std::string rest : lines) {
-    while (rest.size() > width) {
-      std::size_t cut = rest.find_last_of(" /", width - 1);
-      cut = (cut == std::string::npos || cut == 0) ? width : cut + 1;
-      std::string head = rest.substr(0, cut);
-      while (!head.empty() && head.back() == ' ') head.pop_back();
-      out.push_back(head);
-      rest.erase(0, cut);
-    }
-    out.push_back(rest);
-  }
-  return out;
-}
+// Longer lines of a message are wrapped, so that a long path is shown whole.
+constexpr int kMaxTextWidth = 72;
 
 struct ButtonChoice {
   const char* caption;
@@ -57,7 +39,7 @@ class MessageBoxForm : public Form {
         choices = {{"OK", kIdOk}};
         break;
     }
-    std::vector<std::string> lines = WrapLines(SplitLines(text), kMaxTextWidth);
+    std::vector<std::string> lines = WrapText(text, kMaxTextWidth);
     int text_w = 0;
     for (const auto& l : lines) text_w = std::max(text_w, static_cast<int>(l.size()));
     if (lines.size() > 16) lines.resize(16);
@@ -120,7 +102,7 @@ class InputBoxForm : public Form {
                std::string_view default_text)
       : Form(app, "InputBox") {
     set_caption(std::string(title));
-    std::vector<std::string> lines = SplitLines(prompt);
+    std::vector<std::string> lines = SplitTextLines(prompt);
     int prompt_w = 0;
     for (auto& l : lines) prompt_w = std::max(prompt_w, static_cast<int>(l.size()));
     if (lines.size() > 12) lines.resize(12);

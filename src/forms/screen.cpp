@@ -158,7 +158,7 @@ int HotColor(int bg) {
   }
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
+std::vector<std::string> SplitTextLines(std::string_view text) {
   std::vector<std::string> lines(1);
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
@@ -176,7 +176,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
 std::vector<std::string> WrapText(std::string_view text, int width) {
   std::vector<std::string> out;
   if (width <= 0) return out;
-  for (const std::string& para : SplitLines(text)) {
+  for (const std::string& para : SplitTextLines(text)) {
     std::string_view rest = para;
     if (rest.empty()) out.emplace_back();
     while (!rest.empty()) {

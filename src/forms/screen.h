@@ -124,7 +124,7 @@ int AccessLetter(std::string_view caption);
 int HotColor(int bg);
 
 // Text with CR LF (or LF CR, CR, LF) breaks, as lines.
-std::vector<std::string> SplitLines(std::string_view text);
+std::vector<std::string> SplitTextLines(std::string_view text);
 // Text broken into lines of at most `width` cells at blanks; hard breaks kept.
 std::vector<std::string> WrapText(std::string_view text, int width);
 

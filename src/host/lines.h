@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,5 +10,8 @@ namespace kinfold {
 // LF (files written on other systems); the terminator is not part of the line.
 // A last line without a terminator is still a line; an empty text has none.
 std::vector<std::string_view> SplitLines(std::string_view text);
+
+// The text with a-z made capitals; every other byte as it is.
+std::string AsciiUpper(std::string_view text);
 
 }  // namespace kinfold

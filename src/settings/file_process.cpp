@@ -3,22 +3,16 @@
 #include <algorithm>
 
 #include "host/files.h"
+#include "host/lines.h"
 
 namespace kinfold {
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return text;
-}
 
 // The copy's name: the answer in capitals, cut to 8 characters, then only
 // digits and capital letters kept, so nothing typed can name another
 // directory.
 std::string RunFileName(const std::string& answer) {
-  std::string cut = Upper(answer).substr(0, 8);
+  std::string cut = AsciiUpper(answer).substr(0, 8);
   std::string kept;
   for (char c : cut) {
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) kept += c;
@@ -65,7 +59,7 @@ FileProcess::FileProcess(Application& app) : Form(app, "FileProcess") {
     Status dir = drive ? Dir1.set_path(File1.path()) : drive;
     if (!dir) ShowListError(dir.error(), true);
   };
-  File1.on_pattern_change = [this] { File1.set_pattern(Upper(File1.pattern())); };
+  File1.on_pattern_change = [this] { File1.set_pattern(AsciiUpper(File1.pattern())); };
   Dir1.on_change = [this] {
     Status moved = File1.set_path(Dir1.path());
     if (!moved) {

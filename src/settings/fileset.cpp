@@ -1,20 +1,9 @@
 #include "settings/fileset.h"
 
+#include "host/lines.h"
 #include "settings/file_process.h"
 
 namespace kinfold {
-namespace {
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return upper;
-}
-
-}  // namespace
-
 FileChoice FILESET(Application& app, std::string_view name, std::string_view directory,
                    std::string_view pattern, std::string_view title, std::string_view action,
                    int fore_color, int back_color) {
@@ -24,7 +13,7 @@ FileChoice FILESET(Application& app, std::string_view name, std::string_view dir
   if (!directory.empty()) (void)dialog.Dir1.set_path(std::string(directory));
   dialog.set_tag(std::string(action));
   dialog.Label2.set_caption(dialog.File1.path());
-  dialog.Text1.set_text(name.empty() ? dialog.File1.pattern() : Upper(name));
+  dialog.Text1.set_text(name.empty() ? dialog.File1.pattern() : AsciiUpper(name));
   dialog.Command1.set_default(true);
   dialog.Command2.set_cancel(true);
   dialog.set_fore_color(fore_color);
