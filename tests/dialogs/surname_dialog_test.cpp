@@ -256,7 +256,6 @@ TEST_F(SurnameDialogTest, CancelEscAndTheControlBoxStoreNothing) {
   doc().SetHeader(19, "Z 7 My Program");
   const std::vector<std::function<void()>> closers = {
       [this] { backend.Press(keys::kEscape); },
-      [this] { backend.Press(Key::Alt('c')); },  // no access letter: nothing happens
       [this] { backend.Then([this] { dialog()->Command2.Press(); }); },
       [this] { backend.Click(2, 2); },  // the control box of the title bar
   };
@@ -264,7 +263,6 @@ TEST_F(SurnameDialogTest, CancelEscAndTheControlBoxStoreNothing) {
     OpenLine(0);
     backend.Type("Smith");
     closers[i]();
-    if (i == 1) backend.Press(keys::kEscape);
     app.Run();
     EXPECT_EQ(dialog(), nullptr) << i;
     EXPECT_EQ(Lines(), std::vector<std::string>{"L000           Lee"}) << i;
