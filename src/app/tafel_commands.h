@@ -12,6 +12,9 @@ using TafelCommand = int (*)(std::span<const std::string> args);
 
 int TafelSoundex(std::span<const std::string> args);
 int TafelNormalize(std::span<const std::string> args);
+int TafelGenerate(std::span<const std::string> args);
+int TafelPerson(std::span<const std::string> args);
+int TafelDatasets(std::span<const std::string> args);
 
 // Prints "tafel: " + message on standard error and returns 1.
 int TafelFail(std::string_view message);

@@ -14,11 +14,19 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: tafel soundex NAME...\n"
     "       tafel normalize IN.TT [-o OUT.TT]\n"
+    "       tafel generate complete|ancestors RIN|descendants RIN [--dataset DIR]\n"
+    "                      [--into IN.TT] [-o OUT.TT] [--not-added FILE]\n"
+    "       tafel person TEXT [--dataset DIR]\n"
+    "       tafel datasets [--root DIR]\n"
     "       tafel --help | --version\n"
     "\n"
     "  soundex    print the Soundex code of each surname, one per line\n"
     "  normalize  read a Tiny Tafel as Open does and write it as Save does,\n"
-    "             to OUT.TT or to standard output\n";
+    "             to OUT.TT or to standard output\n"
+    "  generate   generate lines from a PAF DataSet (default: the default of\n"
+    "             KINFOLD.INI) into an empty document or IN.TT, write it as Save does\n"
+    "  person     show what the person selection dialog shows for a typed TEXT\n"
+    "  datasets   print the KINFOLD.INI the data set search would write\n";
 
 struct Subcommand {
   std::string_view name;
@@ -28,6 +36,9 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"soundex", TafelSoundex},
     {"normalize", TafelNormalize},
+    {"generate", TafelGenerate},
+    {"person", TafelPerson},
+    {"datasets", TafelDatasets},
 };
 
 }  // namespace

@@ -123,6 +123,11 @@ Ttmain::Ttmain(Application& app, std::string command_line)
     this->app().settings().active_title_color = colors::kMagenta;
   };
   on_load = [this] { StartUp(); };
+  // Closing the window by its control box ends the program as Exit does.
+  on_unload = [this] {
+    for (std::string_view name : kWorkFiles) (void)RemoveFile(name);
+    this->app().Quit();
+  };
 }
 
 void Ttmain::StartUp() {
@@ -243,8 +248,6 @@ void Ttmain::Exit() {
   app().settings().desktop_color = colors::kBlack;
   app().settings().desktop_fill = ' ';
   Unload();
-  for (std::string_view name : kWorkFiles) (void)RemoveFile(name);
-  app().Quit();
 }
 
 }  // namespace kinfold

@@ -6,9 +6,14 @@
 #include "dialogs/main_window_access.h"
 #include "document/tafel_document.h"
 #include "forms/forms.h"
+#include "paf/paf_reader.h"
 #include "ui/document_models.h"
 
 namespace kinfold {
+
+class SetupINI;
+
+enum class GenerationKind { kComplete, kAncestors, kDescendants };
 
 // The main window: the document in three lists, the default DataSet, and the
 // menus of every command. Its load step is the program's start-up.
@@ -32,6 +37,7 @@ class Ttmain : public Form, public MainWindowAccess {
   void SetDefaultDataSet(std::string_view path);
   // The caption follows the document's file name.
   void UpdateCaption();
+  const std::string& printer_port() const { return printer_port_; }
 
   // Commands of the menus and keys, each one event handler.
   void NewTafel();
@@ -52,6 +58,9 @@ class Ttmain : public Form, public MainWindowAccess {
   void GenerateAncestorsCommand();
   void GenerateDescendantsCommand();
   void ShowDataSetSettings();
+  // Shows the progress box, runs one generation and brings the lists and the
+  // Edit menu up to date.
+  void RunGeneration(GenerationKind kind, Rin start);
   void Exit();
 
   ListBox List1{*this, "List1"};
@@ -85,6 +94,8 @@ class Ttmain : public Form, public MainWindowAccess {
 
  private:
   void StartUp();
+  void GenerateFromPerson(GenerationKind kind);
+  SetupINI& LoadDataSetSettings();
   // Reads a Tiny Tafel under the progress box; an error is shown with title.
   void ReadTafel(const std::string& name, const std::string& path, std::string_view title);
 
@@ -95,6 +106,10 @@ class Ttmain : public Form, public MainWindowAccess {
   std::string command_line_;
   // The directory the document was last read from or saved to.
   std::string file_directory_;
+  // The printer port for the rest of the run, until the next choice.
+  std::string printer_port_ = "LPT1";
+  // Whether the data set settings have searched the drive by themselves.
+  bool data_sets_searched_ = false;
 };
 
 }  // namespace kinfold

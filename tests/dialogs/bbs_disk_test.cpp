@@ -5,12 +5,12 @@
 
 #include "dialogs/ttbbs.h"
 #include "dialogs/ttdisk.h"
-#include "ui/main_window_fixture.h"
+#include "ui/editing_fixture.h"
 
 namespace kinfold::testing {
 namespace {
 
-class BbsDiskTest : public MainWindowTest {
+class BbsDiskTest : public EditingScenario {
  protected:
   Ttbbs* bbs() const { return app.Find<Ttbbs>(); }
   Ttdisk* disk() const { return app.Find<Ttdisk>(); }

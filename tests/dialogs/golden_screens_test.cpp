@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "ui/main_window_fixture.h"
+#include "ui/editing_fixture.h"
 
 namespace kinfold::testing {
 namespace {
@@ -21,7 +21,7 @@ const Screenshot kScreenshots[] = {
     {"ttdisk", 14}, {"ttsoftwa", 15}, {"ttremark", 16}, {"ttsurnam", -1},
 };
 
-class GoldenScreenTest : public MainWindowTest, public ::testing::WithParamInterface<Screenshot> {};
+class GoldenScreenTest : public EditingScenario, public ::testing::WithParamInterface<Screenshot> {};
 
 TEST_P(GoldenScreenTest, TheDialogMatchesItsGoldenCopy) {
   doc().SetHeader(0, "N Jane Doe");
@@ -56,7 +56,7 @@ std::string ScreenshotName(const ::testing::TestParamInfo<Screenshot>& param_inf
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, GoldenScreenTest, ::testing::ValuesIn(kScreenshots), ScreenshotName);
 
-TEST_F(MainWindowTest, FieldBoxesAreBrightWhiteOnBlueAndSingleBoxesBlackOnGrey) {
+TEST_F(EditingScenario, FieldBoxesAreBrightWhiteOnBlueAndSingleBoxesBlackOnGrey) {
   OpenLine(-1);
   backend.Then([this] {
     // The surname dialog's surname box (row 5) and earliest year box (row 8).

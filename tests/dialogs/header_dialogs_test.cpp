@@ -9,12 +9,12 @@
 #include "dialogs/ttphone.h"
 #include "dialogs/ttremark.h"
 #include "dialogs/ttsoftwa.h"
-#include "ui/main_window_fixture.h"
+#include "ui/editing_fixture.h"
 
 namespace kinfold::testing {
 namespace {
 
-using HeaderDialogTest = MainWindowTest;
+using HeaderDialogTest = EditingScenario;
 
 struct SlotFill {
   int slot;          // opened from

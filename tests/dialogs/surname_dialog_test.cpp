@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "dialogs/ttsurnam.h"
-#include "ui/main_window_fixture.h"
+#include "ui/editing_fixture.h"
 
 namespace kinfold::testing {
 namespace {
 
-class SurnameDialogTest : public MainWindowTest {
+class SurnameDialogTest : public EditingScenario {
  protected:
   Ttsurnam* dialog() const { return app.Find<Ttsurnam>(); }
   // Runs the queued input, then looks at the dialog while it is still up.

@@ -28,7 +28,8 @@ class EditingInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
     session_ = std::make_unique<TmuxSession>(std::vector<std::string>{KINFOLD_BIN},
-                                             TmuxSession::Options{.working_dir = dir_.path(), .env = {}});
+                                             TmuxSession::Options{.working_dir = dir_.path(),
+                                                                  .env = {{"SOURCE_DATE_EPOCH", "762868800"}}});
     ASSERT_TRUE(session_->ok());
     ASSERT_TRUE(session_->WaitFor("Default Data Set:")) << session_->Capture();
   }
@@ -103,13 +104,10 @@ TEST_F(EditingInTmux, TypedLinesAndHeaderSlotsAreSavedExactly) {
   s().SendKeys({"Enter"});
   Expect("Kinfold - MY.TT");
 
-  std::vector<std::string> lines = FileLines(dir_.Read("MY.TT"));
-  ASSERT_EQ(lines.size(), 7u) << dir_.Read("MY.TT");
-  EXPECT_TRUE(lines.back().starts_with("W ")) << lines.back();
-  lines.pop_back();
-  EXPECT_EQ(lines, (std::vector<std::string>{"N Jane Doe", "A 1 Main St", "A Springfield",
-                                             "Z 2 Kinfold Generator and Editor", "L000           Lee",
-                                             "S530 1820.1950 Smith\\Kent/York"}));
+  EXPECT_EQ(FileLines(dir_.Read("MY.TT")),
+            (std::vector<std::string>{"N Jane Doe", "A 1 Main St", "A Springfield",
+                                      "Z 2 Kinfold Generator and Editor", "L000           Lee",
+                                      "S530 1820.1950 Smith\\Kent/York", "W 05 Mar 1994"}));
 }
 
 }  // namespace

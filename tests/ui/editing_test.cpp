@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "dialogs/ttsurnam.h"
-#include "ui/main_window_fixture.h"
+#include "ui/editing_fixture.h"
 
 namespace kinfold::testing {
 namespace {
 
 constexpr char kCheck = static_cast<char>(251);
 
-using EditingTest = MainWindowTest;
+using EditingTest = EditingScenario;
 
 TEST_F(EditingTest, EachSlotOpensTheEditorOfItsCode) {
   const std::vector<std::pair<int, std::string>> cases = {
@@ -99,7 +99,7 @@ TEST_F(EditingTest, EnterAndDoubleClickWithoutASelectedLineOpenNothing) {
   app.Run();
 }
 
-class NotAddedPanelTest : public MainWindowTest {
+class NotAddedPanelTest : public EditingScenario {
  protected:
   void SetUp() override {
     for (const char* name : {"  ADAMS", "  BAKER", "  PFISTER"}) doc().AddNotAdded(name);

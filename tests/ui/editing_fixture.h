@@ -12,7 +12,7 @@ namespace kinfold::testing {
 // The main window, shown on the headless backend in an empty directory of
 // its own (no settings file, no header file). Scenarios queue keys and clicks
 // as the user makes them and run the loop.
-class MainWindowTest : public FormsTest {
+class EditingScenario : public FormsTest {
  protected:
   // Screen rows of the main window's lists: the interior starts below the
   // title and the menu bar.
@@ -20,7 +20,7 @@ class MainWindowTest : public FormsTest {
   static constexpr int kList2Row = 13;
   static constexpr int kLabel1Row = 23;
 
-  MainWindowTest() : cwd_(dir_.path()) {
+  EditingScenario() : cwd_(dir_.path()) {
     main_ = &app.Load<Ttmain>(std::string());
     main_->Show();
   }

@@ -1,0 +1,179 @@
+// The PAF subcommands of tafel: generate, person and datasets.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "app/tafel_commands.h"
+#include "document/startup.h"
+#include "document/tafel_document.h"
+#include "document/tafel_file.h"
+#include "generate/generation.h"
+#include "host/files.h"
+#include "paf/person_lookup.h"
+#include "settings/data_sets.h"
+
+namespace kinfold {
+namespace {
+
+// A start Rin on the command line: decimal digits, 0 to 65535.
+std::optional<Rin> ParseRin(const std::string& text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535) return std::nullopt;
+  return static_cast<Rin>(value);
+}
+
+// The DataSet given, or the default of KINFOLD.INI in the current directory.
+std::optional<std::string> DataSetOrDefault(const std::optional<std::string>& given) {
+  if (given) return *given;
+  std::string path = StripTrailingBlanks(ReadDefaultDataSetPath());
+  if (path.empty()) return std::nullopt;
+  return path;
+}
+
+int NoDataSet() {
+  return TafelFail("no default DataSet known: give --dataset DIR or choose one in KINFOLD.INI");
+}
+
+}  // namespace
+
+int TafelGenerate(std::span<const std::string> args) {
+  enum class Mode { kComplete, kAncestors, kDescendants };
+  std::optional<Mode> mode;
+  Rin start = 0;
+  std::optional<std::string> data_set;
+  std::string into, out_path, not_added_path;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& into_value) {
+      if (i + 1 >= args.size()) return false;
+      into_value = args[++i];
+      return true;
+    };
+    if (arg == "--dataset") {
+      std::string dir;
+      if (!value(dir)) return TafelUsageError("--dataset needs a directory");
+      data_set = dir;
+    } else if (arg == "--into") {
+      if (!value(into)) return TafelUsageError("--into needs a Tiny Tafel file");
+    } else if (arg == "-o") {
+      if (!value(out_path)) return TafelUsageError("-o needs a file name");
+    } else if (arg == "--not-added") {
+      if (!value(not_added_path)) return TafelUsageError("--not-added needs a file name");
+    } else if (!mode && arg == "complete") {
+      mode = Mode::kComplete;
+    } else if (!mode && (arg == "ancestors" || arg == "descendants")) {
+      if (i + 1 >= args.size()) return TafelUsageError(arg + " needs a record number");
+      std::optional<Rin> rin = ParseRin(args[++i]);
+      if (!rin) return TafelUsageError("not a record number 0-65535: '" + args[i] + "'");
+      start = *rin;
+      mode = arg == "ancestors" ? Mode::kAncestors : Mode::kDescendants;
+    } else {
+      return TafelUsageError("unexpected argument '" + arg + "'");
+    }
+  }
+  if (!mode) return TafelUsageError("generate needs complete, ancestors RIN or descendants RIN");
+  const std::optional<std::string> dir = DataSetOrDefault(data_set);
+  if (!dir) return NoDataSet();
+
+  TafelDocument doc;
+  if (!into.empty()) {
+    if (Status loaded = LoadTafelFile(doc, into); !loaded) {
+      return TafelFail(loaded.error().Describe());
+    }
+  }
+  Status run;
+  switch (*mode) {
+    case Mode::kComplete:
+      run = GenerateComplete(*dir, doc, {});
+      break;
+    case Mode::kAncestors:
+      run = GenerateAncestors(*dir, start, doc, {});
+      break;
+    case Mode::kDescendants:
+      run = GenerateDescendants(*dir, start, doc, {});
+      break;
+  }
+  // The work files go before tafel exits, as the program's Exit removes them.
+  Status removed = RemoveWorkFiles();
+  if (!run) return TafelFail(run.error().Describe());
+  if (!removed) return TafelFail(removed.error().Describe());
+  UpdateCountLine(doc);
+
+  if (!not_added_path.empty()) {
+    std::string entries;
+    for (const std::string& entry : doc.NotAddedEntries()) entries.append(entry).append("\r\n");
+    if (Status written = ReplaceFile(not_added_path, entries); !written) {
+      return TafelFail(written.error().Describe());
+    }
+  }
+  return TafelWriteOutput(out_path, FormatTafelFile(doc, Today()));
+}
+
+int TafelPerson(std::span<const std::string> args) {
+  std::optional<std::string> text;
+  std::optional<std::string> data_set;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--dataset") {
+      if (i + 1 >= args.size()) return TafelUsageError("--dataset needs a directory");
+      data_set = args[++i];
+    } else if (!text) {
+      text = args[i];
+    } else {
+      return TafelUsageError("unexpected argument '" + args[i] + "'");
+    }
+  }
+  if (!text) return TafelUsageError("person needs the text of the record number box");
+  const std::optional<std::string> dir = DataSetOrDefault(data_set);
+  if (!dir) return NoDataSet();
+  // As the dialog does, a DataSet without INDIV2.DAT shows blank fields; the
+  // command says so instead.
+  Result<std::optional<PafReader>> reader = OpenPersonReader(*dir);
+  if (!reader) return TafelFail(reader.error().Describe());
+  if (!reader->has_value()) {
+    return TafelFail("cannot read " + JoinPath(*dir, kIndividualFileName) +
+                     ": No such file or directory");
+  }
+
+  const PersonFields f = LookUpPerson(&**reader, *text);
+  const std::pair<const char*, const std::string*> rows[] = {
+      {"Surname", &f.surname},
+      {"First Name", &f.first_name},
+      {"Middle 1 Name", &f.middle1_name},
+      {"Middle 2 Name", &f.middle2_name},
+      {"Birth Date", &f.birth_date},
+      {"Birth Place", &f.birth_place},
+      {"Father", &f.father},
+      {"Mother", &f.mother},
+      {"Spouse 1", &f.spouses[0]},
+      {"Spouse 2", &f.spouses[1]},
+      {"Spouse 3", &f.spouses[2]},
+  };
+  std::string out;
+  for (const auto& [caption, value] : rows)
+    out.append(caption).append("=").append(*value).append("\n");
+  return TafelWriteOutput("", out);
+}
+
+int TafelDatasets(std::span<const std::string> args) {
+  std::optional<std::string> root;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--root" && i + 1 < args.size()) {
+      root = args[++i];
+    } else {
+      return TafelUsageError("unexpected argument '" + args[i] + "'");
+    }
+  }
+  if (!root) {
+    root = CurrentDriveRoot();
+  } else if (!DirectoryExists(*root)) {
+    return TafelFail("cannot read " + *root + ": not a directory");
+  }
+  return TafelWriteOutput("", FindDataSets(*root).settings_text);
+}
+
+}  // namespace kinfold

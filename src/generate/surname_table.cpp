@@ -1,0 +1,189 @@
+#include "generate/surname_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/soundex.h"
+
+namespace kinfold {
+namespace {
+
+void Fit(char* column, std::size_t width, std::string_view text) {
+  const std::size_t n = std::min(width, text.size());
+  if (n != 0) std::memcpy(column, text.data(), n);  // an empty view may hold no pointer
+  std::memset(column + n, ' ', width - n);
+}
+
+std::string_view TrimTrailingSpaces(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::string FourDigits(int year) {
+  std::string text = std::to_string(year);
+  if (text.size() < 4) text.insert(0, 4 - text.size(), '0');
+  return text;
+}
+
+void SendProgress(const ProgressSink& progress, std::string_view what, std::size_t n) {
+  if (!progress) return;
+  std::string text = "Please wait ";
+  text += what;
+  text += ' ';
+  text += std::to_string(n);
+  text += "...";
+  progress(text);
+}
+
+// The places are kept with their trailing spaces removed, so blank is empty.
+struct Group {
+  std::string_view surname;
+  int earliest_year = 0;
+  int latest_year = 0;
+  std::string_view first_place;
+  std::string_view last_place;
+};
+
+void CloseGroup(const Group& g, bool blank_surname_not_added, AssembledLines& out) {
+  const std::string_view surname = TrimTrailingSpaces(g.surname);
+  if (g.first_place.empty() && g.last_place.empty() && g.earliest_year == 0 && g.latest_year == 0) {
+    if (blank_surname_not_added || !surname.empty()) {
+      out.not_added.push_back("  " + std::string(surname));
+    }
+    return;
+  }
+  if (surname.empty()) return;
+  std::string line = ComputeSoundex(g.surname);
+  line += ' ';
+  line += FourDigits(g.earliest_year);
+  line += ' ';
+  line += FourDigits(g.latest_year);
+  line += ' ';
+  line += surname;
+  if (!g.first_place.empty()) {
+    line += '\\';
+    line += g.first_place;
+  }
+  if (!g.last_place.empty()) {
+    line += '/';
+    line += g.last_place;
+  }
+  out.lines.push_back(std::move(line));
+}
+
+}  // namespace
+
+void SurnameTable::AddTableRow(std::string_view surname, int birth_year,
+                               std::string_view birth_place) {
+  AddTableRow(SurnameId(surname), birth_year, birth_place);
+}
+
+std::uint32_t SurnameTable::SurnameId(std::string_view surname) {
+  SurnameColumn column;
+  Fit(column.data(), kTableSurnameWidth, surname);
+  const std::string_view key(column.data(), kTableSurnameWidth);
+  auto it = surname_ids_.find(key);
+  if (it == surname_ids_.end()) {
+    surnames_.push_back(column);
+    it = surname_ids_
+             .emplace(std::string_view(surnames_.back().data(), kTableSurnameWidth),
+                      static_cast<std::uint32_t>(surnames_.size() - 1))
+             .first;
+  }
+  return it->second;
+}
+
+void SurnameTable::AddTableRow(std::uint32_t surname_id, int birth_year,
+                               std::string_view birth_place) {
+  Row& row = rows_.emplace_back();
+  row.surname_id = surname_id;
+  row.birth_year = static_cast<std::int16_t>(birth_year);
+  Fit(row.birth_place, kTablePlaceWidth, birth_place);
+  row.place_length = static_cast<std::uint8_t>(
+      TrimTrailingSpaces(std::string_view(row.birth_place, kTablePlaceWidth)).size());
+}
+
+namespace {
+
+// A stable counting sort of `in` by key(row index) in [0, buckets).
+template <typename Key>
+std::vector<std::uint32_t> CountingSort(const std::vector<std::uint32_t>& in, std::size_t buckets,
+                                        Key key) {
+  std::vector<std::uint32_t> start(buckets + 1, 0);
+  for (std::uint32_t i : in) ++start[key(i) + 1];
+  for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+  std::vector<std::uint32_t> out(in.size());
+  for (std::uint32_t i : in) out[start[key(i)]++] = i;
+  return out;
+}
+
+}  // namespace
+
+std::vector<const SurnameTable::Row*> SurnameTable::IndexOrder() const {
+  // Rank the distinct surnames by their bytes; then two stable counting
+  // sorts, by year and then by surname rank, give the index order with rows
+  // equal in both in the order they were added.
+  std::vector<std::uint32_t> by_text(surnames_.size());
+  for (std::uint32_t i = 0; i < by_text.size(); ++i) by_text[i] = i;
+  std::sort(by_text.begin(), by_text.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return std::memcmp(surnames_[a].data(), surnames_[b].data(), kTableSurnameWidth) < 0;
+  });
+  std::vector<std::uint32_t> rank(surnames_.size());
+  for (std::uint32_t r = 0; r < by_text.size(); ++r) rank[by_text[r]] = r;
+
+  std::vector<std::uint32_t> rows(rows_.size());
+  int low = 0, high = 0;
+  for (std::uint32_t i = 0; i < rows.size(); ++i) {
+    rows[i] = i;
+    low = std::min<int>(low, rows_[i].birth_year);
+    high = std::max<int>(high, rows_[i].birth_year);
+  }
+  rows = CountingSort(rows, static_cast<std::size_t>(high - low + 1), [this, low](std::uint32_t i) {
+    return static_cast<std::size_t>(rows_[i].birth_year - low);
+  });
+  rows = CountingSort(rows, rank.size(),
+                      [this, &rank](std::uint32_t i) { return rank[rows_[i].surname_id]; });
+  std::vector<const Row*> order;
+  order.reserve(rows.size());
+  for (std::uint32_t i : rows) order.push_back(&rows_[i]);
+  return order;
+}
+
+AssembledLines AssembleGroups(const SurnameTable& table, const ProgressSink& progress,
+                              bool blank_surname_not_added) {
+  AssembledLines out;
+  const std::vector<const SurnameTable::Row*> order = table.IndexOrder();
+  bool in_group = false;
+  Group g;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    SendProgress(progress, "Processing Record", i + 1);
+    const SurnameTable::Row& row = *order[i];
+    const std::string_view row_surname = table.Surname(row);
+    const std::string_view row_place = SurnameTable::TrimmedPlace(row);
+    if (!in_group || row_surname != g.surname) {
+      if (in_group) CloseGroup(g, blank_surname_not_added, out);
+      in_group = true;
+      g.surname = row_surname;
+      g.earliest_year = g.latest_year = row.birth_year;
+      g.first_place = g.last_place = row_place;
+      continue;
+    }
+    if (g.earliest_year == 0) {
+      g.earliest_year = row.birth_year;
+      g.first_place = row_place;
+    }
+    g.latest_year = row.birth_year;
+    if (!row_place.empty()) g.last_place = row_place;
+  }
+  if (in_group) CloseGroup(g, blank_surname_not_added, out);
+  return out;
+}
+
+void AssembleTafelLines(const SurnameTable& table, const ProgressSink& progress, TafelDocument& doc,
+                        bool blank_surname_not_added) {
+  AssembledLines out = AssembleGroups(table, progress, blank_surname_not_added);
+  doc.AddLines(std::move(out.lines));
+  doc.AddNotAddedEntries(std::move(out.not_added));
+}
+
+}  // namespace kinfold

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/error.h"
+
+namespace kinfold {
+
+inline constexpr std::string_view kDataLocationsSection = "[DataLocations]";
+inline constexpr std::string_view kDataFileLocationKey = "DataFileLocation=";
+inline constexpr std::size_t kDataSetListLineWidth = 52;
+inline constexpr std::size_t kDataSetCountEndColumn = 48;
+
+// "DataFileLocation=" + path + "," + count, with "*" before the "," for the
+// default DataSet. No line end.
+std::string DataSetEntryLine(std::string_view path, std::string_view count_text, bool is_default);
+
+// The number of individuals of a DataSet directory as its entry states it: the
+// whole 92-byte records of its INDIV2.DAT less one, as an unsigned 16-bit
+// number. Nothing when there is no INDIV2.DAT or it holds fewer than two whole
+// records.
+std::optional<std::uint16_t> DataSetCount(std::string_view directory);
+
+// Appends the entry of one directory (path ends in "/") and CR LF to text when
+// its count is not 0 and the path holds no CR or LF.
+void WriteDataSetEntry(std::string& text, std::string_view path);
+
+// The names of the subdirectories of a directory, in byte order: not those
+// beginning with ".", not symbolic links, and only those on the file system
+// `device` when it is given. A directory that cannot be read has none.
+std::vector<std::string> ListSubdirectories(std::string_view directory,
+                                            std::optional<std::uint64_t> device = std::nullopt);
+
+// The mount point of the file system holding the directory ("/" at worst),
+// ending in "/": the root of the current drive.
+std::string DriveRoot(std::string_view directory);
+// DriveRoot of the current directory.
+std::string CurrentDriveRoot();
+
+// Receives the text the search display shows for each directory it looks at
+// (directory + name + " ..."); returning false stops the search.
+using SearchProgress = std::function<bool(std::string_view)>;
+
+struct SearchResult {
+  std::string settings_text;  // the whole KINFOLD.INI: section line and entries
+  bool stopped = false;       // the progress callback asked to stop
+};
+
+// Walks the file system from root (a directory; its own file system only,
+// no symbolic links followed, unreadable directories skipped) breadth first,
+// names in byte order, and makes the entries of every DataSet found. Writes
+// nothing.
+SearchResult FindDataSets(std::string_view root, const SearchProgress& progress = {});
+
+// FindDataSets from the root of the current drive, then replaces the settings
+// file with the result (also after a stop: it then holds what was found).
+Result<SearchResult> SearchDataSets(std::string_view settings_path = "KINFOLD.INI",
+                                    const SearchProgress& progress = {},
+                                    std::optional<std::string> root = std::nullopt);
+
+// One item of the data set list. The path is kept beside the shown line, so a
+// path the line cannot hold whole (or one holding blanks) is never cut.
+struct DataSetListItem {
+  std::string path;
+  std::string count_text;
+  bool is_default = false;
+  std::string line;  // the 52-column list line, wider when the path needs it
+};
+
+// The list line: 52 blanks, the path from column 1, the count text ending in
+// column 48. When the path would reach the count, the line is widened: path,
+// one blank, count, four blanks.
+std::string DataSetListLine(std::string_view path, std::string_view count_text);
+
+// Parses the settings file text: every line after the first whose rest (after
+// its first 17 characters) holds a ",". Other lines are skipped.
+std::vector<DataSetListItem> ParseDataSetList(std::string_view settings_text);
+
+// Reads the settings file into the list; no file gives an error.
+Result<std::vector<DataSetListItem>> LoadDataSetList(
+    std::string_view settings_path = "KINFOLD.INI");
+
+// The settings text that "Ok" writes: every item, the selected one (index, or
+// none) marked as the default, counts as plain digits.
+std::string FormatDataSetChoice(const std::vector<DataSetListItem>& items,
+                                std::optional<std::size_t> selected);
+
+// Writes that text to the settings file. Returns the new default path when an
+// item was selected.
+Result<std::optional<std::string>> SaveDataSetChoice(
+    const std::vector<DataSetListItem>& items, std::optional<std::size_t> selected,
+    std::string_view settings_path = "KINFOLD.INI");
+
+}  // namespace kinfold

@@ -1,0 +1,53 @@
+// The sample DataSet under samples/FAMILY is the synthetic database of seed
+// 1994 with 1,200 individuals; these tests keep the committed files and the
+// builder in step and show that each generation mode gives lines from it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "generate/generation.h"
+#include "support/paf_builder.h"
+#include "support/temp_dir.h"
+
+namespace kinfold {
+namespace {
+
+using testing::TempDir;
+
+std::string SampleDir() {
+  const char* source = std::getenv("KINFOLD_SOURCE_DIR");
+  return std::string(source ? source : ".") + "/samples/FAMILY/";
+}
+
+TEST(SampleDataSet, IsTheSyntheticDatabaseOfItsSeed) {
+  const auto builder = testing::MakeSyntheticDataSet({.seed = 1994, .individuals = 1200});
+  EXPECT_EQ(TempDir::ReadAll(SampleDir() + "INDIV2.DAT"), builder.IndividualBytes());
+  EXPECT_EQ(TempDir::ReadAll(SampleDir() + "NAME2.DAT"), builder.NameBytes());
+  EXPECT_EQ(TempDir::ReadAll(SampleDir() + "MARR2.DAT"), builder.MarriageBytes());
+}
+
+TEST(SampleDataSet, EveryModeGivesLines) {
+  TempDir work;
+  TafelDocument complete, ancestors, descendants;
+  ASSERT_TRUE(GenerateComplete(SampleDir(), complete, {}, {work.path()}).ok());
+  ASSERT_TRUE(GenerateAncestors(SampleDir(), 1200, ancestors, {}, {work.path()}).ok());
+  ASSERT_TRUE(GenerateDescendants(SampleDir(), 1, descendants, {}, {work.path()}).ok());
+  EXPECT_GT(complete.LineCount(), 100u);
+  EXPECT_GT(complete.NotAddedCount(), 0u);
+  EXPECT_GT(ancestors.LineCount(), 20u);
+  EXPECT_GT(descendants.LineCount(), 20u);
+  // A family walk reaches a part of the surnames of the whole database.
+  EXPECT_LT(ancestors.LineCount(), complete.LineCount());
+  for (const TafelDocument* doc : {&complete, &ancestors, &descendants}) {
+    for (const std::string& line : doc->Lines()) {
+      ASSERT_GE(line.size(), 16u) << line;
+      EXPECT_EQ(line[4], ' ') << line;
+      EXPECT_EQ(line[9], ' ') << line;
+      EXPECT_EQ(line[14], ' ') << line;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kinfold

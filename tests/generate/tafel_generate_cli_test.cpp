@@ -1,0 +1,153 @@
+// The tafel subcommands generate, person and datasets, run as processes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/paf_builder.h"
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+
+namespace kinfold {
+namespace {
+
+using testing::MakePafDate;
+using testing::PafBuilder;
+using testing::RunProcess;
+using testing::TempDir;
+
+const std::vector<std::pair<std::string, std::string>> kFixedDate = {
+    {"SOURCE_DATE_EPOCH", "762868800"}};
+
+// 1 ADAM BAKER x 2 EVE COOK -> 3 CARL BAKER; 4 JOE FOX has no data.
+class TafelGenerateTest : public ::testing::Test {
+ protected:
+  TafelGenerateTest() {
+    PafBuilder b;
+    b.Add({.surname = "BAKER",
+           .given = {"ADAM", "JOHN"},
+           .sex = 'M',
+           .birth = MakePafDate(1800, 2, 3),
+           .place = {"VILLAGE", "COUNTY A"}});
+    b.Add({.surname = "COOK", .given = {"EVE"}, .sex = 'F', .birth = MakePafDate(1805)});
+    b.Add({.surname = "BAKER", .given = {"CARL"}, .sex = 'M', .birth = MakePafDate(1830)});
+    b.Add({.surname = "FOX", .given = {"JOE"}, .sex = 'M'});
+    b.AddMarriage(1, 2, {3});
+    EXPECT_TRUE(b.WriteTo(data.path()).ok());
+  }
+
+  bool NoWorkFilesLeft() const {
+    for (const char* name : {"Tafel.Idx", "DEC.DAT", "EOL.DAT"}) {
+      if (std::filesystem::exists(work / name)) return false;
+    }
+    return true;
+  }
+
+  TempDir data, work;
+};
+
+TEST_F(TafelGenerateTest, CompleteWritesTheDocumentAndTheNotAddedList) {
+  auto r = RunProcess({TAFEL_BIN, "generate", "complete", "--dataset", data.path(), "-o", "OUT.TT",
+                       "--not-added", "na.txt"},
+                      work.path(), kFixedDate);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(work.Read("OUT.TT"),
+            "Z 2 Kinfold Generator and Editor\r\n"
+            "B260 1800 1830 BAKER\\COUNTY A/COUNTY A\r\n"
+            "C200 1805 1805 COOK\r\n"
+            "W 05 Mar 1994\r\n");
+  EXPECT_EQ(work.Read("na.txt"), "  FOX\r\n");
+  EXPECT_TRUE(NoWorkFilesLeft());
+}
+
+TEST_F(TafelGenerateTest, FamilyWalksAddToADocumentReadAsOpenReadsIt) {
+  work.Write("IN.TT", "N Ann Example\r\nZ 9 Mine\r\nA000 1700 1700 AARON\r\n");
+  auto up = RunProcess(
+      {TAFEL_BIN, "generate", "ancestors", "3", "--dataset", data.path() + "/", "--into", "in.tt"},
+      work.path(), kFixedDate);
+  ASSERT_EQ(up.exit_code, 0) << up.err;
+  EXPECT_EQ(up.out,
+            "N Ann Example\r\n"
+            "Z 3 Mine\r\n"
+            "A000 1700 1700 AARON\r\n"
+            "B260 1800 1830 BAKER\\COUNTY A/COUNTY A\r\n"
+            "C200 1805 1805 COOK\r\n"
+            "W 05 Mar 1994\r\n");
+  EXPECT_TRUE(NoWorkFilesLeft());
+
+  // The default DataSet of KINFOLD.INI in the current directory.
+  work.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=" + data.path() + "/*,4\r\n");
+  auto down = RunProcess({TAFEL_BIN, "generate", "descendants", "2"}, work.path(), kFixedDate);
+  ASSERT_EQ(down.exit_code, 0) << down.err;
+  EXPECT_EQ(down.out,
+            "Z 2 Kinfold Generator and Editor\r\n"
+            "B260 1800 1830 BAKER\\COUNTY A/COUNTY A\r\n"
+            "C200 1805 1805 COOK\r\n"
+            "W 05 Mar 1994\r\n");
+  EXPECT_TRUE(NoWorkFilesLeft());
+}
+
+TEST_F(TafelGenerateTest, PersonPrintsTheElevenFields) {
+  auto r = RunProcess({TAFEL_BIN, "person", "  3x", "--dataset", data.path()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Surname=BAKER\n"
+            "First Name=CARL\n"
+            "Middle 1 Name=\n"
+            "Middle 2 Name=\n"
+            "Birth Date= 1830\n"
+            "Birth Place=\n"
+            "Father=ADAM JOHN BAKER-1\n"
+            "Mother=EVE COOK-2\n"
+            "Spouse 1=\n"
+            "Spouse 2=\n"
+            "Spouse 3=\n");
+  auto big = RunProcess({TAFEL_BIN, "person", "70000", "--dataset", data.path()});
+  EXPECT_EQ(big.out.substr(0, big.out.find("Birth Date")),
+            "Surname=BAKER\nFirst Name=ADAM\nMiddle 1 Name=JOHN\nMiddle 2 Name=\n");
+}
+
+TEST_F(TafelGenerateTest, DatasetsPrintsTheSearchResult) {
+  std::filesystem::create_directories(work / "deep/PAF");
+  ASSERT_TRUE(std::filesystem::copy_file(data / "INDIV2.DAT", work / "deep/PAF/INDIV2.DAT"));
+  auto r = RunProcess({TAFEL_BIN, "datasets", "--root", work.path()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "[DataLocations]\r\nDataFileLocation=" + work.path() + "/deep/PAF/,4\r\n");
+  EXPECT_FALSE(std::filesystem::exists(work / "KINFOLD.INI"));
+}
+
+TEST_F(TafelGenerateTest, ReportsFailuresAndUsageErrors) {
+  TempDir empty;
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err_start;
+  } cases[] = {
+      {{"generate", "complete"}, 1, "tafel: no default DataSet known"},
+      {{"generate", "complete", "--dataset", empty.path()},
+       1,
+       "tafel: cannot read " + empty.path() + "/INDIV2.DAT: No such file or directory\n"},
+      {{"generate", "ancestors", "1", "--dataset", data.path(), "--into", "NONE.TT"},
+       1,
+       "tafel: cannot read NONE.TT: No such file or directory\n"},
+      {{"person", "1", "--dataset", empty.path()}, 1, "tafel: cannot read " + empty.path()},
+      {{"generate"}, 2, "tafel: generate needs complete"},
+      {{"generate", "sideways"}, 2, "tafel: unexpected argument 'sideways'\nusage:"},
+      {{"generate", "ancestors"}, 2, "tafel: ancestors needs a record number\nusage:"},
+      {{"generate", "descendants", "65536"}, 2, "tafel: not a record number 0-65535: '65536'"},
+      {{"generate", "descendants", "12a"}, 2, "tafel: not a record number"},
+      {{"generate", "complete", "-o"}, 2, "tafel: -o needs a file name\nusage:"},
+      {{"person"}, 2, "tafel: person needs"},
+      {{"datasets", "--root"}, 2, "tafel: unexpected argument '--root'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {TAFEL_BIN};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto r = RunProcess(argv, work.path());
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0] << " " << r.err;
+    EXPECT_EQ(r.err.substr(0, c.err_start.size()), c.err_start);
+    EXPECT_TRUE(NoWorkFilesLeft());
+  }
+}
+
+}  // namespace
+}  // namespace kinfold

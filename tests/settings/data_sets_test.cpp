@@ -1,0 +1,226 @@
+#include "settings/data_sets.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace kinfold {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+TEST(DataSetEntry, CountsWholeRecordsLessOneAndSkipsDataSetsWithoutIndividuals) {
+  struct Case {
+    std::size_t bytes;
+    std::string count;  // empty: no entry
+  } cases[] = {
+      {0, ""},  {50, ""},  // no whole record: a count below one, no entry
+      {92, ""}, {93, ""}, {183, ""}, {184, "1"}, {92 * 1235 + 7, "1234"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("INDIV2.DAT", std::string(c.bytes, 'x'));
+    std::string text;
+    WriteDataSetEntry(text, dir.path() + "/");
+    const std::string expected =
+        c.count.empty() ? "" : "DataFileLocation=" + dir.path() + "/," + c.count + "\r\n";
+    EXPECT_EQ(text, expected) << c.bytes;
+  }
+  TempDir none;
+  EXPECT_EQ(DataSetCount(none.path()), std::nullopt);
+
+  TempDir odd;
+  const std::string name = "x\r\nDataFileLocation=/elsewhere/*,5";
+  fs::create_directories(odd / name);
+  odd.Write(name + "/INDIV2.DAT", std::string(184, 'x'));
+  std::string text;
+  WriteDataSetEntry(text, odd / name + "/");
+  EXPECT_EQ(text, "");
+}
+
+TEST(DataSetEntry, MarksTheDefaultBeforeTheComma) {
+  EXPECT_EQ(DataSetEntryLine("/paf/", "1234", true), "DataFileLocation=/paf/*,1234");
+  EXPECT_EQ(DataSetEntryLine("/old/", "87", false), "DataFileLocation=/old/,87");
+}
+
+// root/         Indiv2.Dat  (an entry)
+// root/GEN/     nothing;  root/GEN/OLD/  indiv2.dat
+// root/PAF/     INDIV2.DAT
+// root/.hidden/ INDIV2.DAT, not searched
+// root/link  -> PAF, a symbolic link, not followed
+class SearchTest : public ::testing::Test {
+ protected:
+  SearchTest() {
+    const std::string two_records(184, 'x');
+    fs::create_directories(root / "GEN/OLD");
+    fs::create_directories(root / "PAF");
+    fs::create_directories(root / ".hidden");
+    root.Write("Indiv2.Dat", std::string(92 * 3, 'x'));
+    root.Write("GEN/OLD/indiv2.dat", two_records);
+    root.Write("PAF/INDIV2.DAT", std::string(92 * 11, 'x'));
+    root.Write(".hidden/INDIV2.DAT", two_records);
+    root.Write("FILE", "not a directory");
+    fs::create_directory_symlink(root / "PAF", root / "link");
+  }
+  std::string R() const { return root.path() + "/"; }
+
+  TempDir root;
+};
+
+TEST_F(SearchTest, ListsSubdirectoriesInByteOrder) {
+  fs::create_directories(root / "a");
+  fs::create_directories(root / "B");
+  EXPECT_EQ(ListSubdirectories(root.path()), (Lines{"B", "GEN", "PAF", "a"}));
+  EXPECT_EQ(ListSubdirectories(root / "missing"), Lines{});
+}
+
+TEST(ListSubdirectories, KeepsToTheFileSystemItIsGiven) {
+  struct stat root, proc;
+  if (stat("/", &root) != 0 || stat("/proc", &proc) != 0 || root.st_dev == proc.st_dev) {
+    GTEST_SKIP() << "no /proc file system of its own";
+  }
+  const Lines all = ListSubdirectories("/");
+  const Lines same = ListSubdirectories("/", static_cast<std::uint64_t>(root.st_dev));
+  EXPECT_NE(std::find(all.begin(), all.end(), "proc"), all.end());
+  EXPECT_EQ(std::find(same.begin(), same.end(), "proc"), same.end());
+}
+
+TEST_F(SearchTest, WalksBreadthFirstAndWritesAnEntryPerDataSet) {
+  Lines shown;
+  const SearchResult result = FindDataSets(root.path(), [&](std::string_view text) {
+    shown.emplace_back(text);
+    return true;
+  });
+  EXPECT_FALSE(result.stopped);
+  EXPECT_EQ(result.settings_text,
+            "[DataLocations]\r\n"
+            "DataFileLocation=" +
+                R() +
+                ",2\r\n"
+                "DataFileLocation=" +
+                R() +
+                "PAF/,10\r\n"
+                "DataFileLocation=" +
+                R() + "GEN/OLD/,1\r\n");
+  EXPECT_EQ(shown, (Lines{R() + "GEN ...", R() + "PAF ...", R() + "GEN/OLD ..."}));
+}
+
+TEST_F(SearchTest, StopsWhenTheDisplayAsksAndKeepsWhatWasFound) {
+  int calls = 0;
+  const SearchResult result =
+      FindDataSets(root.path(), [&](std::string_view) { return ++calls < 2; });
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.settings_text, "[DataLocations]\r\nDataFileLocation=" + R() + ",2\r\n");
+}
+
+TEST_F(SearchTest, SearchDataSetsReplacesTheSettingsFile) {
+  TempDir here;
+  here.Write("kinfold.ini", "[DataLocations]\r\nDataFileLocation=/gone/*,5\r\n");
+  Result<SearchResult> result = SearchDataSets(here / "KINFOLD.INI", {}, root.path());
+  ASSERT_TRUE(result.ok()) << result.error().Describe();
+  // The existing file, found without regard to case, is the one replaced.
+  EXPECT_EQ(here.Read("kinfold.ini"), result->settings_text);
+  EXPECT_EQ(std::distance(fs::directory_iterator(here.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SearchTest, SkipsDirectoriesThatCannotBeRead) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  fs::create_directories(root / "LOCKED/INNER");
+  root.Write("LOCKED/INNER/INDIV2.DAT", std::string(184, 'x'));
+  chmod((root / "LOCKED").c_str(), 0);
+  const SearchResult result = FindDataSets(root.path());
+  chmod((root / "LOCKED").c_str(), 0755);
+  EXPECT_EQ(result.settings_text.find("INNER"), std::string::npos);
+}
+
+TEST(DriveRoot, IsTheMountPointOfTheDirectorysFileSystem) {
+  TempDir dir;
+  const std::string r = DriveRoot(dir.path());
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r.back(), '/');
+  const std::string real = fs::canonical(dir.path()).string() + "/";
+  EXPECT_EQ(real.compare(0, r.size(), r), 0) << r << " is not above " << real;
+  struct stat here, top;
+  ASSERT_EQ(stat(real.c_str(), &here), 0);
+  ASSERT_EQ(stat(r.c_str(), &top), 0);
+  EXPECT_EQ(here.st_dev, top.st_dev);
+  if (r != "/") {
+    struct stat above;
+    ASSERT_EQ(stat((r + "..").c_str(), &above), 0);
+    EXPECT_NE(above.st_dev, top.st_dev);
+  }
+}
+
+TEST(DataSetList, PutsThePathAtColumnOneAndTheCountEndingInColumn48) {
+  const std::string line = DataSetListLine("C:\\PAF\\", "1234");
+  EXPECT_EQ(line, "C:\\PAF\\" + std::string(37, ' ') + "1234" + std::string(4, ' '));
+  EXPECT_EQ(line.size(), 52u);
+  // The longest path that still leaves a blank before the count.
+  const std::string fits(43, 'p');
+  EXPECT_EQ(DataSetListLine(fits, "1234"), fits + " 1234    ");
+  // A longer one widens the line instead of losing its end.
+  const std::string long_path = "/" + std::string(60, 'q') + "/";
+  EXPECT_EQ(DataSetListLine(long_path, "7"), long_path + " 7    ");
+}
+
+TEST(DataSetList, ParsesEntriesAndSkipsLinesThatAreNone) {
+  const std::string text =
+      "[DataLocations]\r\n"
+      "DataFileLocation=C:\\PAF\\*,1234\r\n"
+      "DataFileLocation=D:\\OLD\\,87\r\n"
+      "\r\n"
+      "DataFileLocation=\r\n"
+      "DataFileLocation=/no/comma/\r\n"
+      "DataFileLocation=/odd,name*/,5\n";
+  const std::vector<DataSetListItem> items = ParseDataSetList(text);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].path, "C:\\PAF\\");
+  EXPECT_EQ(items[0].count_text, "1234");
+  EXPECT_TRUE(items[0].is_default);
+  EXPECT_EQ(items[0].line.substr(0, 7), "C:\\PAF\\");
+  EXPECT_EQ(items[0].line.substr(44, 4), "1234");
+  EXPECT_EQ(items[1].path, "D:\\OLD\\");
+  EXPECT_FALSE(items[1].is_default);
+  // Names holding "," or "*" (possible here, not on DOS) read back whole.
+  EXPECT_EQ(items[2].path, "/odd,name*/");
+  EXPECT_EQ(items[2].count_text, "5");
+}
+
+TEST(DataSetList, SavingWritesEveryItemWithTheSelectedOneAsDefault) {
+  const std::string long_path = "/" + std::string(70, 'd') + "/";
+  const std::vector<DataSetListItem> items = ParseDataSetList(
+      "[DataLocations]\r\nDataFileLocation=C:\\PAF\\*,1234\r\n"
+      "DataFileLocation=" +
+      long_path + ",0087\r\n");
+  EXPECT_EQ(FormatDataSetChoice(items, 1),
+            "[DataLocations]\r\nDataFileLocation=C:\\PAF\\,1234\r\n"
+            "DataFileLocation=" +
+                long_path + "*,87\r\n");
+  EXPECT_EQ(FormatDataSetChoice(items, std::nullopt),
+            "[DataLocations]\r\nDataFileLocation=C:\\PAF\\,1234\r\n"
+            "DataFileLocation=" +
+                long_path + ",87\r\n");
+  EXPECT_EQ(FormatDataSetChoice({}, std::nullopt), "[DataLocations]\r\n");
+
+  TempDir dir;
+  Result<std::optional<std::string>> saved = SaveDataSetChoice(items, 0, dir / "KINFOLD.INI");
+  ASSERT_TRUE(saved.ok());
+  EXPECT_EQ(*saved, std::optional<std::string>("C:\\PAF\\"));
+  Result<std::vector<DataSetListItem>> loaded = LoadDataSetList(dir / "KINFOLD.INI");
+  ASSERT_TRUE(loaded.ok());
+  ASSERT_EQ(loaded->size(), 2u);
+  EXPECT_TRUE((*loaded)[0].is_default);
+  EXPECT_EQ((*loaded)[1].path, long_path);
+  EXPECT_FALSE(LoadDataSetList(dir / "MISSING.INI").ok());
+}
+
+}  // namespace
+}  // namespace kinfold
