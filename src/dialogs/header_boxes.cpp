@@ -1,7 +1,7 @@
 #include "dialogs/header_boxes.h"
 
-#include "document/entry_fields.h"
 #include "dialogs/enter_advance.h"
+#include "document/entry_fields.h"
 
 namespace kinfold {
 

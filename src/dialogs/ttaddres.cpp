@@ -19,7 +19,8 @@ Ttaddres::Ttaddres(Application& app, MainWindowAccess& main) : Form(app, "Ttaddr
   Label1.Move(8, 2, 6, 38);
   Label1.set_border(true);
   Label1.set_caption(
-      "Optional.  Data Entry is free form text.  It is a good idea to include a address so others may be able to contact you to exchange information.");
+      "Optional.  Data Entry is free form text.  It is a good idea to include a address so others "
+      "may be able to contact you to exchange information.");
   Command1.Move(8, 45, 3, 10);
   Command1.set_caption("E&xit");
   Command1.on_click = [this] {

@@ -122,7 +122,7 @@ void Ttbbs::Write() {
                         : Option2.value() ? kSpeeds[1]
                         : Option3.value() ? kSpeeds[2]
                                           : kSpeeds[3];
-    const char* direction = Option5.value() ? kDirections[0]
+    const char* direction = Option5.value()   ? kDirections[0]
                             : Option6.value() ? kDirections[1]
                                               : kDirections[2];
     doc.SetHeader(kModemSlot, std::string("C ") + speed + "/" + direction + "/" + Text2.text());

@@ -50,8 +50,7 @@ Ttdisk::Ttdisk(Application& app, MainWindowAccess& main) : Form(app, "Ttdisk"), 
   Label5.set_caption("(360, 720, 1200, 1440, ect.)");
   Label6.Move(7, 9, 5, 28);
   Label6.set_border(true);
-  Label6.set_caption(
-      "Optional.  It is included to enable exchange of diskettes with others.");
+  Label6.set_caption("Optional.  It is included to enable exchange of diskettes with others.");
   Command1.Move(7, 46, 3, 10);
   Command1.set_caption("OK");
   Command1.on_click = [this] {
@@ -87,9 +86,11 @@ void Ttdisk::Fill() {
 
 void Ttdisk::Write() {
   if (Text1.text().empty() || Text2.text().empty()) return;
-  const char diameter = Option1.value() ? kDiameters[0] : Option2.value() ? kDiameters[1] : kDiameters[2];
-  main_.document().SetHeader(kDiskSlot,
-                             std::string("D ") + diameter + "/" + Text1.text() + "/" + Text2.text());
+  const char diameter = Option1.value()   ? kDiameters[0]
+                        : Option2.value() ? kDiameters[1]
+                                          : kDiameters[2];
+  main_.document().SetHeader(
+      kDiskSlot, std::string("D ") + diameter + "/" + Text1.text() + "/" + Text2.text());
   main_.SlotsChanged();
 }
 

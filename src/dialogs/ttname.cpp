@@ -14,7 +14,8 @@ Ttname::Ttname(Application& app, MainWindowAccess& main) : Form(app, "Ttname"), 
   Label1.Move(5, 2, 7, 42);
   Label1.set_border(true);
   Label1.set_caption(
-      "This item is mandatory.   Data Entry is free form text. If submitting to the Tafel Matching System (TMS) you MUST spell your name the same as it is on the BBS.");
+      "This item is mandatory.   Data Entry is free form text. If submitting to the Tafel Matching "
+      "System (TMS) you MUST spell your name the same as it is on the BBS.");
   Command1.Move(1, 50, 3, 10);
   Command1.set_caption("OK");
   Command1.set_default(true);

@@ -13,8 +13,7 @@ Ttphone::Ttphone(Application& app, MainWindowAccess& main) : Form(app, "Ttphone"
   Text1.set_border(true);
   Label1.Move(5, 2, 5, 24);
   Label1.set_border(true);
-  Label1.set_caption(
-      "Optional.  The phone number of the person submitting the data.");
+  Label1.set_caption("Optional.  The phone number of the person submitting the data.");
   Command1.Move(4, 33, 3, 10);
   Command1.set_caption("OK");
   Command1.set_default(true);

@@ -62,10 +62,10 @@ class Ttsurnam : public Form {
   static InterestLevel Interest(const Ancestor& end);
 
   MainWindowAccess& main_;
-  Ancestor earliest_{Frame2, Label2, Text2, Label3, Text3, Label4,
-                     {&Option1, &Option2, &Option3, &Option4}};
-  Ancestor latest_{Frame3, Label5, Text4, Label6, Text5, Label7,
-                   {&Option5, &Option6, &Option7, &Option8}};
+  Ancestor earliest_{
+      Frame2, Label2, Text2, Label3, Text3, Label4, {&Option1, &Option2, &Option3, &Option4}};
+  Ancestor latest_{
+      Frame3, Label5, Text4, Label6, Text5, Label7, {&Option5, &Option6, &Option7, &Option8}};
 };
 
 }  // namespace kinfold

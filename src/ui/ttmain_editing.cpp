@@ -21,6 +21,12 @@ constexpr char kCheckMark = static_cast<char>(251);
 
 bool IsChecked(const std::string& entry) { return !entry.empty() && entry[0] == kCheckMark; }
 
+// A not-added entry becomes a data line with unknown years, in its sorted
+// place.
+void AdoptNotAddedSurname(TafelDocument& doc, const std::string& entry) {
+  doc.AddLine(AdoptedSurnameLine(entry));
+}
+
 // Loads the dialog (or finds the one already open) and shows it without
 // modality: the main window goes on taking keys while it is up.
 template <typename Dialog>
@@ -34,17 +40,36 @@ void Ttmain::OpenSlotEditor() {
   const std::string slot = List1.text();
   if (slot.size() < 2 || slot[1] != ' ') return;
   switch (slot[0]) {
-    case 'N': ShowEditor<Ttname>(*this); break;
-    case 'A': ShowEditor<Ttaddres>(*this); break;
-    case 'T': ShowEditor<Ttphone>(*this); break;
-    case 'S': ShowEditor<TtComm>(*this); break;
+    case 'N':
+      ShowEditor<Ttname>(*this);
+      break;
+    case 'A':
+      ShowEditor<Ttaddres>(*this);
+      break;
+    case 'T':
+      ShowEditor<Ttphone>(*this);
+      break;
+    case 'S':
+      ShowEditor<TtComm>(*this);
+      break;
     case 'B':
-    case 'C': ShowEditor<Ttbbs>(*this); break;
-    case 'D': ShowEditor<Ttdisk>(*this); break;
-    case 'F': ShowEditor<Ttsoftwa>(*this); break;
-    case 'R': ShowEditor<Ttremark>(*this); break;
-    case 'Z': EditCountLine(); break;
-    default: break;
+    case 'C':
+      ShowEditor<Ttbbs>(*this);
+      break;
+    case 'D':
+      ShowEditor<Ttdisk>(*this);
+      break;
+    case 'F':
+      ShowEditor<Ttsoftwa>(*this);
+      break;
+    case 'R':
+      ShowEditor<Ttremark>(*this);
+      break;
+    case 'Z':
+      EditCountLine();
+      break;
+    default:
+      break;
   }
 }
 
@@ -62,11 +87,10 @@ void Ttmain::OpenNotAddedPanel() {
 
 void Ttmain::CloseNotAddedPanel(bool adopt) {
   if (adopt && doc_.NotAddedCount() > 0) {
-    std::vector<std::string> adopted;
-    for (const std::string& entry : doc_.NotAddedEntries()) {
-      if (IsChecked(entry)) adopted.push_back(AdoptedSurnameLine(entry));
+    const std::vector<std::string> entries = doc_.NotAddedEntries();
+    for (const std::string& entry : entries) {
+      if (IsChecked(entry)) AdoptNotAddedSurname(doc_, entry);
     }
-    for (std::string& line : adopted) doc_.AddLine(std::move(line));
     for (std::size_t i = doc_.NotAddedCount(); i-- > 0;) {
       if (IsChecked(doc_.NotAdded(i))) doc_.RemoveNotAdded(i);
     }
@@ -89,7 +113,7 @@ void Ttmain::CloseNotAddedPanel(bool adopt) {
 void Ttmain::AdoptSelectedEntry() {
   const int i = List3.list_index();
   if (i < 0 || i >= static_cast<int>(doc_.NotAddedCount())) return;
-  doc_.AddLine(AdoptedSurnameLine(doc_.NotAdded(static_cast<std::size_t>(i))));
+  AdoptNotAddedSurname(doc_, doc_.NotAdded(static_cast<std::size_t>(i)));
   doc_.RemoveNotAdded(static_cast<std::size_t>(i));
   List3.ItemsChanged();
   const int count = static_cast<int>(doc_.NotAddedCount());

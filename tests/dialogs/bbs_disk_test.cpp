@@ -190,7 +190,8 @@ TEST_P(DiskLineTest, TheDiskLineLoadsAndOkWithoutChangesWritesItBack) {
   app.Run();
   const bool complete = *p.format && *p.capacity;
   const std::string diameters = "358";
-  const std::string composed = std::string("D ") + diameters[p.diameter - 1] + "/" + p.format + "/" + p.capacity;
+  const std::string composed =
+      std::string("D ") + diameters[p.diameter - 1] + "/" + p.format + "/" + p.capacity;
   EXPECT_EQ(doc().Header(14), complete ? composed : std::string(p.line));
 }
 

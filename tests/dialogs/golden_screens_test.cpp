@@ -17,11 +17,12 @@ struct Screenshot {
 };
 
 const Screenshot kScreenshots[] = {
-    {"ttname", 0},  {"ttaddres", 3}, {"ttphone", 6},  {"ttcomm", 7},   {"ttbbs", 12},
+    {"ttname", 0},  {"ttaddres", 3},  {"ttphone", 6},   {"ttcomm", 7},    {"ttbbs", 12},
     {"ttdisk", 14}, {"ttsoftwa", 15}, {"ttremark", 16}, {"ttsurnam", -1},
 };
 
-class GoldenScreenTest : public EditingScenario, public ::testing::WithParamInterface<Screenshot> {};
+class GoldenScreenTest : public EditingScenario,
+                         public ::testing::WithParamInterface<Screenshot> {};
 
 TEST_P(GoldenScreenTest, TheDialogMatchesItsGoldenCopy) {
   doc().SetHeader(0, "N Jane Doe");
@@ -54,7 +55,8 @@ std::string ScreenshotName(const ::testing::TestParamInfo<Screenshot>& param_inf
   return param_info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, GoldenScreenTest, ::testing::ValuesIn(kScreenshots), ScreenshotName);
+INSTANTIATE_TEST_SUITE_P(Dialogs, GoldenScreenTest, ::testing::ValuesIn(kScreenshots),
+                         ScreenshotName);
 
 TEST_F(EditingScenario, FieldBoxesAreBrightWhiteOnBlueAndSingleBoxesBlackOnGrey) {
   OpenLine(-1);
@@ -62,7 +64,8 @@ TEST_F(EditingScenario, FieldBoxesAreBrightWhiteOnBlueAndSingleBoxesBlackOnGrey)
     // The surname dialog's surname box (row 5) and earliest year box (row 8).
     const Cell& surname = backend.screen().at(5, 5);
     const Cell& year = backend.screen().at(8, 20);
-    EXPECT_EQ(std::pair(int{surname.fg}, int{surname.bg}), std::pair(colors::kBlack, colors::kGrey));
+    EXPECT_EQ(std::pair(int{surname.fg}, int{surname.bg}),
+              std::pair(colors::kBlack, colors::kGrey));
     EXPECT_EQ(std::pair(int{year.fg}, int{year.bg}), std::pair(colors::kWhite, colors::kBlue));
   });
   app.Run();

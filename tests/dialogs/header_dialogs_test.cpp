@@ -20,7 +20,7 @@ struct SlotFill {
   int slot;          // opened from
   const char* text;  // put into that slot first
   const char* caption;
-  const char* box;   // what its box shows
+  const char* box;  // what its box shows
 };
 
 void PrintTo(const SlotFill& p, std::ostream* os) { *os << p.text; }
@@ -69,12 +69,21 @@ const Edit kEdits[] = {
     {"PhoneEnterIsOk", 6, "555-1234\r", false, {{6, "T 555-1234"}}},
     {"SoftwareEnterIsOk", 15, "Kinfold 1.0\r", false, {{15, "F Kinfold 1.0"}}},
     {"NameKeptBlanks", 0, "  two blanks\r", false, {{0, "N   two blanks"}}},
-    {"AddressAllFive", 1, "1 Main St\rTown\r\r\rUSA", true,
+    {"AddressAllFive",
+     1,
+     "1 Main St\rTown\r\r\rUSA",
+     true,
      {{1, "A 1 Main St"}, {2, "A Town"}, {3, "A "}, {4, "A "}, {5, "A USA"}}},
-    {"ServiceFromItsFourthSlot", 10, "BBS/555-0100", true,
+    {"ServiceFromItsFourthSlot",
+     10,
+     "BBS/555-0100",
+     true,
      {{7, "S "}, {10, "S BBS/555-0100"}, {11, "S "}}},
     // Enter in the last remark box moves to OK; a further Enter presses it.
-    {"RemarksEnterToOk", 16, "one\rtwo\rthree\r\r", false,
+    {"RemarksEnterToOk",
+     16,
+     "one\rtwo\rthree\r\r",
+     false,
      {{16, "R one"}, {17, "R two"}, {18, "R three"}}},
 };
 
@@ -96,12 +105,15 @@ TEST_P(EditTest, OkWritesCodePlusBoxIntoEverySlotOfTheDialog) {
   for (const auto& [slot, text] : p.expected) EXPECT_EQ(doc().Header(slot), text) << slot;
 }
 
-std::string EditName(const ::testing::TestParamInfo<Edit>& param_info) { return param_info.param.name; }
+std::string EditName(const ::testing::TestParamInfo<Edit>& param_info) {
+  return param_info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, EditTest, ::testing::ValuesIn(kEdits), EditName);
 
 TEST_F(HeaderDialogTest, CancelAndEscWriteNothing) {
-  for (int slot = 0; slot < 20; ++slot) doc().SetHeader(slot, TafelDocument::SlotCode(slot) + "old");
+  for (int slot = 0; slot < 20; ++slot)
+    doc().SetHeader(slot, TafelDocument::SlotCode(slot) + "old");
   const std::vector<int> slots = {0, 1, 6, 7, 15, 16};
   for (int slot : slots) {
     for (bool esc : {true, false}) {

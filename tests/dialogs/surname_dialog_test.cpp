@@ -52,25 +52,42 @@ class TypedLineTest : public SurnameDialogTest, public ::testing::WithParamInter
 const TypedLine kTypedLines[] = {
     {"SmithKentLow",
      [] {
-       return Join({Typed("Smith"), {Enter()}, Typed("1820"), Typed("Kent"), {Enter(), Right(), Enter()},
-                    Typed("1950"), {Enter(), Enter(), Enter(), Enter()}});
+       return Join({Typed("Smith"),
+                    {Enter()},
+                    Typed("1820"),
+                    Typed("Kent"),
+                    {Enter(), Right(), Enter()},
+                    Typed("1950"),
+                    {Enter(), Enter(), Enter(), Enter()}});
      },
      "S530 1820.1950 Smith\\Kent"},
     {"SurnameOnly",
-     [] { return Join({Typed("Lee"), {Enter(), Enter(), Enter(), Enter(), Enter(), Enter(), Enter(), Enter()}}); },
+     [] {
+       return Join({Typed("Lee"),
+                    {Enter(), Enter(), Enter(), Enter(), Enter(), Enter(), Enter(), Enter()}});
+     },
      "L000           Lee"},
     {"ShortYearsRightAlignedAndHighMarks",
      [] {
-       return Join({Typed("Kent"), {Enter()}, Typed("850"), {Enter(), Enter(), Right(), Right(), Right(), Enter()},
-                    Typed("7"), {Enter()}, Typed("York"), {Enter(), Right(), Right(), Enter(), Enter()}});
+       return Join({Typed("Kent"),
+                    {Enter()},
+                    Typed("850"),
+                    {Enter(), Enter(), Right(), Right(), Right(), Enter()},
+                    Typed("7"),
+                    {Enter()},
+                    Typed("York"),
+                    {Enter(), Right(), Right(), Enter(), Enter()}});
      },
      "K530  850*   7:Kent/York"},
     {"EarliestPlaceWithASlash",
-     [] { return Join({Typed("Ames"), {Enter(), Enter()}, Typed("Kent/Sussex"), {Key::Alt('x')}}); },
+     [] {
+       return Join({Typed("Ames"), {Enter(), Enter()}, Typed("Kent/Sussex"), {Key::Alt('x')}});
+     },
      "A520           Ames\\Kent/Sussex"},
     {"CutToEightyCharacters",
      [] {
-       return Join({Typed("Brown"), {Enter(), Enter()}, Typed(std::string(70, 'p')), {Key::Alt('x')}});
+       return Join(
+           {Typed("Brown"), {Enter(), Enter()}, Typed(std::string(70, 'p')), {Key::Alt('x')}});
      },
      "B650           Brown\\" + std::string(59, 'p')},
 };
@@ -106,7 +123,8 @@ const LoadedLine kLoadedLines[] = {
     {"S530 1820.1950 Smith\\Kent", "Soundex: S530", "Smith", "1820", "Kent", "1950", "", 1, 0},
     {"S530 1820*1950:Smith/York", "Soundex: S530", "Smith", "1820", "", "1950", "York", 3, 2},
     {"S532           Smith Jones", "Soundex: S532", "Smith Jones", "    ", "", "    ", "", 0, 0},
-    {"A520           Ames\\Kent/Sussex", "Soundex: A520", "Ames", "    ", "Kent", "    ", "Sussex", 0, 0},
+    {"A520           Ames\\Kent/Sussex", "Soundex: A520", "Ames", "    ", "Kent", "    ", "Sussex",
+     0, 0},
     // An unknown mark reads as None; the code shown follows the surname.
     {"X999 1800x1900?Lee", "Soundex: L000", "Lee", "1800", "", "1900", "", 0, 0},
     // Without a surname the line's own code stays.
@@ -120,7 +138,8 @@ const LoadedLine kLoadedLines[] = {
 
 void PrintTo(const LoadedLine& p, std::ostream* os) { *os << p.line; }
 
-class LoadedLineTest : public SurnameDialogTest, public ::testing::WithParamInterface<LoadedLine> {};
+class LoadedLineTest : public SurnameDialogTest,
+                       public ::testing::WithParamInterface<LoadedLine> {};
 
 TEST_P(LoadedLineTest, EnterOnALineLoadsItsFieldsAllSelected) {
   const LoadedLine& p = GetParam();
@@ -153,7 +172,8 @@ TEST_F(SurnameDialogTest, ALoadedLineConfirmedUnchangedComesBackTheSame) {
     backend.Press(Key::Alt('x'));
   }
   app.Run();
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"A520  850*   7:Ames", "S530 1820.1950 Smith\\Kent/York"}));
+  EXPECT_EQ(Lines(),
+            (std::vector<std::string>{"A520  850*   7:Ames", "S530 1820.1950 Smith\\Kent/York"}));
 }
 
 TEST_F(SurnameDialogTest, ACutPlaceShowsCutWhenReopened) {
@@ -233,8 +253,9 @@ TEST_F(SurnameDialogTest, EnterWalksTheFieldsInOrder) {
   EXPECT_EQ(seen, (std::vector<std::string>{"Text2", "Text3", "Option1", "Text4", "Text5",
                                             "Option5", "Command1"}));
   // The boxes and frames that moved the focus on take it again.
-  for (Control* c : {static_cast<Control*>(&dialog()->Text3), static_cast<Control*>(&dialog()->Frame2),
-                     static_cast<Control*>(&dialog()->Text5), static_cast<Control*>(&dialog()->Frame3)}) {
+  for (Control* c :
+       {static_cast<Control*>(&dialog()->Text3), static_cast<Control*>(&dialog()->Frame2),
+        static_cast<Control*>(&dialog()->Text5), static_cast<Control*>(&dialog()->Frame3)}) {
     EXPECT_TRUE(c->enabled()) << c->name();
   }
 }

@@ -27,16 +27,21 @@ std::vector<std::string> FileLines(const std::string& bytes) {
 class EditingInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    session_ = std::make_unique<TmuxSession>(std::vector<std::string>{KINFOLD_BIN},
-                                             TmuxSession::Options{.working_dir = dir_.path(),
-                                                                  .env = {{"SOURCE_DATE_EPOCH", "762868800"}}});
+    session_ = std::make_unique<TmuxSession>(
+        std::vector<std::string>{KINFOLD_BIN},
+        TmuxSession::Options{.working_dir = dir_.path(),
+                             .env = {{"SOURCE_DATE_EPOCH", "762868800"}}});
     ASSERT_TRUE(session_->ok());
     ASSERT_TRUE(session_->WaitFor("Default Data Set:")) << session_->Capture();
   }
   TmuxSession& s() { return *session_; }
   // Waits for `text` and fails the test with the screen when it never shows.
-  void Expect(std::string_view text) { ASSERT_TRUE(s().WaitFor(text)) << text << "\n" << s().Capture(); }
-  void ExpectGone(std::string_view text) { ASSERT_TRUE(s().WaitGone(text)) << text << "\n" << s().Capture(); }
+  void Expect(std::string_view text) {
+    ASSERT_TRUE(s().WaitFor(text)) << text << "\n" << s().Capture();
+  }
+  void ExpectGone(std::string_view text) {
+    ASSERT_TRUE(s().WaitGone(text)) << text << "\n" << s().Capture();
+  }
   void DoubleClick(int row, int col) {
     s().Click(row, col);
     s().Click(row, col);

@@ -145,8 +145,8 @@ TEST_F(NotAddedPanelTest, SpaceTogglesTheMarkAndCancelKeepsIt) {
   backend.Press(keys::kSpace);
   backend.Then([this] { main().Command2.Press(); });
   app.Run();
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"  ADAMS", std::string(1, kCheck) + " BAKER",
-                                                 "  PFISTER"}));
+  EXPECT_EQ(Entries(),
+            (std::vector<std::string>{"  ADAMS", std::string(1, kCheck) + " BAKER", "  PFISTER"}));
   EXPECT_TRUE(doc().Lines().empty());
   EXPECT_TRUE(main().mnuEdit.visible());
 }
