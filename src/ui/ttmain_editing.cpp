@@ -22,9 +22,20 @@ constexpr char kCheckMark = static_cast<char>(251);
 bool IsChecked(const std::string& entry) { return !entry.empty() && entry[0] == kCheckMark; }
 
 // A not-added entry becomes a data line with unknown years, in its sorted
-// place.
-void AdoptNotAddedSurname(TafelDocument& doc, const std::string& entry) {
+// place. The selection of the data lines stays on the line it was on: a
+// surname dialog left open reads it again at E&xit, and must not replace
+// the line that the new one pushed into its place.
+void AdoptNotAddedSurname(TafelDocument& doc, ListBox& lines, const std::string& entry) {
+  const int selected = lines.list_index();
+  const bool keep = selected >= 0 && selected < static_cast<int>(doc.LineCount());
+  const std::string selected_line = keep ? doc.Line(static_cast<std::size_t>(selected)) : "";
   doc.AddLine(AdoptedSurnameLine(entry));
+  lines.ItemsChanged();
+  // Lines of the same text are alike, so finding the text at the old index
+  // or the next one is enough.
+  if (keep && doc.Line(static_cast<std::size_t>(selected)) != selected_line) {
+    lines.set_list_index(selected + 1);
+  }
 }
 
 // Loads the dialog (or finds the one already open) and shows it without
@@ -89,7 +100,7 @@ void Ttmain::CloseNotAddedPanel(bool adopt) {
   if (adopt && doc_.NotAddedCount() > 0) {
     const std::vector<std::string> entries = doc_.NotAddedEntries();
     for (const std::string& entry : entries) {
-      if (IsChecked(entry)) AdoptNotAddedSurname(doc_, entry);
+      if (IsChecked(entry)) AdoptNotAddedSurname(doc_, List2, entry);
     }
     for (std::size_t i = doc_.NotAddedCount(); i-- > 0;) {
       if (IsChecked(doc_.NotAdded(i))) doc_.RemoveNotAdded(i);
@@ -113,7 +124,7 @@ void Ttmain::CloseNotAddedPanel(bool adopt) {
 void Ttmain::AdoptSelectedEntry() {
   const int i = List3.list_index();
   if (i < 0 || i >= static_cast<int>(doc_.NotAddedCount())) return;
-  AdoptNotAddedSurname(doc_, doc_.NotAdded(static_cast<std::size_t>(i)));
+  AdoptNotAddedSurname(doc_, List2, doc_.NotAdded(static_cast<std::size_t>(i)));
   doc_.RemoveNotAdded(static_cast<std::size_t>(i));
   List3.ItemsChanged();
   const int count = static_cast<int>(doc_.NotAddedCount());

@@ -223,5 +223,24 @@ TEST_F(NotAddedPanelTest, AnEmptyPanelOnlyClosesAndExitHidesTheMenu) {
   EXPECT_FALSE(main().Picture1.visible());
 }
 
+TEST_F(NotAddedPanelTest, AnAdoptedLineDoesNotTakeThePlaceOfTheLineBeingEdited) {
+  AddLines({"M000           M", "S530 1820 1950 Smith"});
+  OpenLine(1);
+  backend.Type("Smyth");
+  // Back in the main window, ADAMS is adopted and sorts before the line
+  // that the surname dialog is editing.
+  backend.Press(keys::F(6));
+  OpenPanel();
+  backend.Press(keys::kReturn);
+  backend.Press(keys::kEscape);
+  backend.Then([this] { EXPECT_EQ(main().List2.list_index(), 2); });
+  backend.Press(keys::F(6));
+  backend.Then([this] { EXPECT_EQ(ActiveCaption(), "Surname Entry"); });
+  backend.Press(Key::Alt('x'));
+  app.Run();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"A352 0000 0000 ADAMS", "M000           M",
+                                               "S530 1820 1950 Smyth"}));
+}
+
 }  // namespace
 }  // namespace kinfold::testing
