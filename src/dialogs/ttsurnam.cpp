@@ -83,7 +83,10 @@ void Ttsurnam::WireKeys(Ancestor& end) {
       key = 0;
       place.SetFocus();
     } else if (IsDigit(key)) {
-      const std::size_t length = year.text().size();
+      // A selected text is replaced by the digit, so only what stays counts:
+      // a loaded year (all of it selected) can be typed over, while a fifth
+      // digit after four is refused.
+      const int length = static_cast<int>(year.text().size()) - year.sel_length();
       if (length >= 4) {
         key = 0;
         place.SetFocus();

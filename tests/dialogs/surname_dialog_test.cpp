@@ -241,6 +241,25 @@ TEST_F(SurnameDialogTest, YearBoxesTakeDigitsAndMoveOnAfterTheFourth) {
   });
 }
 
+TEST_F(SurnameDialogTest, ALoadedYearIsTypedOverNotPushedIntoThePlace) {
+  // The loaded text is selected so that typing replaces it; the four blanks
+  // of an unknown year and the "0000" of an adopted line included.
+  AddLines({"L000           Lee", "P123 0000 0000 PFISTER"});
+  for (int line : {0, 1}) {
+    OpenLine(line);
+    backend.Press(keys::kReturn);
+    backend.Type("1850");
+    backend.Then([this, line] {
+      EXPECT_EQ(dialog()->Text2.text(), "1850") << line;
+      EXPECT_EQ(dialog()->Text3.text(), "") << line;
+      EXPECT_EQ(FocusName(), "Text3") << line;
+    });
+    backend.Press(Key::Alt('x'));
+  }
+  app.Run();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"L000 1850      Lee", "P123 1850 0000 PFISTER"}));
+}
+
 TEST_F(SurnameDialogTest, EnterWalksTheFieldsInOrder) {
   OpenLine(-1);
   backend.Type("Lee");
