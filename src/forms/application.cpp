@@ -62,7 +62,8 @@ void Application::Activate(Form& form) {
   Form* old = active_form();
   activation_.erase(std::remove(activation_.begin(), activation_.end(), &form), activation_.end());
   activation_.push_back(&form);
-  auto it = std::find_if(forms_.begin(), forms_.end(), [&](const auto& p) { return p.get() == &form; });
+  auto it =
+      std::find_if(forms_.begin(), forms_.end(), [&](const auto& p) { return p.get() == &form; });
   if (it != forms_.end() && it + 1 != forms_.end()) {
     std::rotate(it, it + 1, forms_.end());
   }
@@ -155,7 +156,13 @@ void Application::Loop(Form* modal) {
     if (busy_ == 0) Reap();
     Present();
     if (done()) break;
-    std::optional<Event> event = backend_->WaitEvent(modal != nullptr);
+    std::optional<Event> event;
+    if (!pending_.empty()) {
+      event = std::move(pending_.front());
+      pending_.pop_front();
+    } else {
+      event = backend_->WaitEvent(modal != nullptr);
+    }
     if (!event) {
       input_ended_ = true;
       break;
@@ -164,6 +171,17 @@ void Application::Loop(Form* modal) {
     Dispatch(*event);
     --busy_;
   }
+}
+
+bool Application::EscapePressed() {
+  while (std::optional<Event> event = backend_->PollEvent()) {
+    if (event->kind == EventKind::kKey && event->key.code == keys::kEscape &&
+        event->key.shift == 0) {
+      return true;
+    }
+    pending_.push_back(std::move(*event));
+  }
+  return false;
 }
 
 void Application::Reap() {
@@ -374,7 +392,8 @@ std::vector<Application::Dropdown> Application::BuildDropdowns() const {
     int h = menu_highlight_[level];
     if (h >= 0 && h < static_cast<int>(selectable.size())) {
       MenuItem* lit = selectable[h];
-      d.highlight = static_cast<int>(std::find(d.items.begin(), d.items.end(), lit) - d.items.begin());
+      d.highlight =
+          static_cast<int>(std::find(d.items.begin(), d.items.end(), lit) - d.items.begin());
     }
     int top, left;
     if (level == 0) {
@@ -382,8 +401,8 @@ std::vector<Application::Dropdown> Application::BuildDropdowns() const {
       left = MenuBarColumn(menu->form(), *menu) - 2;
     } else {
       const Dropdown& parent = out.back();
-      int at = static_cast<int>(
-          std::find(parent.items.begin(), parent.items.end(), menu) - parent.items.begin());
+      int at = static_cast<int>(std::find(parent.items.begin(), parent.items.end(), menu) -
+                                parent.items.begin());
       top = parent.rect.top + at;
       left = parent.rect.right() - 1;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -71,6 +72,10 @@ class Application {
   void RefreshNow();
   // Redraws now, unthrottled.
   void Present();
+  // For long work inside a handler: whether the user has pressed Esc since
+  // the work began. Other input that arrived meanwhile is kept, in order, for
+  // the loop.
+  bool EscapePressed();
   void set_clock(Clock clock) { clock_ = std::move(clock); }
   void set_refresh_interval(std::chrono::milliseconds interval) { refresh_interval_ = interval; }
 
@@ -130,16 +135,16 @@ class Application {
   Backend* backend_;
   Screen screen_;
   ScreenSettings settings_;
-  std::vector<std::unique_ptr<Form>> forms_;    // in z-order, bottom first
-  std::vector<Form*> activation_;               // the most recently active last
+  std::vector<std::unique_ptr<Form>> forms_;  // in z-order, bottom first
+  std::vector<Form*> activation_;             // the most recently active last
   struct ModalEntry {
     Form* form;
     std::vector<Form*> blocked;  // the forms that were up when it was shown
   };
-  std::vector<ModalEntry> modal_;  // the running modal loops, innermost last
-  std::vector<MenuItem*> menu_path_;            // open menus, the bar's item first
-  std::vector<int> menu_highlight_;             // per open menu
-  int busy_ = 0;                                // handlers and modal loops running
+  std::vector<ModalEntry> modal_;     // the running modal loops, innermost last
+  std::vector<MenuItem*> menu_path_;  // open menus, the bar's item first
+  std::vector<int> menu_highlight_;   // per open menu
+  int busy_ = 0;                      // handlers and modal loops running
   bool quit_ = false;
   bool input_ended_ = false;
   bool composing_ = false;
@@ -147,6 +152,7 @@ class Application {
   std::chrono::milliseconds refresh_interval_{40};
   std::chrono::steady_clock::time_point last_present_{};
   FileSystemView* file_system_ = nullptr;
+  std::deque<Event> pending_;  // input read by EscapePressed, not yet handled
 };
 
 }  // namespace kinfold

@@ -21,6 +21,9 @@ class Backend {
   // returns. `nested` is true inside a modal loop, which the headless backend
   // reports as a fault of the test.
   virtual std::optional<Event> WaitEvent(bool nested) = 0;
+
+  // The next event when one is already there, without waiting.
+  virtual std::optional<Event> PollEvent() { return std::nullopt; }
 };
 
 }  // namespace kinfold

@@ -85,7 +85,8 @@ class Control {
   // 0 to drop the key, or to another code to type that instead.
   std::function<void(int& key_ascii)> on_key_press;
   // Right after every key press (a terminal reports no release), to the
-  // control that has the focus then: key code (keys::kUp, ...) and shift state.
+  // control of the same form that has the focus then: key code (keys::kUp,
+  // ...) and shift state.
   std::function<void(int key_code, int shift)> on_key_up;
 
   // The engine's side of a control; forms need not call these.

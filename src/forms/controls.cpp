@@ -50,7 +50,6 @@ void Label::Draw(Canvas& cv, bool) {
     cv.Box(inner, fore_color(), back_color());
     inner = Rect{1, 1, b.height - 2, b.width - 2};
   }
-  std::string shown = use_mnemonic_ ? caption_ : caption_;
   std::vector<std::string> lines;
   if (inner.height > 1) {
     // Wrap the visible text, then draw each line; "&" only counts once.
@@ -515,9 +514,7 @@ void ListBox::set_top_index(int top) {
 
 int ListBox::VisibleRows() const { return std::max(1, bounds().height); }
 
-void ListBox::Clamp() {
-  top_ = std::clamp(top_, 0, std::max(0, ListCount() - VisibleRows()));
-}
+void ListBox::Clamp() { top_ = std::clamp(top_, 0, std::max(0, ListCount() - VisibleRows())); }
 
 void ListBox::EnsureVisible(int index) {
   if (index < top_) top_ = index;
@@ -612,7 +609,8 @@ void ListBox::Draw(Canvas& cv, bool focused) {
     if (Len(text) > text_width) text.resize(text_width);
     cv.Text(r, 0, text, rfg, rbg);
   }
-  if (focused) cv.SetCursor(list_index_ >= top_ && list_index_ < top_ + rows ? list_index_ - top_ : 0, 0);
+  if (focused)
+    cv.SetCursor(list_index_ >= top_ && list_index_ < top_ + rows ? list_index_ - top_ : 0, 0);
   if (bar) {
     int x = b.width - 1;
     for (int r = 0; r < rows; ++r) cv.Put(r, x, 0xB0, fg, bg);

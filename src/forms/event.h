@@ -42,9 +42,9 @@ struct Key {
 
   bool operator==(const Key& other) const = default;
 
-  static Key Char(unsigned char c);      // a typed character
-  static Key Ctrl(char letter);          // Ctrl+A .. Ctrl+Z
-  static Key Alt(char letter);           // Alt+letter or Alt+digit
+  static Key Char(unsigned char c);           // a typed character
+  static Key Ctrl(char letter);               // Ctrl+A .. Ctrl+Z
+  static Key Alt(char letter);                // Alt+letter or Alt+digit
   static Key Named(int code, int shift = 0);  // Enter, Esc, arrows, F-keys, ...
   static Key Fn(int n) { return Named(keys::F(n)); }
 

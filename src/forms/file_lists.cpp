@@ -61,8 +61,8 @@ class HostFileSystem : public FileSystemView {
  public:
   std::vector<std::string> Drives() override {
     static const std::set<std::string> kReal = {
-        "ext2", "ext3", "ext4", "xfs", "btrfs", "vfat", "exfat", "ntfs", "ntfs3", "fuseblk",
-        "zfs",  "f2fs", "jfs",  "overlay", "9p", "nfs", "nfs4", "cifs", "hfsplus", "virtiofs"};
+        "ext2", "ext3", "ext4", "xfs",     "btrfs", "vfat", "exfat", "ntfs", "ntfs3",   "fuseblk",
+        "zfs",  "f2fs", "jfs",  "overlay", "9p",    "nfs",  "nfs4",  "cifs", "hfsplus", "virtiofs"};
     std::vector<std::string> drives;
     std::ifstream mounts("/proc/self/mounts");
     std::string line;
@@ -81,8 +81,9 @@ class HostFileSystem : public FileSystemView {
   std::string DriveOf(std::string_view path) override {
     std::string best = "/";
     for (const std::string& d : Drives()) {
-      bool under = d == "/" || path == d ||
-                   (path.size() > d.size() && path.substr(0, d.size()) == d && path[d.size()] == '/');
+      bool under =
+          d == "/" || path == d ||
+          (path.size() > d.size() && path.substr(0, d.size()) == d && path[d.size()] == '/');
       if (under && d.size() > best.size()) best = d;
     }
     return best;

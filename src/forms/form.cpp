@@ -16,9 +16,7 @@ void Form::Move(int top, int left, int height, int width) {
   bounds_ = Rect{top, left, height, width};
 }
 
-Rect Form::bounds() const {
-  return maximized_ ? Rect{0, 0, kScreenRows, kScreenCols} : bounds_;
-}
+Rect Form::bounds() const { return maximized_ ? Rect{0, 0, kScreenRows, kScreenCols} : bounds_; }
 
 Rect Form::InteriorOnScreen() const {
   Rect b = bounds();
@@ -179,9 +177,8 @@ void Form::HandleKey(const Key& key) {
   bool used = false;
   // The default and cancel buttons answer Enter and Esc before the focused
   // control sees them; a focused button answers Enter itself.
-  if (plain && key.code == keys::kReturn && default_button_ &&
-      !dynamic_cast<CommandButton*>(c) && default_button_->IsEnabledNow() &&
-      default_button_->IsShownNow()) {
+  if (plain && key.code == keys::kReturn && default_button_ && !dynamic_cast<CommandButton*>(c) &&
+      default_button_->IsEnabledNow() && default_button_->IsShownNow()) {
     default_button_->Press();
     used = true;
   } else if (plain && key.code == keys::kEscape && cancel_button_ &&
@@ -206,11 +203,11 @@ void Form::HandleKey(const Key& key) {
     }
     if (!used) app_->HandleShortcut(*this, key);
   }
-  // A terminal reports no key release, so the release follows the press.
-  if (key.code != 0) {
-    if (Control* now = app_->focused_control(); now && now->on_key_up) {
-      now->on_key_up(key.code, key.shift);
-    }
+  // A terminal reports no key release, so the release follows the press, to
+  // the control of this form that has the focus now. A key that closed the
+  // form or opened another one does not reach a control of another form.
+  if (key.code != 0 && loaded_ && focus_ && focus_->on_key_up) {
+    focus_->on_key_up(key.code, key.shift);
   }
 }
 

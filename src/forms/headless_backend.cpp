@@ -78,4 +78,11 @@ std::optional<Event> HeadlessBackend::WaitEvent(bool nested) {
   return e;
 }
 
+std::optional<Event> HeadlessBackend::PollEvent() {
+  if (queue_.empty() || queue_.front().kind == EventKind::kCall) return std::nullopt;
+  Event e = std::move(queue_.front());
+  queue_.pop_front();
+  return e;
+}
+
 }  // namespace kinfold

@@ -56,6 +56,8 @@ class HeadlessBackend : public Backend {
 
   void Present(const Screen& screen) override;
   std::optional<Event> WaitEvent(bool nested) override;
+  // The next queued key or click; a scripted step is left for the loop.
+  std::optional<Event> PollEvent() override;
 
  private:
   std::deque<Event> queue_;

@@ -11,7 +11,28 @@
 namespace kinfold {
 namespace {
 
-struct ButtonSpec {
+constexpr std::size_t kMaxTextWidth = 72;
+
+// Breaks lines longer than width after their last blank or "/" that fits (a
+// path breaks between its directories), or at width when there is none, so
+// a long message is shown whole.
+std::vector<std::string> WrapLines(const std::vector<std::string>& lines, std::size_t width) {
+  std::vector<std::string> out;
+  for (std::string rest : lines) {
+    while (rest.size() > width) {
+      std::size_t cut = rest.find_last_of(" /", width - 1);
+      cut = (cut == std::string::npos || cut == 0) ? width : cut + 1;
+      std::string head = rest.substr(0, cut);
+      while (!head.empty() && head.back() == ' ') head.pop_back();
+      out.push_back(head);
+      rest.erase(0, cut);
+    }
+    out.push_back(rest);
+  }
+  return out;
+}
+
+struct ButtonChoice {
   const char* caption;
   int result;
 };
@@ -21,30 +42,27 @@ class MessageBoxForm : public Form {
   MessageBoxForm(Application& app, std::string_view text, int buttons, std::string_view title)
       : Form(app, "MsgBox") {
     set_caption(std::string(title));
-    std::vector<ButtonSpec> specs;
+    std::vector<ButtonChoice> choices;
     switch (buttons & 7) {
       case kMbOkCancel:
-        specs = {{"OK", kIdOk}, {"Cancel", kIdCancel}};
+        choices = {{"OK", kIdOk}, {"Cancel", kIdCancel}};
         break;
       case kMbYesNoCancel:
-        specs = {{"&Yes", kIdYes}, {"&No", kIdNo}, {"Cancel", kIdCancel}};
+        choices = {{"&Yes", kIdYes}, {"&No", kIdNo}, {"Cancel", kIdCancel}};
         break;
       case kMbYesNo:
-        specs = {{"&Yes", kIdYes}, {"&No", kIdNo}};
+        choices = {{"&Yes", kIdYes}, {"&No", kIdNo}};
         break;
       default:
-        specs = {{"OK", kIdOk}};
+        choices = {{"OK", kIdOk}};
         break;
     }
-    std::vector<std::string> lines = SplitLines(text);
+    std::vector<std::string> lines = WrapLines(SplitLines(text), kMaxTextWidth);
     int text_w = 0;
-    for (auto& l : lines) {
-      if (l.size() > 72) l.resize(72);
-      text_w = std::max(text_w, static_cast<int>(l.size()));
-    }
+    for (const auto& l : lines) text_w = std::max(text_w, static_cast<int>(l.size()));
     if (lines.size() > 16) lines.resize(16);
     int buttons_w = 0;
-    for (const auto& b : specs) buttons_w += static_cast<int>(StripAccess(b.caption).size()) + 6;
+    for (const auto& b : choices) buttons_w += static_cast<int>(StripAccess(b.caption).size()) + 6;
     int width = std::max({text_w + 6, buttons_w + 4, static_cast<int>(title.size()) + 8, 24});
     width = std::min(width, kScreenCols);
     int height = static_cast<int>(lines.size()) + 6;
@@ -57,14 +75,14 @@ class MessageBoxForm : public Form {
     text_.set_use_mnemonic(false);
 
     int col = (width - 2 - buttons_w) / 2 + 1;
-    int def = (buttons & kMbDefaultButton2) && specs.size() > 1 ? 1 : 0;
-    for (size_t i = 0; i < specs.size(); ++i) {
+    int def = (buttons & kMbDefaultButton2) && choices.size() > 1 ? 1 : 0;
+    for (size_t i = 0; i < choices.size(); ++i) {
       CommandButton& b = buttons_.Add();
-      int w = static_cast<int>(StripAccess(specs[i].caption).size()) + 4;
+      int w = static_cast<int>(StripAccess(choices[i].caption).size()) + 4;
       b.Move(static_cast<int>(lines.size()) + 2, col, 1, w);
       col += w + 2;
-      b.set_caption(specs[i].caption);
-      int result = specs[i].result;
+      b.set_caption(choices[i].caption);
+      int result = choices[i].result;
       b.on_click = [this, result] {
         result_ = result;
         Unload();
@@ -84,7 +102,7 @@ class MessageBoxForm : public Form {
         b.set_default(true);
         b.SetFocus();
       }
-      if (result == kIdCancel || (specs.size() == 1)) b.set_cancel(true);
+      if (result == kIdCancel || (choices.size() == 1)) b.set_cancel(true);
     }
   }
 

@@ -19,8 +19,7 @@ class Application;
 // its text stands on the middle row of the interior from column 2 and is cut
 // off at the box's edge. Each call puts the box on the screen at once
 // (throttled, see Application::RefreshNow).
-void ShowPleaseWait(Application& app, const std::string& title, const std::string& text,
-                    int width);
+void ShowPleaseWait(Application& app, const std::string& title, const std::string& text, int width);
 // Replaces the text of the shown box; nothing when no box is shown.
 void SetPleaseWaitText(Application& app, const std::string& text);
 // Unloads the box; nothing when no box is shown.

@@ -38,10 +38,11 @@ void OnFatalSignal(int sig) {
   raise(sig);
 }
 
-constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                            SIGBUS,  SIGFPE, SIGILL, SIGABRT};
 
 // The PC's colour numbers in curses' order: blue and red, cyan and brown swap.
-constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 constexpr auto kDoubleClickTime = std::chrono::milliseconds(400);
@@ -177,13 +178,20 @@ void TerminalBackend::Present(const Screen& screen) {
   refresh();
 }
 
-std::optional<Event> TerminalBackend::WaitEvent(bool) {
+std::optional<Event> TerminalBackend::WaitEvent(bool) { return NextEvent(true); }
+
+std::optional<Event> TerminalBackend::PollEvent() { return NextEvent(false); }
+
+std::optional<Event> TerminalBackend::NextEvent(bool wait) {
   State& s = *state_;
   for (;;) {
-    timeout(-1);
+    timeout(wait ? -1 : 0);
     wint_t wc = 0;
     int kind = get_wch(&wc);
-    if (kind == ERR) continue;
+    if (kind == ERR) {
+      if (!wait) return std::nullopt;
+      continue;
+    }
     Event e;
     e.kind = EventKind::kKey;
     if (kind == KEY_CODE_YES) {
@@ -225,23 +233,57 @@ std::optional<Event> TerminalBackend::WaitEvent(bool) {
         return e;
       }
       switch (wc) {
-        case KEY_UP: e.key = Key::Named(keys::kUp); break;
-        case KEY_DOWN: e.key = Key::Named(keys::kDown); break;
-        case KEY_LEFT: e.key = Key::Named(keys::kLeft); break;
-        case KEY_RIGHT: e.key = Key::Named(keys::kRight); break;
-        case KEY_SLEFT: e.key = Key::Named(keys::kLeft, kShiftMask); break;
-        case KEY_SRIGHT: e.key = Key::Named(keys::kRight, kShiftMask); break;
-        case KEY_HOME: e.key = Key::Named(keys::kHome); break;
-        case KEY_END: e.key = Key::Named(keys::kEnd); break;
-        case KEY_SHOME: e.key = Key::Named(keys::kHome, kShiftMask); break;
-        case KEY_SEND: e.key = Key::Named(keys::kEnd, kShiftMask); break;
-        case KEY_PPAGE: e.key = Key::Named(keys::kPageUp); break;
-        case KEY_NPAGE: e.key = Key::Named(keys::kPageDown); break;
-        case KEY_IC: e.key = Key::Named(keys::kInsert); break;
-        case KEY_DC: e.key = Key::Named(keys::kDelete); break;
-        case KEY_BACKSPACE: e.key = Key::Named(keys::kBack); break;
-        case KEY_ENTER: e.key = Key::Named(keys::kReturn); break;
-        case KEY_BTAB: e.key = Key::Named(keys::kTab, kShiftMask); break;
+        case KEY_UP:
+          e.key = Key::Named(keys::kUp);
+          break;
+        case KEY_DOWN:
+          e.key = Key::Named(keys::kDown);
+          break;
+        case KEY_LEFT:
+          e.key = Key::Named(keys::kLeft);
+          break;
+        case KEY_RIGHT:
+          e.key = Key::Named(keys::kRight);
+          break;
+        case KEY_SLEFT:
+          e.key = Key::Named(keys::kLeft, kShiftMask);
+          break;
+        case KEY_SRIGHT:
+          e.key = Key::Named(keys::kRight, kShiftMask);
+          break;
+        case KEY_HOME:
+          e.key = Key::Named(keys::kHome);
+          break;
+        case KEY_END:
+          e.key = Key::Named(keys::kEnd);
+          break;
+        case KEY_SHOME:
+          e.key = Key::Named(keys::kHome, kShiftMask);
+          break;
+        case KEY_SEND:
+          e.key = Key::Named(keys::kEnd, kShiftMask);
+          break;
+        case KEY_PPAGE:
+          e.key = Key::Named(keys::kPageUp);
+          break;
+        case KEY_NPAGE:
+          e.key = Key::Named(keys::kPageDown);
+          break;
+        case KEY_IC:
+          e.key = Key::Named(keys::kInsert);
+          break;
+        case KEY_DC:
+          e.key = Key::Named(keys::kDelete);
+          break;
+        case KEY_BACKSPACE:
+          e.key = Key::Named(keys::kBack);
+          break;
+        case KEY_ENTER:
+          e.key = Key::Named(keys::kReturn);
+          break;
+        case KEY_BTAB:
+          e.key = Key::Named(keys::kTab, kShiftMask);
+          break;
         default:
           if (wc >= static_cast<wint_t>(KEY_F(1)) && wc <= static_cast<wint_t>(KEY_F(12))) {
             e.key = Key::Fn(static_cast<int>(wc - KEY_F(0)));

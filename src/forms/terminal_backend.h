@@ -26,9 +26,12 @@ class TerminalBackend : public Backend {
 
   void Present(const Screen& screen) override;
   std::optional<Event> WaitEvent(bool nested) override;
+  std::optional<Event> PollEvent() override;
 
  private:
   struct State;
+  // The next event; without `wait`, nothing when none is there yet.
+  std::optional<Event> NextEvent(bool wait);
   std::unique_ptr<State> state_;
 };
 

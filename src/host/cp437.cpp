@@ -59,8 +59,9 @@ const std::array<ReverseEntry, 256>& ReverseTable() {
   static const std::array<ReverseEntry, 256> table = [] {
     std::array<ReverseEntry, 256> t{};
     for (int i = 0; i < 256; ++i) t[i] = {kCp437[i], static_cast<unsigned char>(i)};
-    std::sort(t.begin(), t.end(),
-              [](const ReverseEntry& a, const ReverseEntry& b) { return a.code_point < b.code_point; });
+    std::sort(t.begin(), t.end(), [](const ReverseEntry& a, const ReverseEntry& b) {
+      return a.code_point < b.code_point;
+    });
     return t;
   }();
   return table;
@@ -73,9 +74,8 @@ char32_t Cp437ToUnicode(unsigned char byte) { return kCp437[byte]; }
 std::optional<unsigned char> UnicodeToCp437(char32_t code_point) {
   if (code_point < 0x80) return static_cast<unsigned char>(code_point);
   const auto& table = ReverseTable();
-  auto it = std::lower_bound(
-      table.begin(), table.end(), code_point,
-      [](const ReverseEntry& e, char32_t cp) { return e.code_point < cp; });
+  auto it = std::lower_bound(table.begin(), table.end(), code_point,
+                             [](const ReverseEntry& e, char32_t cp) { return e.code_point < cp; });
   if (it != table.end() && it->code_point == code_point) return it->byte;
   for (const auto& [alias, byte] : kAliases) {
     if (alias == code_point) return byte;

@@ -11,8 +11,12 @@ constexpr std::size_t kSearchFieldWidth = 47;
 }  // namespace
 
 SetupINI::SetupINI(Application& app, bool& searched_once,
-                   std::function<void(const std::string&)> set_default)
-    : Form(app, "SetupINI"), searched_once_(searched_once), set_default_(std::move(set_default)) {
+                   std::function<void(const std::string&)> set_default,
+                   std::optional<std::string> search_root)
+    : Form(app, "SetupINI"),
+      searched_once_(searched_once),
+      set_default_(std::move(set_default)),
+      search_root_(std::move(search_root)) {
   set_caption("Default Data Set");
   Move(3, 2, 18, 72);
   set_control_box(true);
@@ -77,9 +81,11 @@ void SetupINI::RefreshDataSets() {
     Picture1.set_current_y(0);
     Picture1.Print(field);
     app().RefreshNow();
-    return true;
+    // A whole file system can take long: Esc stops the search, and what it
+    // found so far is kept.
+    return !app().EscapePressed();
   };
-  auto searched = SearchDataSets(kSettingsFileName, shown);
+  auto searched = SearchDataSets(kSettingsFileName, shown, search_root_);
   if (!searched) {
     Picture1.set_visible(false);
     Label3.set_visible(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,11 @@ namespace kinfold {
 class SetupINI : public Form {
  public:
   // searched_once lives as long as the program; set_default receives the
-  // chosen default DataSet when "Ok" writes the choice.
+  // chosen default DataSet when "Ok" writes the choice; the search starts at
+  // search_root, or at the root of the current drive.
   SetupINI(Application& app, bool& searched_once,
-           std::function<void(const std::string&)> set_default);
+           std::function<void(const std::string&)> set_default,
+           std::optional<std::string> search_root = std::nullopt);
 
   void LoadDataSetList();
   void RefreshDataSets();
@@ -33,6 +36,7 @@ class SetupINI : public Form {
  private:
   bool& searched_once_;
   std::function<void(const std::string&)> set_default_;
+  std::optional<std::string> search_root_;
   // The entries behind the list lines, so a path is never taken back from a
   // line that could not hold it whole.
   std::vector<DataSetListItem> items_;

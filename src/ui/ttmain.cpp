@@ -3,6 +3,7 @@
 #include "document/header_file.h"
 #include "document/startup.h"
 #include "document/tafel_file.h"
+#include "generate/generation.h"
 #include "host/files.h"
 #include "settings/fileset.h"
 
@@ -11,9 +12,6 @@ namespace {
 
 constexpr int kCharEnter = 13;
 constexpr int kCharDelete = 127;
-
-// The work files a generation run leaves in the current directory.
-constexpr std::string_view kWorkFiles[] = {"Tafel.Idx", "DEC.DAT", "EOL.DAT"};
 
 // Everything after the count line's first blank at or after its third
 // character.
@@ -125,7 +123,7 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   on_load = [this] { StartUp(); };
   // Closing the window by its control box ends the program as Exit does.
   on_unload = [this] {
-    for (std::string_view name : kWorkFiles) (void)RemoveFile(name);
+    (void)RemoveWorkFiles();
     this->app().Quit();
   };
 }

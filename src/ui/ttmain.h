@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,9 @@ class Ttmain : public Form, public MainWindowAccess {
   // The caption follows the document's file name.
   void UpdateCaption();
   const std::string& printer_port() const { return printer_port_; }
+  // Where the data set search starts: the root of the current drive unless
+  // set (tests keep it to a directory of their own).
+  void set_data_set_search_root(std::string root) { data_set_search_root_ = std::move(root); }
 
   // Commands of the menus and keys, each one event handler.
   void NewTafel();
@@ -110,6 +114,7 @@ class Ttmain : public Form, public MainWindowAccess {
   std::string printer_port_ = "LPT1";
   // Whether the data set settings have searched the drive by themselves.
   bool data_sets_searched_ = false;
+  std::optional<std::string> data_set_search_root_;
 };
 
 }  // namespace kinfold

@@ -23,8 +23,9 @@ void Ttmain::PrintTafel() {
 }
 
 SetupINI& Ttmain::LoadDataSetSettings() {
-  return app().Load<SetupINI>(data_sets_searched_,
-                              [this](const std::string& path) { SetDefaultDataSet(path); });
+  return app().Load<SetupINI>(
+      data_sets_searched_, [this](const std::string& path) { SetDefaultDataSet(path); },
+      data_set_search_root_);
 }
 
 void Ttmain::ShowDataSetSettings() {

@@ -50,8 +50,8 @@ DemoForm::DemoForm(Application& app) : Form(app, "DemoForm") {
   Command1.set_caption("&Message");
   Command1.set_default(true);
   Command1.on_click = [this] {
-    int answer = MsgBox(this->app(), "Do you like\r\nthe forms?", kMbYesNoCancel | kMbDefaultButton2,
-                        "QUESTION");
+    int answer = MsgBox(this->app(), "Do you like\r\nthe forms?",
+                        kMbYesNoCancel | kMbDefaultButton2, "QUESTION");
     Status("Answer " + std::to_string(answer));
   };
   Command2.Move(5, 64, 3, 12);
@@ -93,8 +93,7 @@ DemoForm::DemoForm(Application& app) : Form(app, "DemoForm") {
     if (key == '#') key = 0;  // a key the box refuses
   };
   List1.on_key_up = [this](int code, int shift) {
-    Status("KeyUp " + std::to_string(code) + " " + std::to_string(shift) + " at " +
-           List1.text());
+    Status("KeyUp " + std::to_string(code) + " " + std::to_string(shift) + " at " + List1.text());
   };
   on_paint = [this] { this->app().settings().desktop_color = colors::kBlue; };
 }

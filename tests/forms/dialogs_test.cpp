@@ -62,7 +62,7 @@ TEST_F(DialogsTest, MessageBoxShowsItsLinesTitleAndButtons) {
   EXPECT_NE(screen.find("│  Are you sure?"), std::string::npos) << screen;
   EXPECT_NE(screen.find("│      (Could take a while!)"), std::string::npos) << screen;
   EXPECT_NE(screen.find("<Yes>    ►No◄"), std::string::npos) << screen;  // No is the default
-  EXPECT_FALSE(backend.Shows("Are you sure?"));  // gone after the answer
+  EXPECT_FALSE(backend.Shows("Are you sure?"));                          // gone after the answer
 }
 
 TEST_F(DialogsTest, InputBoxReturnsTheTextOrNothingWhenCancelled) {

@@ -13,13 +13,20 @@ TEST(MatchesPattern, DosWildcardsWithoutRegardToCase) {
     const char* pattern;
     bool matches;
   } cases[] = {
-      {"MYTAFEL.TT", "*.TT", true},     {"mytafel.tt", "*.TT", true},
-      {"MYTAFEL.TTX", "*.TT", false},   {"README", "*.*", true},
-      {"README", "*.", true},           {"A.RUN", "*.", false},
-      {"A.RUN", "*.DAT;*.RUN", true},   {"B.DAT", "*.txt; *.dat", true},
-      {"INDIV2.DAT", "indiv?.dat", true}, {"INDIV22.DAT", "indiv?.dat", false},
-      {"X.TT", "X.TT", true},           {"X.TT", "Y.TT", false},
-      {"abc", "a*c*", true},            {"abc", "", false},
+      {"MYTAFEL.TT", "*.TT", true},
+      {"mytafel.tt", "*.TT", true},
+      {"MYTAFEL.TTX", "*.TT", false},
+      {"README", "*.*", true},
+      {"README", "*.", true},
+      {"A.RUN", "*.", false},
+      {"A.RUN", "*.DAT;*.RUN", true},
+      {"B.DAT", "*.txt; *.dat", true},
+      {"INDIV2.DAT", "indiv?.dat", true},
+      {"INDIV22.DAT", "indiv?.dat", false},
+      {"X.TT", "X.TT", true},
+      {"X.TT", "Y.TT", false},
+      {"abc", "a*c*", true},
+      {"abc", "", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;

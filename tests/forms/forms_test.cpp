@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "forms/forms_fixture.h"
+#include "host/cp437.h"
 
 namespace kinfold::testing {
 namespace {
@@ -132,17 +133,17 @@ TEST_F(FocusTest, EnterAndEscAnswerTheDefaultAndCancelButtons) {
     int key;
     const char* expected;  // what the log gets
   } cases[] = {
-      {"Text1", true, keys::kReturn, "OK"},
-      {"Text1", false, keys::kReturn, "key 13"},
+      {"Text1", true, keys::kReturn, "OK"},        {"Text1", false, keys::kReturn, "key 13"},
       {"Command2", true, keys::kReturn, "Cancel"},  // a focused button answers Enter
-      {"Text1", true, keys::kEscape, "Cancel"},
-      {"Command1", true, keys::kEscape, "Cancel"},
+      {"Text1", true, keys::kEscape, "Cancel"},    {"Command1", true, keys::kEscape, "Cancel"},
   };
   for (const Case& c : cases) {
     form->Command1.set_default(c.has_default);
     form->Command2.set_cancel(true);
     form->FindControl(c.focus)->SetFocus();
-    form->Text1.on_key_press = [this](int& key) { form->log.push_back("key " + std::to_string(key)); };
+    form->Text1.on_key_press = [this](int& key) {
+      form->log.push_back("key " + std::to_string(key));
+    };
     form->log.clear();
     backend.Press(c.key);
     app.Run();
@@ -173,8 +174,8 @@ TEST_F(FocusTest, KeyPressMayDropOrChangeAKeyAndKeyUpFollowsWithTheKeyCode) {
   backend.Press(Key::Char('('));  // not the Down key
   app.Run();
   EXPECT_EQ(form->Text1.text(), "(c");
-  EXPECT_EQ(ups, (std::vector<std::string>{"65/0", "49/0", "67/0", "38/0", "40/0", "45/0",
-                                           "36/0", "127/0", std::to_string(0x100 | '(') + "/0"}));
+  EXPECT_EQ(ups, (std::vector<std::string>{"65/0", "49/0", "67/0", "38/0", "40/0", "45/0", "36/0",
+                                           "127/0", std::to_string(0x100 | '(') + "/0"}));
 }
 
 TEST_F(FocusTest, ChangeFiresForTypingAndForEveryTextTheProgramSets) {
@@ -211,7 +212,6 @@ TEST_F(FocusTest, TextLongerThanTheBoxScrollsUnderTheCaret) {
   EXPECT_EQ(form->Text1.text(), long_text);
   Rect r = form->Text1.ScreenRect();
   std::string row = backend.screen().RowText(r.top).substr(r.left, 20);
-  EXPECT_EQ(row, "HIJKLMNOPQRSTUVWXYZ0123456789" + std::string() == "" ? "" : row);
   EXPECT_EQ(row.substr(0, 19), long_text.substr(17, 19));
 }
 
@@ -219,7 +219,9 @@ TEST_F(FocusTest, ArrowsMoveWithinAnOptionGroupOnly) {
   form->Option1[0].SetFocus();
   std::vector<std::string> clicks;
   for (int i = 0; i < 3; ++i) {
-    form->Option1[i].on_click = [&clicks, i] { clicks.push_back("Option1(" + std::to_string(i) + ")"); };
+    form->Option1[i].on_click = [&clicks, i] {
+      clicks.push_back("Option1(" + std::to_string(i) + ")");
+    };
   }
   EXPECT_EQ(Walk({Key::Named(keys::kDown), Key::Named(keys::kDown), Key::Named(keys::kDown),
                   Key::Named(keys::kUp)}),
@@ -255,6 +257,75 @@ TEST_F(FocusTest, AClickFocusesAndClicksTheControlUnderThePointer) {
   EXPECT_NE(std::find(form->log.begin(), form->log.end(), "Cancel"), form->log.end());
 }
 
+TEST(FormGeometry, ControlsArePlacedInTheInteriorBelowTitleAndMenuBars) {
+  HeadlessBackend backend;
+  Application app(backend);
+  struct Case {
+    bool maximized;
+    bool menu;
+    Rect outer;
+    Rect interior;
+  } cases[] = {
+      {true, true, {0, 0, 25, 80}, {2, 1, 22, 78}},    // the main window
+      {false, false, {3, 2, 18, 72}, {4, 3, 16, 70}},  // a dialog
+      {false, false, {7, 20, 5, 40}, {8, 21, 3, 38}},  // the PleaseWaitBox
+  };
+  for (const Case& c : cases) {
+    auto form = std::make_unique<Form>(app, "F");
+    std::unique_ptr<MenuItem> menu;
+    if (c.menu) menu = std::make_unique<MenuItem>(*form, "mnuFile", "&File");
+    form->set_maximized(c.maximized);
+    form->Move(c.outer.top, c.outer.left, c.outer.height, c.outer.width);
+    EXPECT_EQ(form->bounds(), c.outer);
+    EXPECT_EQ(form->InteriorOnScreen(), c.interior);
+    menu.reset();
+  }
+}
+
+class Panel : public Form {
+ public:
+  explicit Panel(Application& app) : Form(app, "Panel") {
+    set_border(BorderStyle::kNone);
+    Move(0, 0, 12, 30);
+    Help.Move(0, 0, 5, 16);
+    Help.set_border(true);
+    Help.set_caption("Optional.  The phone number of the person.");
+    Right.Move(5, 0, 1, 16);
+    Right.set_alignment(Alignment::kRight);
+    Right.set_caption("Searching:");
+    Sized.Move(6, 0, 1, 3);
+    Sized.set_auto_size(true);
+    Sized.set_caption("Default Data Set: /home/");
+    Picture1.Move(7, 0, 4, 12);
+    Picture1.set_border(true);
+    Picture1.Print("first line");
+    Picture1.set_current_x(3);
+    Picture1.Print("cut at the edge");
+  }
+  Label Help{*this, "Help"};
+  Label Right{*this, "Right"};
+  Label Sized{*this, "Sized"};
+  PictureBox Picture1{*this, "Picture1"};
+};
+
+TEST_F(FormsTest, LabelsWrapAlignAndSizeThemselvesAndPictureBoxesPrint) {
+  app.Load<Panel>().Show();
+  app.Run();
+  auto cells = [&](int r, int n) {
+    std::string t = backend.screen().RowText(r).substr(0, n);
+    return kinfold::Cp437ToUtf8(t);
+  };
+  EXPECT_EQ(cells(0, 16), "┌──────────────┐");
+  EXPECT_EQ(cells(1, 16), "│Optional.  The│");
+  EXPECT_EQ(cells(2, 16), "│phone number  │");
+  EXPECT_EQ(cells(3, 16), "│of the person.│");
+  EXPECT_EQ(cells(5, 16), "      Searching:");
+  EXPECT_EQ(cells(6, 26), "Default Data Set: /home/  ");
+  EXPECT_EQ(app.Find<Panel>()->Sized.bounds().width, 24);
+  EXPECT_EQ(cells(8, 12), "│first line│");
+  EXPECT_EQ(cells(9, 12), "│   cut at │");
+}
+
 // Menus.
 
 class MenuForm : public Form {
@@ -267,8 +338,8 @@ class MenuForm : public Form {
       log.push_back("header opened");
     };
     mnuEdit.set_visible(false);
-    for (MenuItem* m : {&mnuNew, &mnuHeaderOpen, &mnuHeaderSave, &mnuComplete, &mnuExit,
-                        &mnuNotAdded}) {
+    for (MenuItem* m :
+         {&mnuNew, &mnuHeaderOpen, &mnuHeaderSave, &mnuComplete, &mnuExit, &mnuNotAdded}) {
       m->on_click = [this, m] { log.push_back(m->name()); };
     }
     List1.Move(1, 0, 10, 78);
@@ -417,9 +488,8 @@ TEST_F(LifecycleTest, AMessageBoxOverAModalDialogOverTheMainForm) {
   backend.Type("y");
   backend.Press(keys::kEscape);
   app.Run();
-  EXPECT_EQ(log, (std::vector<std::string>{"load", "paint", "answer 7", "paint",
-                                           "answer 6", "paint", "unload", "closed with x",
-                                           "modal unloaded"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"load", "paint", "answer 7", "paint", "answer 6",
+                                           "paint", "unload", "closed with x", "modal unloaded"}));
   EXPECT_EQ(app.Find<Dialog>(), nullptr);
   EXPECT_EQ(app.active_form(), main);
 }
@@ -441,6 +511,27 @@ TEST_F(LifecycleTest, ModelessFormsShareTheLoopAndStayAboveTheMainWindow) {
   main->mnuEdit.set_visible(true);
 }
 
+TEST_F(LifecycleTest, ScreenSettingsAndControlsFoundByName) {
+  Dialog& d = app.Load<Dialog>(log);
+  d.Show();
+  app.settings().active_title_color = colors::kMagenta;
+  app.settings().desktop_color = colors::kBlue;
+  app.settings().desktop_fill = ' ';
+  // Another form's control, by the form's and the control's names.
+  auto* text = dynamic_cast<TextBox*>(app.FindForm("Dialog")->FindControl("Text1"));
+  ASSERT_NE(text, nullptr);
+  text->set_text("set by name");
+  main->set_maximized(false);
+  main->Move(0, 0, 3, 10);
+  app.Run();
+  const Screen& s = backend.screen();
+  EXPECT_EQ(s.at(d.bounds().top, d.bounds().left + 10).bg, colors::kMagenta);  // active
+  EXPECT_EQ(s.at(0, 5).bg, colors::kDarkGrey);                                 // inactive
+  EXPECT_EQ(s.at(24, 79).bg, colors::kBlue);
+  EXPECT_EQ(s.at(24, 79).ch, ' ');
+  EXPECT_TRUE(backend.Shows("set by name"));
+}
+
 TEST_F(LifecycleTest, AnUnloadedFormIsBuiltAfreshByTheNextLoad) {
   Dialog& first = app.Load<Dialog>(log);
   first.Show();
@@ -451,6 +542,17 @@ TEST_F(LifecycleTest, AnUnloadedFormIsBuiltAfreshByTheNextLoad) {
   Dialog& second = app.Load<Dialog>(log);
   EXPECT_EQ(second.Text1.text(), "");
   EXPECT_EQ(std::count(log.begin(), log.end(), "load"), 2);
+}
+
+TEST_F(LifecycleTest, TheKeyThatClosesADialogIsNotReleasedInTheFormBelow) {
+  std::vector<int> ups;
+  main->List1.on_key_up = [&](int code, int) { ups.push_back(code); };
+  main->List1.SetFocus();
+  app.Load<Dialog>(log).Show();
+  backend.Press(keys::kEscape);  // the dialog's cancel button unloads it
+  backend.Press(keys::kInsert);  // now in the main window
+  app.Run();
+  EXPECT_EQ(ups, std::vector<int>{keys::kInsert});
 }
 
 TEST_F(LifecycleTest, ClosingByTheControlBoxUnloads) {

@@ -21,8 +21,9 @@ TEST_F(FormsTest, DemoFormGoldenScreen) {
   app.Load<DemoForm>().Show();
   backend.Type("Jane");
   app.Run();
-  std::string path = std::string(std::getenv("KINFOLD_SOURCE_DIR") ? std::getenv("KINFOLD_SOURCE_DIR") : ".") +
-                     "/tests/forms/golden/demo_form.txt";
+  std::string path =
+      std::string(std::getenv("KINFOLD_SOURCE_DIR") ? std::getenv("KINFOLD_SOURCE_DIR") : ".") +
+      "/tests/forms/golden/demo_form.txt";
   if (std::getenv("KINFOLD_UPDATE_GOLDEN")) std::ofstream(path) << backend.Text();
   std::ifstream in(path);
   std::stringstream golden;

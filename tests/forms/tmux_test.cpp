@@ -1,7 +1,9 @@
 // The demo form on a real terminal, through tmux.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -72,6 +74,9 @@ TEST_F(DemoInTmux, MouseClickSelectsAListItem) {
   EXPECT_TRUE(s().WaitFor("Selected Item 0003")) << s().Capture();
   s().SendKeys({"Down"});
   EXPECT_TRUE(s().WaitFor("KeyUp 40 0 at Item 0004")) << s().Capture();
+  s().Click(15, 4);
+  s().Click(15, 4);
+  EXPECT_TRUE(s().WaitFor("Double-clicked Item 0005")) << s().Capture();
 }
 
 TEST_F(DemoInTmux, ASmallTerminalAsksForRoomAndTheFormComesBack) {
@@ -84,24 +89,38 @@ TEST_F(DemoInTmux, ASmallTerminalAsksForRoomAndTheFormComesBack) {
   EXPECT_FALSE(s().Capture().find("Name: x") != std::string::npos);
 }
 
-TEST(DemoSignals, SigtermRestoresTheTerminal) {
+class DemoSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(DemoSignals, TheTerminalIsRestoredWhenTheProgramIsKilled) {
+  int sig = GetParam();
   TempDir dir;
-  // A shell around the program reports how it ended and what the terminal
-  // modes are afterwards.
-  std::string script = std::string("'") + KINFOLD_FORMS_DEMO + "' --pid-file '" + (dir / "pid") +
-                       "'; echo \"ended $?\"; stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon";
+  // A shell around the program notes how it ended and the terminal's modes
+  // afterwards.
+  std::string script = std::string("'") + KINFOLD_FORMS_DEMO +
+                       "' --pid-file pid; echo $? > status.tmp; stty -a > stty; mv status.tmp status";
   TmuxSession s({"sh", "-c", script}, TmuxSession::Options{.working_dir = dir.path(), .env = {}});
   ASSERT_TRUE(s.ok());
   ASSERT_TRUE(s.WaitFor("Forms Demo")) << s.Capture();
   int pid = 0;
   std::ifstream(dir / "pid") >> pid;
   ASSERT_GT(pid, 0);
-  kill(pid, SIGTERM);
-  ASSERT_TRUE(s.WaitFor("ended 143")) << s.Capture();
-  EXPECT_TRUE(s.WaitFor("icanon")) << s.Capture();
-  EXPECT_TRUE(s.WaitFor("\necho")) << s.Capture();
-  EXPECT_EQ(s.Capture().find("Forms Demo"), std::string::npos) << s.Capture();
+  kill(pid, sig);
+  ASSERT_TRUE(s.WaitGone("Forms Demo")) << s.Capture();
+  for (int i = 0; i < 250 && !std::ifstream(dir / "status"); ++i) usleep(20000);
+  EXPECT_EQ(dir.Read("status"), std::to_string(128 + sig) + "\n");
+  std::string modes = " " + dir.Read("stty");
+  for (char& c : modes) {
+    if (c == '\n' || c == ';') c = ' ';
+  }
+  EXPECT_NE(modes.find(" icanon "), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" isig "), std::string::npos) << modes;
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, DemoSignals, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGSEGV),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return std::string(sigabbrev_np(param.param));
+                         });
 
 }  // namespace
 }  // namespace kinfold::testing

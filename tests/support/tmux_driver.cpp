@@ -46,9 +46,11 @@ std::string UniqueSocket() {
 
 TmuxSession::TmuxSession(const std::vector<std::string>& argv, const Options& options)
     : socket_(UniqueSocket()), target_("main") {
-  std::vector<std::string> args = {"-f", "/dev/null", "new-session", "-d", "-s", target_,
-                                   "-x", std::to_string(options.width),
-                                   "-y", std::to_string(options.height)};
+  std::vector<std::string> args = {"-f",          "/dev/null",
+                                   "new-session", "-d",
+                                   "-s",          target_,
+                                   "-x",          std::to_string(options.width),
+                                   "-y",          std::to_string(options.height)};
   if (!options.working_dir.empty()) {
     args.push_back("-c");
     args.push_back(options.working_dir);
@@ -108,8 +110,7 @@ void TmuxSession::Click(int row, int col) {
 }
 
 void TmuxSession::Resize(int width, int height) {
-  Tmux({"resize-window", "-t", target_, "-x", std::to_string(width), "-y",
-        std::to_string(height)});
+  Tmux({"resize-window", "-t", target_, "-x", std::to_string(width), "-y", std::to_string(height)});
 }
 
 std::string TmuxSession::Capture() const { return Tmux({"capture-pane", "-p", "-t", target_}); }
