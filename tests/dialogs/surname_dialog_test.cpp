@@ -283,7 +283,7 @@ TEST_F(SurnameDialogTest, ExitWithAnEmptySurnameStoresNothingButRecounts) {
   AddLines({"L000           Lee"});
   doc().SetHeader(19, "Z 7 My Program");
   OpenLine(-1);
-  backend.Press(keys::kTab);
+  backend.Press(keys::kReturn);  // from the empty surname on to the year
   backend.Type("1850");
   backend.Press(Key::Alt('x'));
   app.Run();
