@@ -284,6 +284,7 @@ TEST_F(SurnameDialogTest, ExitWithAnEmptySurnameStoresNothingButRecounts) {
   doc().SetHeader(19, "Z 7 My Program");
   OpenLine(-1);
   backend.Press(keys::kReturn);  // from the empty surname on to the year
+  backend.Then([this] { EXPECT_EQ(FocusName(), "Text2"); });
   backend.Type("1850");
   backend.Press(Key::Alt('x'));
   app.Run();
