@@ -1,0 +1,64 @@
+#include "dialogs/header_boxes.h"
+
+#include "dialogs/enter_advance.h"
+#include "document/entry_fields.h"
+
+namespace kinfold {
+
+HeaderBoxes::HeaderBoxes(MainWindowAccess& main, int first_slot, std::vector<TextBox*> boxes,
+                         CommandButton& ok, CommandButton& cancel)
+    : main_(main), first_slot_(first_slot), boxes_(std::move(boxes)), ok_(ok), cancel_(cancel) {
+  WireKeys();
+}
+
+void HeaderBoxes::WireKeys() {
+  const int n = static_cast<int>(boxes_.size());
+  for (int i = 0; i < n; ++i) {
+    Control* next = i + 1 < n ? static_cast<Control*>(boxes_[i + 1]) : &ok_;
+    Control* previous = i > 0 ? static_cast<Control*>(boxes_[i - 1]) : &cancel_;
+    boxes_[i]->on_key_press = [next](int& key) {
+      if (key == kCharEnter) {
+        key = 0;
+        next->SetFocus();
+      }
+    };
+    boxes_[i]->on_key_up = [next, previous](int key_code, int) {
+      if (key_code == keys::kUp) previous->SetFocus();
+      if (key_code == keys::kDown) next->SetFocus();
+    };
+  }
+}
+
+void HeaderBoxes::Fill() {
+  for (std::size_t i = 0; i < boxes_.size(); ++i) {
+    boxes_[i]->set_text(SlotBoxText(main_.document().Header(first_slot_ + static_cast<int>(i))));
+    boxes_[i]->SelectAll();
+  }
+}
+
+void HeaderBoxes::Write() {
+  TafelDocument& doc = main_.document();
+  for (std::size_t i = 0; i < boxes_.size(); ++i) {
+    const int slot = first_slot_ + static_cast<int>(i);
+    doc.SetHeader(slot, TafelDocument::SlotCode(slot) + boxes_[i]->text());
+  }
+  main_.SlotsChanged();
+}
+
+void HeaderBoxes::FocusSelectedSlot() {
+  const int box = main_.SlotList().list_index() - first_slot_;
+  if (box >= 0 && box < static_cast<int>(boxes_.size())) boxes_[box]->SetFocus();
+}
+
+int SlotForCode(MainWindowAccess& main, std::string_view code, int own_slot) {
+  const int selected = main.SlotList().list_index();
+  if (selected >= 0 && selected < TafelDocument::kSlotCount &&
+      main.document().Header(selected).starts_with(code)) {
+    return selected;
+  }
+  return own_slot;
+}
+
+void StyleStackedBox(TextBox& box) { box.SetColors(colors::kWhite, colors::kBlue); }
+
+}  // namespace kinfold

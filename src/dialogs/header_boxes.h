@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "dialogs/main_window_access.h"
+#include "forms/controls.h"
+
+namespace kinfold {
+
+// The dialogs that edit a run of header slots of one code, one stacked box
+// per slot (address, communications service, remarks).
+class HeaderBoxes {
+ public:
+  HeaderBoxes(MainWindowAccess& main, int first_slot, std::vector<TextBox*> boxes,
+              CommandButton& ok, CommandButton& cancel);
+
+  // Each box gets its slot's text without the code and the blanks after it,
+  // all of it selected so that typing replaces it.
+  void Fill();
+  // Each slot becomes its code + its box's text, in slot order.
+  void Write();
+  // The focus goes to the box of the slot selected in the main window; any
+  // other selection leaves it where it is.
+  void FocusSelectedSlot();
+
+ private:
+  // Enter moves down the boxes to the OK button; Down does the same and Up
+  // goes back, from the first box to Cancel, both when the key is released.
+  void WireKeys();
+
+  MainWindowAccess& main_;
+  int first_slot_;
+  std::vector<TextBox*> boxes_;
+  CommandButton& ok_;
+  CommandButton& cancel_;
+};
+
+// The slot a single-line dialog of `code` ("N ", "T ") edits: the slot
+// selected in the main window when it carries that code, else `own_slot`. A
+// selection moved to a line of another kind while the dialog was open thus
+// never gets a line of this kind written over it.
+int SlotForCode(MainWindowAccess& main, std::string_view code, int own_slot);
+
+// The stacked one-row boxes: bright white on blue, no frame.
+void StyleStackedBox(TextBox& box);
+
+}  // namespace kinfold

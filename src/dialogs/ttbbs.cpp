@@ -1,0 +1,133 @@
+#include "dialogs/ttbbs.h"
+
+#include <array>
+
+#include "dialogs/enter_advance.h"
+#include "dialogs/header_boxes.h"
+#include "document/entry_fields.h"
+
+namespace kinfold {
+namespace {
+
+constexpr std::array<const char*, 4> kSpeeds = {"1200", "2400", "4800", "9600"};
+constexpr std::array<const char*, 3> kDirections = {"O", "A", "B"};
+
+}  // namespace
+
+Ttbbs::Ttbbs(Application& app, MainWindowAccess& main) : Form(app, "Ttbbs"), main_(main) {
+  set_caption("Submitters Bulletin Board Information");
+  Move(3, 2, 18, 74);
+  set_control_box(true);
+  Label1.Move(1, 3, 1, 23);
+  Label1.set_caption("BBS Name/Phone Number:");
+  Text1.Move(1, 27, 1, 42);
+  StyleStackedBox(Text1);
+  Label2.Move(3, 5, 1, 21);
+  Label2.set_caption("Maximum Modem Speed:");
+  Frame1.Move(2, 27, 3, 42);
+  OptionButton* speeds[] = {&Option1, &Option2, &Option3, &Option4};
+  const int speed_left[] = {1, 11, 21, 31};
+  const int speed_width[] = {8, 9, 9, 9};
+  for (int i = 0; i < 4; ++i) {
+    speeds[i]->Move(0, speed_left[i], 1, speed_width[i]);
+    speeds[i]->set_caption(kSpeeds[i]);
+    // Enter leaves the speeds for the directions.
+    speeds[i]->on_key_press = [this](int& key) {
+      if (key == kCharEnter) {
+        key = 0;
+        EnterAdvance(Frame1);
+      }
+    };
+    // Opened from the "C " line the name box starts disabled, so that the
+    // focus starts here; it is usable again from now on.
+    speeds[i]->on_got_focus = [this] { Text1.set_enabled(true); };
+  }
+  Option1.set_value(true);
+  Label3.Move(6, 9, 1, 17);
+  Label3.set_caption("Modem Direction:");
+  Frame2.Move(5, 27, 3, 42);
+  OptionButton* directions[] = {&Option5, &Option6, &Option7};
+  const int direction_left[] = {1, 17, 31};
+  const int direction_width[] = {14, 11, 9};
+  const char* direction_caption[] = {"Originate", "Answer", "Both"};
+  for (int i = 0; i < 3; ++i) {
+    directions[i]->Move(0, direction_left[i], 1, direction_width[i]);
+    directions[i]->set_caption(direction_caption[i]);
+    directions[i]->on_key_press = [this](int& key) {
+      if (key == kCharEnter) {
+        key = 0;
+        Text2.SetFocus();
+      }
+    };
+  }
+  Option5.set_value(true);
+  Label4.Move(8, 2, 1, 24);
+  Label4.set_caption("File-Transfer Protocol:");
+  Text2.Move(8, 27, 1, 42);
+  StyleStackedBox(Text2);
+  Label5.Move(10, 8, 6, 29);
+  Label5.set_border(true);
+  Label5.set_caption(
+      "Optional.  These lines contain information about the BBS that you use as well as Modem "
+      "information.");
+  Command1.Move(10, 54, 3, 10);
+  Command1.set_caption("E&xit");
+  Command1.on_click = [this] {
+    Write();
+    Unload();
+  };
+  Command2.Move(13, 54, 3, 10);
+  Command2.set_caption("Cancel");
+  Command2.set_cancel(true);
+  Command2.on_click = [this] { Unload(); };
+
+  Text1.on_key_press = [this](int& key) {
+    if (key == kCharEnter) {
+      key = 0;
+      EnterAdvance(Text1);
+    }
+  };
+  Text2.on_key_press = [this](int& key) {
+    if (key == kCharEnter) {
+      key = 0;
+      Command1.SetFocus();
+    }
+  };
+  on_load = [this] { Fill(); };
+}
+
+void Ttbbs::Fill() {
+  const TafelDocument& doc = main_.document();
+  Text1.set_text(SlotBoxText(doc.Header(kBoardSlot)));
+  Text1.SelectAll();
+  if (main_.SlotList().text().starts_with("C ")) Text1.set_enabled(false);
+  const ModemFields modem = SplitModemLine(doc.Header(kModemSlot));
+  OptionButton* speeds[] = {&Option1, &Option2, &Option3, &Option4};
+  for (std::size_t i = 0; i < kSpeeds.size(); ++i) {
+    if (modem.speed == kSpeeds[i]) speeds[i]->set_value(true);
+  }
+  OptionButton* directions[] = {&Option5, &Option6, &Option7};
+  for (std::size_t i = 0; i < kDirections.size(); ++i) {
+    if (modem.direction == kDirections[i]) directions[i]->set_value(true);
+  }
+  Text2.set_text(modem.protocol);
+  Text2.SelectAll();
+}
+
+void Ttbbs::Write() {
+  TafelDocument& doc = main_.document();
+  doc.SetHeader(kBoardSlot, "B " + Text1.text());
+  if (!Text2.text().empty()) {
+    const char* speed = Option1.value()   ? kSpeeds[0]
+                        : Option2.value() ? kSpeeds[1]
+                        : Option3.value() ? kSpeeds[2]
+                                          : kSpeeds[3];
+    const char* direction = Option5.value()   ? kDirections[0]
+                            : Option6.value() ? kDirections[1]
+                                              : kDirections[2];
+    doc.SetHeader(kModemSlot, std::string("C ") + speed + "/" + direction + "/" + Text2.text());
+  }
+  main_.SlotsChanged();
+}
+
+}  // namespace kinfold

@@ -1,0 +1,97 @@
+#include "dialogs/ttdisk.h"
+
+#include "dialogs/enter_advance.h"
+#include "dialogs/header_boxes.h"
+#include "document/entry_fields.h"
+
+namespace kinfold {
+namespace {
+
+constexpr char kDiameters[] = {'3', '5', '8'};
+
+// Sets a handler that drops Enter and moves the focus to `next`.
+void EnterMovesTo(Control& from, Control& next) {
+  from.on_key_press = [&next](int& key) {
+    if (key == kCharEnter) {
+      key = 0;
+      next.SetFocus();
+    }
+  };
+}
+
+}  // namespace
+
+Ttdisk::Ttdisk(Application& app, MainWindowAccess& main) : Form(app, "Ttdisk"), main_(main) {
+  set_caption("Submitters Disk Information");
+  Move(4, 6, 15, 70);
+  set_control_box(true);
+  Label1.Move(2, 2, 1, 19);
+  Label1.set_caption("Diskette Diameter:");
+  Frame1.Move(1, 21, 3, 26);
+  // The inch sizes in code page 437: 3 1/2, 5 1/4 and 8 with an inch mark.
+  Option1.Move(0, 1, 1, 7);
+  Option1.set_caption("3\xAB\"");
+  Option2.Move(0, 9, 1, 7);
+  Option2.set_caption("5\xAC\"");
+  Option3.Move(0, 17, 1, 8);
+  Option3.set_caption("8\"");
+  Option1.set_value(true);
+  Label2.Move(4, 4, 1, 17);
+  Label2.set_caption("Diskette Format:");
+  Text1.Move(4, 21, 1, 16);
+  StyleStackedBox(Text1);
+  Label3.Move(4, 39, 1, 29);
+  Label3.set_caption("(MS-DOS, AppleII, MAC, ect.)");
+  Label4.Move(5, 2, 1, 19);
+  Label4.set_caption("Diskette Capacity:");
+  Text2.Move(5, 21, 1, 16);
+  StyleStackedBox(Text2);
+  Label5.Move(5, 39, 1, 29);
+  Label5.set_caption("(360, 720, 1200, 1440, ect.)");
+  Label6.Move(7, 9, 5, 28);
+  Label6.set_border(true);
+  Label6.set_caption("Optional.  It is included to enable exchange of diskettes with others.");
+  Command1.Move(7, 46, 3, 10);
+  Command1.set_caption("OK");
+  Command1.on_click = [this] {
+    Write();
+    Unload();
+  };
+  Command2.Move(10, 46, 3, 10);
+  Command2.set_caption("Cancel");
+  Command2.set_cancel(true);
+  Command2.on_click = [this] { Unload(); };
+
+  EnterMovesTo(Option1, Text1);
+  EnterMovesTo(Option2, Text1);
+  EnterMovesTo(Option3, Text1);
+  EnterMovesTo(Text1, Text2);
+  EnterMovesTo(Text2, Command1);
+  on_load = [this] { Fill(); };
+}
+
+void Ttdisk::Fill() {
+  const std::string& line = main_.document().Header(kDiskSlot);
+  const DiskFields disk = SplitDiskLine(line);
+  OptionButton* options[] = {&Option1, &Option2, &Option3};
+  for (int i = 0; i < 3; ++i) {
+    if (disk.diameter == kDiameters[i]) options[i]->set_value(true);
+  }
+  if (line.find('/') == std::string::npos) return;
+  Text1.set_text(disk.format);
+  Text1.SelectAll();
+  Text2.set_text(disk.capacity);
+  Text2.SelectAll();
+}
+
+void Ttdisk::Write() {
+  if (Text1.text().empty() || Text2.text().empty()) return;
+  const char diameter = Option1.value()   ? kDiameters[0]
+                        : Option2.value() ? kDiameters[1]
+                                          : kDiameters[2];
+  main_.document().SetHeader(
+      kDiskSlot, std::string("D ") + diameter + "/" + Text1.text() + "/" + Text2.text());
+  main_.SlotsChanged();
+}
+
+}  // namespace kinfold

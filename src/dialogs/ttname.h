@@ -1,0 +1,26 @@
+#pragma once
+
+#include "dialogs/main_window_access.h"
+#include "forms/forms.h"
+
+namespace kinfold {
+
+// The submitter's name, the "N " slot. The box shows everything after the
+// code, leading blanks included.
+// Opened without modality from the main window; OK (also Enter) writes the
+// code + the box's text.
+class Ttname : public Form {
+ public:
+  Ttname(Application& app, MainWindowAccess& main);
+
+  TextBox Text1{*this, "Text1"};
+  Label Label1{*this, "Label1"};
+  CommandButton Command1{*this, "Command1"};
+  CommandButton Command2{*this, "Command2"};
+
+ private:
+  int Slot() const;
+  MainWindowAccess& main_;
+};
+
+}  // namespace kinfold
