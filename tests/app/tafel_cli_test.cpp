@@ -78,3 +78,18 @@ TEST(TafelCli, HelpAndVersion) {
 
 }  // namespace
 }  // namespace kinfold
+
+namespace kinfold {
+namespace {
+
+TEST(KinfoldCli, HelpAndVersionAnswerWithoutATerminal) {
+  auto help = testing::RunProcess({KINFOLD_BIN, "--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: kinfold [FILE.TT]")) << help.out;
+  auto version = testing::RunProcess({KINFOLD_BIN, "--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_TRUE(version.out.starts_with("kinfold ")) << version.out;
+}
+
+}  // namespace
+}  // namespace kinfold

@@ -1,0 +1,48 @@
+// kinfold: the interactive program.
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "document/startup.h"
+#include "forms/application.h"
+#include "forms/terminal_backend.h"
+#include "ui/ttmain.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kinfold [FILE.TT]\n"
+    "\n"
+    "Builds, edits, saves and prints Tiny Tafels, and generates their surname\n"
+    "lines from a PAF database. The whole command line is the name of a Tiny\n"
+    "Tafel to open; it is found without regard to case. Needs a terminal of at\n"
+    "least 80 columns and 25 rows.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string command_line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) command_line += ' ';
+    command_line += argv[i];
+  }
+  // --help and --version answer only when no file of that name exists.
+  if (!kinfold::ResolveCommandLineFile(command_line)) {
+    if (command_line == "--help" || command_line == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (command_line == "--version") {
+      std::printf("kinfold %s\n", KINFOLD_VERSION);
+      return 0;
+    }
+  }
+  // A printer spooler that goes away must not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  kinfold::TerminalBackend terminal;
+  kinfold::Application app(terminal);
+  app.Load<kinfold::Ttmain>(command_line).Show();
+  app.Run();
+  return 0;
+}

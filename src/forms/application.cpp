@@ -1,0 +1,548 @@
+#include "forms/application.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "forms/file_lists.h"
+
+namespace kinfold {
+
+Application::Application(Backend& backend)
+    : backend_(&backend), clock_([] { return std::chrono::steady_clock::now(); }) {}
+
+Application::~Application() {
+  // Later forms may hold references to earlier ones (a dialog to the main
+  // window), so they go first.
+  while (!forms_.empty()) forms_.pop_back();
+}
+
+Form* Application::FindForm(std::string_view name) const {
+  for (const auto& f : forms_) {
+    if (f->loaded() && f->name() == name) return f.get();
+  }
+  return nullptr;
+}
+
+Form& Application::Adopt(std::unique_ptr<Form> form) {
+  Form& ref = *form;
+  forms_.push_back(std::move(form));
+  ++busy_;
+  if (ref.on_load) ref.on_load();
+  --busy_;
+  return ref;
+}
+
+FileSystemView& Application::file_system() const {
+  return file_system_ ? *file_system_ : DefaultFileSystem();
+}
+
+Form* Application::active_form() const {
+  for (auto it = activation_.rbegin(); it != activation_.rend(); ++it) {
+    if ((*it)->visible() && (*it)->loaded() && !IsBlocked(**it)) return *it;
+  }
+  return nullptr;
+}
+
+Control* Application::focused_control() const {
+  Form* f = active_form();
+  return f ? f->active_control() : nullptr;
+}
+
+bool Application::IsBlocked(const Form& form) const {
+  // A modal form blocks the forms below it only while it is up.
+  for (const ModalEntry& m : modal_) {
+    if (!m.form->visible() || !m.form->loaded()) continue;
+    if (std::find(m.blocked.begin(), m.blocked.end(), &form) != m.blocked.end()) return true;
+  }
+  return false;
+}
+
+void Application::Activate(Form& form) {
+  if (IsBlocked(form) || !form.visible() || !form.loaded()) return;
+  Form* old = active_form();
+  activation_.erase(std::remove(activation_.begin(), activation_.end(), &form), activation_.end());
+  activation_.push_back(&form);
+  auto it =
+      std::find_if(forms_.begin(), forms_.end(), [&](const auto& p) { return p.get() == &form; });
+  if (it != forms_.end() && it + 1 != forms_.end()) {
+    std::rotate(it, it + 1, forms_.end());
+  }
+  if (old == &form) return;
+  if (old && old->active_control() && old->active_control()->on_lost_focus) {
+    old->active_control()->on_lost_focus();
+  }
+  if (active_form() != &form) return;
+  form.EnsureFocus();
+  if (Control* c = form.active_control(); c && c->on_got_focus) c->on_got_focus();
+}
+
+void Application::FormShown(Form& form) {
+  if (!form.visible_) {
+    form.visible_ = true;
+    form.needs_paint = true;
+  }
+  Activate(form);
+}
+
+namespace {
+// Whether `a` is drawn below `b`: a maximized form always lies under the
+// others, so that dialogs stay above the main window.
+bool DrawnBelow(const std::vector<Form*>& order, const Form* a, const Form* b) {
+  if (a->maximized() != b->maximized()) return a->maximized();
+  auto ia = std::find(order.begin(), order.end(), a);
+  auto ib = std::find(order.begin(), order.end(), b);
+  return ia < ib;
+}
+}  // namespace
+
+void Application::FormHidden(Form& form) {
+  std::vector<Form*> all;
+  for (const auto& f : forms_) all.push_back(f.get());
+  for (Form* other : all) {
+    if (other != &form && other->visible() && DrawnBelow(all, other, &form) &&
+        other->bounds().Overlaps(form.bounds())) {
+      other->needs_paint = true;
+    }
+  }
+  bool was_active = !activation_.empty() && activation_.back() == &form;
+  activation_.erase(std::remove(activation_.begin(), activation_.end(), &form), activation_.end());
+  if (!menu_path_.empty() && &menu_path_.front()->form() == &form) CloseMenus();
+  if (!was_active) return;
+  if (form.loaded() && form.active_control() && form.active_control()->on_lost_focus) {
+    form.active_control()->on_lost_focus();
+  }
+  // The window that was active before takes over.
+  if (Form* next = active_form()) {
+    next->EnsureFocus();
+    if (Control* c = next->active_control(); c && c->on_got_focus) c->on_got_focus();
+  }
+}
+
+ModalResult Application::RunModal(Form& form) {
+  if (!form.loaded()) return ModalResult::kUnloaded;
+  std::vector<Form*> blocked;
+  for (const auto& f : forms_) {
+    if (f.get() != &form && f->visible()) blocked.push_back(f.get());
+  }
+  modal_.push_back(ModalEntry{&form, std::move(blocked)});
+  ++busy_;
+  form.Show();
+  Loop(&form);
+  --busy_;
+  modal_.pop_back();
+  if (!form.loaded()) return ModalResult::kUnloaded;
+  if (form.visible()) return ModalResult::kNoInput;
+  return ModalResult::kHidden;
+}
+
+void Application::Run() {
+  if (busy_ == 0) input_ended_ = false;
+  Loop(nullptr);
+  if (busy_ == 0) {
+    Reap();
+    input_ended_ = false;
+  }
+  Present();
+}
+
+void Application::Loop(Form* modal) {
+  auto done = [&] {
+    if (quit_ || input_ended_) return true;
+    if (modal) return !modal->loaded() || !modal->visible();
+    return std::none_of(forms_.begin(), forms_.end(),
+                        [](const auto& f) { return f->loaded() && f->visible(); });
+  };
+  while (!done()) {
+    if (busy_ == 0) Reap();
+    Present();
+    if (done()) break;
+    std::optional<Event> event = backend_->WaitEvent(modal != nullptr);
+    if (!event) {
+      input_ended_ = true;
+      break;
+    }
+    ++busy_;
+    Dispatch(*event);
+    --busy_;
+  }
+}
+
+void Application::Reap() {
+  std::erase_if(forms_, [](const auto& f) { return !f->loaded(); });
+}
+
+void Application::Dispatch(const Event& event) {
+  switch (event.kind) {
+    case EventKind::kKey:
+      DispatchKey(event.key);
+      break;
+    case EventKind::kMouse:
+      DispatchMouse(event.mouse);
+      break;
+    case EventKind::kResize:
+      break;
+    case EventKind::kCall:
+      if (event.call) event.call();
+      break;
+  }
+}
+
+void Application::DispatchKey(const Key& key) {
+  if (menu_open()) {
+    MenuKey(key);
+    return;
+  }
+  if (Form* f = active_form()) f->HandleKey(key);
+}
+
+void Application::DispatchMouse(const MouseEvent& mouse) {
+  if (menu_open()) {
+    MenuMouse(mouse);
+    return;
+  }
+  Form* f = FormAt(mouse.row, mouse.col);
+  if (!f || IsBlocked(*f)) return;
+  if (f != active_form()) Activate(*f);
+  f->HandleMouse(mouse);
+}
+
+bool Application::HandleShortcut(Form& form, const Key& key) {
+  std::vector<MenuItem*> stack(form.menus().rbegin(), form.menus().rend());
+  while (!stack.empty()) {
+    MenuItem* m = stack.back();
+    stack.pop_back();
+    if (m->shortcut() && m->shortcut()->SameShortcut(key) && m->IsAvailable()) {
+      if (m->on_click) m->on_click();
+      return true;
+    }
+    for (auto it = m->items().rbegin(); it != m->items().rend(); ++it) stack.push_back(*it);
+  }
+  if (key.IsAlt()) {
+    for (const auto& [item, col] : form.MenuBarLayout()) {
+      if (item->enabled() && AccessLetter(item->Label()) == key.code) {
+        OpenMenu(*item);
+        return true;
+      }
+    }
+  }
+  if (key.code == keys::F(6) && key.shift == 0) {
+    CycleWindows();
+    return true;
+  }
+  return false;
+}
+
+void Application::CycleWindows() {
+  std::vector<Form*> candidates;
+  for (const auto& f : forms_) {
+    if (f->loaded() && f->visible() && !IsBlocked(*f)) candidates.push_back(f.get());
+  }
+  if (candidates.size() < 2) return;
+  // The bottom window comes next, so repeated presses visit them all.
+  Activate(*candidates.front());
+}
+
+std::vector<Form*> Application::DrawOrder() const {
+  std::vector<Form*> order;
+  for (const auto& f : forms_) {
+    if (f->loaded() && f->visible() && f->maximized()) order.push_back(f.get());
+  }
+  for (const auto& f : forms_) {
+    if (f->loaded() && f->visible() && !f->maximized()) order.push_back(f.get());
+  }
+  return order;
+}
+
+Form* Application::FormAt(int row, int col) const {
+  std::vector<Form*> order = DrawOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    if ((*it)->bounds().Contains(row, col)) return *it;
+  }
+  return nullptr;
+}
+
+void Application::RaisePaints() {
+  // A paint handler may show or hide forms, which asks for more paints; a
+  // few rounds settle it.
+  for (int round = 0; round < 4; ++round) {
+    bool any = false;
+    for (Form* f : DrawOrder()) {
+      if (!f->needs_paint) continue;
+      f->needs_paint = false;
+      any = true;
+      if (f->on_paint) f->on_paint();
+    }
+    if (!any) break;
+  }
+}
+
+void Application::Compose() {
+  if (!composing_) {
+    composing_ = true;
+    ++busy_;
+    RaisePaints();
+    --busy_;
+    composing_ = false;
+  }
+  int fill_fg = settings_.desktop_color == colors::kGrey ? colors::kDarkGrey : colors::kGrey;
+  screen_.Clear(settings_.desktop_fill, fill_fg, settings_.desktop_color);
+  screen_.cursor_visible = false;
+  screen_.desktop_fill = settings_.desktop_fill;
+  screen_.desktop_fg = fill_fg;
+  screen_.desktop_bg = settings_.desktop_color;
+  Form* active = active_form();
+  for (Form* f : DrawOrder()) f->Draw(screen_, f == active);
+  if (menu_open()) {
+    screen_.cursor_visible = false;
+    DrawMenus();
+  }
+}
+
+void Application::Present() {
+  Compose();
+  backend_->Present(screen_);
+  last_present_ = clock_();
+}
+
+void Application::RefreshNow() {
+  if (clock_() - last_present_ >= refresh_interval_) Present();
+}
+
+// Menus.
+
+std::vector<MenuItem*> Application::Selectable(const MenuItem& menu) const {
+  std::vector<MenuItem*> out;
+  for (MenuItem* m : menu.items()) {
+    if (m->visible() && !m->is_separator() && m->enabled()) out.push_back(m);
+  }
+  return out;
+}
+
+void Application::OpenMenu(MenuItem& top) {
+  CloseMenus();
+  if (top.on_click) top.on_click();
+  if (!top.IsAvailable() || active_form() != &top.form()) return;
+  menu_path_ = {&top};
+  menu_highlight_ = {Selectable(top).empty() ? -1 : 0};
+}
+
+void Application::OpenSubmenu(MenuItem& item) {
+  if (item.on_click) item.on_click();
+  if (menu_path_.empty()) return;
+  menu_path_.push_back(&item);
+  menu_highlight_.push_back(Selectable(item).empty() ? -1 : 0);
+}
+
+void Application::ChooseMenuItem(MenuItem& item) {
+  if (!item.IsAvailable()) return;
+  bool has_items = std::any_of(item.items().begin(), item.items().end(),
+                               [](const MenuItem* m) { return m->visible(); });
+  if (has_items) {
+    OpenSubmenu(item);
+    return;
+  }
+  CloseMenus();
+  if (item.on_click) item.on_click();
+}
+
+void Application::CloseMenus() {
+  menu_path_.clear();
+  menu_highlight_.clear();
+}
+
+int Application::MenuBarColumn(const Form& form, const MenuItem& top) const {
+  for (const auto& [item, col] : form.MenuBarLayout()) {
+    if (item == &top) return col;
+  }
+  return form.bounds().left + 2;
+}
+
+std::vector<Application::Dropdown> Application::BuildDropdowns() const {
+  std::vector<Dropdown> out;
+  for (size_t level = 0; level < menu_path_.size(); ++level) {
+    MenuItem* menu = menu_path_[level];
+    Dropdown d{menu, {}, {}, -1};
+    int width = 0;
+    for (MenuItem* m : menu->items()) {
+      if (!m->visible()) continue;
+      d.items.push_back(m);
+      int w = static_cast<int>(StripAccess(m->Label()).size());
+      if (!m->ShortcutText().empty()) w += 3 + static_cast<int>(m->ShortcutText().size());
+      if (!m->items().empty()) w += 2;
+      width = std::max(width, w);
+    }
+    std::vector<MenuItem*> selectable = Selectable(*menu);
+    int h = menu_highlight_[level];
+    if (h >= 0 && h < static_cast<int>(selectable.size())) {
+      MenuItem* lit = selectable[h];
+      d.highlight =
+          static_cast<int>(std::find(d.items.begin(), d.items.end(), lit) - d.items.begin());
+    }
+    int top, left;
+    if (level == 0) {
+      top = menu->form().menu_bar_row() + 1;
+      left = MenuBarColumn(menu->form(), *menu) - 2;
+    } else {
+      const Dropdown& parent = out.back();
+      int at = static_cast<int>(std::find(parent.items.begin(), parent.items.end(), menu) -
+                                parent.items.begin());
+      top = parent.rect.top + at;
+      left = parent.rect.right() - 1;
+    }
+    d.rect = Rect{top, left, static_cast<int>(d.items.size()) + 2, width + 4};
+    d.rect.left = std::max(0, std::min(d.rect.left, kScreenCols - d.rect.width));
+    d.rect.top = std::max(0, std::min(d.rect.top, kScreenRows - d.rect.height));
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+void Application::DrawMenus() {
+  for (const Dropdown& d : BuildDropdowns()) {
+    Canvas cv(screen_, d.rect, d.rect.top, d.rect.left);
+    int w = d.rect.width;
+    cv.Fill(Rect{0, 0, d.rect.height, w}, ' ', colors::kBlack, colors::kGrey);
+    cv.Box(Rect{0, 0, d.rect.height, w}, colors::kBlack, colors::kGrey);
+    for (size_t i = 0; i < d.items.size(); ++i) {
+      MenuItem* m = d.items[i];
+      int row = static_cast<int>(i) + 1;
+      if (m->is_separator()) {
+        cv.Put(row, 0, 0xC3, colors::kBlack, colors::kGrey);
+        for (int x = 1; x < w - 1; ++x) cv.Put(row, x, 0xC4, colors::kBlack, colors::kGrey);
+        cv.Put(row, w - 1, 0xB4, colors::kBlack, colors::kGrey);
+        continue;
+      }
+      bool lit = static_cast<int>(i) == d.highlight;
+      int bg = lit ? colors::kBlack : colors::kGrey;
+      int fg = !m->enabled() ? colors::kDarkGrey : lit ? colors::kWhite : colors::kBlack;
+      cv.Fill(Rect{row, 1, 1, w - 2}, ' ', fg, bg);
+      if (m->checked()) cv.Put(row, 1, 0xFB, fg, bg);
+      cv.Caption(row, 2, m->Label(), fg, bg, m->enabled() ? HotColor(bg) : fg);
+      std::string_view sc = m->ShortcutText();
+      int end = w - 2;
+      if (!m->items().empty()) {
+        cv.Put(row, w - 3, 0x10, fg, bg);
+        end = w - 4;
+      }
+      cv.Text(row, end - static_cast<int>(sc.size()), sc, fg, bg);
+    }
+  }
+}
+
+void Application::MenuKey(const Key& key) {
+  MenuItem* menu = menu_path_.back();
+  std::vector<MenuItem*> items = Selectable(*menu);
+  int n = static_cast<int>(items.size());
+  int& h = menu_highlight_.back();
+  Form& form = menu_path_.front()->form();
+  auto bar = form.MenuBarLayout();
+  auto switch_top = [&](int delta) {
+    int at = 0;
+    for (size_t i = 0; i < bar.size(); ++i) {
+      if (bar[i].first == menu_path_.front()) at = static_cast<int>(i);
+    }
+    int count = static_cast<int>(bar.size());
+    for (int step = 1; step <= count; ++step) {
+      MenuItem* next = bar[((at + delta * step) % count + count) % count].first;
+      if (next->enabled()) {
+        OpenMenu(*next);
+        return;
+      }
+    }
+  };
+  if (key.shift == 0) {
+    switch (key.code) {
+      case keys::kEscape:
+        menu_path_.pop_back();
+        menu_highlight_.pop_back();
+        return;
+      case keys::kUp:
+        if (n > 0) h = (h - 1 + n) % n;
+        return;
+      case keys::kDown:
+        if (n > 0) h = (h + 1) % n;
+        return;
+      case keys::kLeft:
+        if (menu_path_.size() > 1) {
+          menu_path_.pop_back();
+          menu_highlight_.pop_back();
+        } else {
+          switch_top(-1);
+        }
+        return;
+      case keys::kRight:
+        if (h >= 0 && h < n && !items[h]->items().empty()) {
+          OpenSubmenu(*items[h]);
+        } else {
+          switch_top(1);
+        }
+        return;
+      case keys::kReturn:
+        if (h >= 0 && h < n) ChooseMenuItem(*items[h]);
+        return;
+      default:
+        break;
+    }
+  }
+  if (key.IsAlt()) {
+    for (const auto& [item, col] : bar) {
+      if (item->enabled() && AccessLetter(item->Label()) == key.code) {
+        OpenMenu(*item);
+        return;
+      }
+    }
+    return;
+  }
+  if (key.ch > ' ' && key.ch < 127 && !key.IsCtrl()) {
+    int letter = std::toupper(key.ch);
+    for (int i = 0; i < n; ++i) {
+      if (AccessLetter(items[i]->Label()) == letter) {
+        h = i;
+        ChooseMenuItem(*items[i]);
+        return;
+      }
+    }
+    return;
+  }
+  if (key.IsCtrl() || (key.code >= keys::F(1) && key.code <= keys::F(12))) {
+    CloseMenus();
+    HandleShortcut(form, key);
+  }
+}
+
+void Application::MenuMouse(const MouseEvent& mouse) {
+  if (mouse.action != MouseAction::kClick && mouse.action != MouseAction::kDoubleClick) return;
+  std::vector<Dropdown> drops = BuildDropdowns();
+  for (int level = static_cast<int>(drops.size()) - 1; level >= 0; --level) {
+    const Dropdown& d = drops[level];
+    if (!d.rect.Contains(mouse.row, mouse.col)) continue;
+    int i = mouse.row - d.rect.top - 1;
+    if (i < 0 || i >= static_cast<int>(d.items.size())) return;
+    MenuItem* item = d.items[i];
+    if (item->is_separator() || !item->enabled()) return;
+    menu_path_.resize(level + 1);
+    menu_highlight_.resize(level + 1);
+    std::vector<MenuItem*> sel = Selectable(*menu_path_.back());
+    menu_highlight_.back() =
+        static_cast<int>(std::find(sel.begin(), sel.end(), item) - sel.begin());
+    ChooseMenuItem(*item);
+    return;
+  }
+  Form& form = menu_path_.front()->form();
+  if (mouse.row == form.menu_bar_row() && form.bounds().Contains(mouse.row, mouse.col)) {
+    for (const auto& [item, col] : form.MenuBarLayout()) {
+      int w = static_cast<int>(StripAccess(item->Label()).size());
+      if (mouse.col >= col - 1 && mouse.col <= col + w) {
+        if (item == menu_path_.front()) {
+          CloseMenus();
+        } else if (item->enabled()) {
+          OpenMenu(*item);
+        }
+        return;
+      }
+    }
+  }
+  CloseMenus();
+}
+
+}  // namespace kinfold

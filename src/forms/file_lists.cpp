@@ -1,0 +1,417 @@
+#include "forms/file_lists.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "forms/application.h"
+#include "forms/form.h"
+
+namespace kinfold {
+namespace {
+
+int Lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+
+bool LessNoCase(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return Lower(x) < Lower(y); });
+}
+
+bool Glob(std::string_view name, std::string_view pat) {
+  // Iterative matching with one backtrack point for the last "*".
+  size_t n = 0, p = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pat.size() && (pat[p] == '?' || Lower(pat[p]) == Lower(name[n]))) {
+      ++n;
+      ++p;
+    } else if (p < pat.size() && pat[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pat.size() && pat[p] == '*') ++p;
+  return p == pat.size();
+}
+
+bool MatchOne(std::string_view name, std::string_view pat) {
+  while (!pat.empty() && pat.front() == ' ') pat.remove_prefix(1);
+  while (!pat.empty() && pat.back() == ' ') pat.remove_suffix(1);
+  if (pat.empty()) return false;
+  if (pat == "*.*" || pat == "*") return true;
+  if (pat.back() == '.' && pat.find('.') == pat.size() - 1) {
+    // "NAME." and "*." are names without an extension.
+    return name.find('.') == std::string_view::npos && Glob(name, pat.substr(0, pat.size() - 1));
+  }
+  return Glob(name, pat);
+}
+
+class HostFileSystem : public FileSystemView {
+ public:
+  std::vector<std::string> Drives() override {
+    static const std::set<std::string> kReal = {
+        "ext2", "ext3", "ext4", "xfs",     "btrfs", "vfat", "exfat", "ntfs", "ntfs3",   "fuseblk",
+        "zfs",  "f2fs", "jfs",  "overlay", "9p",    "nfs",  "nfs4",  "cifs", "hfsplus", "virtiofs"};
+    std::vector<std::string> drives;
+    std::ifstream mounts("/proc/self/mounts");
+    std::string line;
+    while (std::getline(mounts, line)) {
+      std::istringstream fields(line);
+      std::string device, dir, type;
+      fields >> device >> dir >> type;
+      if (!kReal.count(type)) continue;
+      if (std::find(drives.begin(), drives.end(), dir) == drives.end()) drives.push_back(dir);
+    }
+    if (std::find(drives.begin(), drives.end(), "/") == drives.end()) drives.push_back("/");
+    std::sort(drives.begin(), drives.end());
+    return drives;
+  }
+
+  std::string DriveOf(std::string_view path) override {
+    std::string best = "/";
+    for (const std::string& d : Drives()) {
+      bool under =
+          d == "/" || path == d ||
+          (path.size() > d.size() && path.substr(0, d.size()) == d && path[d.size()] == '/');
+      if (under && d.size() > best.size()) best = d;
+    }
+    return best;
+  }
+
+  Result<std::vector<DirectoryEntry>> List(std::string_view directory) override {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(std::string(directory), ec);
+    if (ec) return ErrnoError("read", std::string(directory), ec.value());
+    std::vector<DirectoryEntry> out;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+      if (ec) return ErrnoError("read", std::string(directory), ec.value());
+      std::error_code type_ec;
+      // Symbolic links count as what they point at, as the shell shows them.
+      bool dir = it->is_directory(type_ec);
+      bool file = it->is_regular_file(type_ec);
+      if (!dir && !file) continue;
+      out.push_back({it->path().filename().string(), dir});
+    }
+    return out;
+  }
+
+  std::string CurrentDirectory() override {
+    std::error_code ec;
+    auto p = std::filesystem::current_path(ec);
+    return ec ? std::string("/") : p.string();
+  }
+};
+
+}  // namespace
+
+FileSystemView& DefaultFileSystem() {
+  static HostFileSystem fs;
+  return fs;
+}
+
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  size_t start = 0;
+  while (start <= pattern.size()) {
+    size_t end = pattern.find(';', start);
+    if (end == std::string_view::npos) end = pattern.size();
+    if (MatchOne(name, pattern.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string JoinDir(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::string ParentDir(std::string_view path) {
+  if (path.size() <= 1) return "/";
+  size_t slash = path.find_last_of('/');
+  if (slash == 0 || slash == std::string_view::npos) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+namespace {
+std::string Normalize(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) return std::string(1, '/');
+  return path;
+}
+}  // namespace
+
+// DriveListBox.
+
+DriveListBox::DriveListBox(Container& container, std::string name, int index)
+    : ListBox(container, std::move(name), index) {}
+
+void DriveListBox::Refresh() {
+  FileSystemView& fs = app().file_system();
+  if (drive_.empty()) drive_ = fs.DriveOf(fs.CurrentDirectory());
+  Clear();
+  for (const std::string& d : fs.Drives()) AddItem(d);
+  for (int i = 0; i < ListCount(); ++i) {
+    if (List(i) == drive_) set_list_index(i);
+  }
+}
+
+Status DriveListBox::set_drive(std::string drive) {
+  drive = Normalize(std::move(drive));
+  FileSystemView& fs = app().file_system();
+  drive = fs.DriveOf(drive);
+  auto listing = fs.List(drive);
+  if (!listing.ok()) return listing.error();
+  bool changed = drive != drive_;
+  drive_ = drive;
+  Refresh();
+  if (changed && on_change) on_change();
+  return Status();
+}
+
+void DriveListBox::UserChoose(int index) {
+  if (index < 0 || index >= ListCount()) return;
+  Status s = set_drive(List(index));
+  if (!s.ok()) {
+    Refresh();
+    if (on_error) on_error(s.error());
+  }
+}
+
+bool DriveListBox::HandleKey(const Key& key) {
+  if (ListCount() == 0) Refresh();
+  int at = list_index();
+  if (key.code == keys::kUp && key.shift == 0) {
+    UserChoose(at - 1);
+    return true;
+  }
+  if (key.code == keys::kDown && key.shift == 0) {
+    UserChoose(at + 1);
+    return true;
+  }
+  return ListBox::HandleKey(key);
+}
+
+void DriveListBox::HandleMouse(const MouseEvent& mouse, int row, int col) {
+  if (ListCount() == 0) Refresh();
+  if (bounds().height <= 1) {
+    // One row shows the current drive; a click or the wheel moves on.
+    if (mouse.action == MouseAction::kWheelUp) {
+      UserChoose(list_index() - 1);
+    } else {
+      UserChoose((list_index() + 1) % std::max(1, ListCount()));
+    }
+    return;
+  }
+  if (mouse.action == MouseAction::kClick && top_index() + row < ListCount()) {
+    UserChoose(top_index() + row);
+    return;
+  }
+  ListBox::HandleMouse(mouse, row, col);
+}
+
+void DriveListBox::Draw(Canvas& cv, bool focused) {
+  if (ListCount() == 0) Refresh();
+  if (bounds().height > 1) {
+    ListBox::Draw(cv, focused);
+    return;
+  }
+  Rect b = bounds();
+  int fg = focused ? back_color() : fore_color();
+  int bg = focused ? fore_color() : back_color();
+  cv.Fill(Rect{0, 0, 1, b.width}, ' ', fg, bg);
+  std::string shown = drive_;
+  if (static_cast<int>(shown.size()) > b.width - 1) shown.resize(std::max(0, b.width - 1));
+  cv.Text(0, 0, shown, fg, bg);
+  cv.Put(0, b.width - 1, 0x19, fg, bg);
+}
+
+// DirListBox.
+
+DirListBox::DirListBox(Container& container, std::string name, int index)
+    : ListBox(container, std::move(name), index) {
+  set_model(&rows_);
+}
+
+Status DirListBox::set_path(std::string path) {
+  FileSystemView& fs = app().file_system();
+  if (path.empty()) path = fs.CurrentDirectory();
+  if (path.front() != '/') path = JoinDir(path_.empty() ? fs.CurrentDirectory() : path_, path);
+  path = Normalize(std::move(path));
+  auto listing = fs.List(path);
+  if (!listing.ok()) return listing.error();
+  bool changed = path != path_;
+  path_ = path;
+  Rebuild();
+  if (changed && on_change) on_change();
+  return Status();
+}
+
+void DirListBox::Refresh() {
+  if (path_.empty()) {
+    (void)set_path(app().file_system().CurrentDirectory());
+    return;
+  }
+  Rebuild();
+}
+
+void DirListBox::Rebuild() {
+  levels_.clear();
+  for (std::string p = path_;; p = ParentDir(p)) {
+    levels_.insert(levels_.begin(), p);
+    if (p == "/") break;
+  }
+  subdirs_.clear();
+  auto listing = app().file_system().List(path_);
+  if (listing.ok()) {
+    for (const DirectoryEntry& e : *listing) {
+      if (e.is_directory && !e.name.empty() && e.name[0] != '.') subdirs_.push_back(e.name);
+    }
+  }
+  std::sort(subdirs_.begin(), subdirs_.end(), LessNoCase);
+  rows_.Clear();
+  for (const std::string& l : levels_) rows_.Insert(rows_.Count(), l);
+  for (const std::string& s : subdirs_) rows_.Insert(rows_.Count(), JoinDir(path_, s));
+  ItemsChanged();
+  ListBox::set_list_index(static_cast<int>(levels_.size()) - 1);
+}
+
+std::string DirListBox::DisplayText(int row) const {
+  int depth = static_cast<int>(levels_.size());
+  if (row < depth) {
+    const std::string& p = levels_[row];
+    std::string name = p == "/" ? "/" : p.substr(p.find_last_of('/') + 1);
+    return std::string(row, ' ') + name;
+  }
+  return std::string(depth, ' ') + subdirs_[row - depth];
+}
+
+std::string DirListBox::DirItem(int index) const {
+  int depth = static_cast<int>(levels_.size());
+  if (index < 0) {
+    int level = depth + index;
+    return level >= 0 ? levels_[level] : std::string();
+  }
+  if (index >= static_cast<int>(subdirs_.size())) return {};
+  return JoinDir(path_, subdirs_[index]);
+}
+
+int DirListBox::dir_index() const {
+  int depth = static_cast<int>(levels_.size());
+  int row = list_index();
+  if (row < 0) return -1;
+  return row < depth ? row - depth : row - depth;
+}
+
+void DirListBox::set_dir_index(int index) {
+  int depth = static_cast<int>(levels_.size());
+  ListBox::set_list_index(index + depth);
+}
+
+void DirListBox::Open(int row) {
+  std::string target = List(row);
+  if (target.empty()) return;
+  Status s = set_path(target);
+  if (!s.ok() && on_error) on_error(s.error());
+}
+
+bool DirListBox::HandleChar(int ch) {
+  if (ch == 13 && list_index() >= 0) {
+    Open(list_index());
+    return true;
+  }
+  return false;
+}
+
+void DirListBox::HandleMouse(const MouseEvent& mouse, int row, int col) {
+  ListBox::HandleMouse(mouse, row, col);
+  if (mouse.action == MouseAction::kDoubleClick && top_index() + row < ListCount()) {
+    Open(top_index() + row);
+  }
+}
+
+void DirListBox::Draw(Canvas& cv, bool focused) {
+  if (path_.empty()) Refresh();
+  ListBox::Draw(cv, focused);
+}
+
+// FileListBox.
+
+void FileListBox::Draw(Canvas& cv, bool focused) {
+  if (path_.empty()) Refresh();
+  ListBox::Draw(cv, focused);
+}
+
+FileListBox::FileListBox(Container& container, std::string name, int index)
+    : ListBox(container, std::move(name), index) {
+  set_model(&files_);
+}
+
+Status FileListBox::set_path(std::string path) {
+  FileSystemView& fs = app().file_system();
+  if (path.empty()) path = fs.CurrentDirectory();
+  if (path.front() != '/') path = JoinDir(path_.empty() ? fs.CurrentDirectory() : path_, path);
+  path = Normalize(std::move(path));
+  auto listing = fs.List(path);
+  if (!listing.ok()) return listing.error();
+  bool changed = path != path_;
+  path_ = path;
+  Refresh();
+  if (changed && on_path_change) on_path_change();
+  return Status();
+}
+
+void FileListBox::set_pattern(std::string pattern) {
+  bool changed = pattern != pattern_;
+  pattern_ = std::move(pattern);
+  Refresh();
+  if (changed && on_pattern_change) on_pattern_change();
+}
+
+void FileListBox::Refresh() {
+  FileSystemView& fs = app().file_system();
+  if (path_.empty()) path_ = Normalize(fs.CurrentDirectory());
+  std::vector<std::string> names;
+  auto listing = fs.List(path_);
+  if (listing.ok()) {
+    for (const DirectoryEntry& e : *listing) {
+      if (e.is_directory || e.name.empty() || e.name[0] == '.') continue;
+      if (MatchesPattern(e.name, pattern_)) names.push_back(e.name);
+    }
+  }
+  std::sort(names.begin(), names.end(), LessNoCase);
+  files_.Clear();
+  for (std::string& n : names) files_.Insert(files_.Count(), std::move(n));
+  set_model(&files_);
+}
+
+Status FileListBox::set_file_name(std::string name) {
+  size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) {
+    std::string dir = slash == 0 ? "/" : name.substr(0, slash);
+    Status s = set_path(dir);
+    if (!s.ok()) return s;
+    name = name.substr(slash + 1);
+  }
+  set_pattern(name);
+  bool plain = name.find_first_of("*?;") == std::string::npos;
+  if (plain && ListCount() > 0) {
+    set_list_index(0);
+    Raise(on_dbl_click);
+  }
+  return Status();
+}
+
+}  // namespace kinfold

@@ -1,0 +1,188 @@
+#include "forms/message_box.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <vector>
+
+#include "forms/application.h"
+#include "forms/controls.h"
+
+namespace kinfold {
+namespace {
+
+constexpr std::size_t kMaxTextWidth = 72;
+
+// Breaks lines longer than width after their last blank or "/" that fits (a
+// path breaks between its directories), or at width when there is none, so
+// a long message is shown whole.
+std::vector<std::string> WrapLines(const std::vector<std::string>& lines, std::size_t width) {
+  std::vector<std::string> out;
+  for (std::string rest : lines) {
+    while (rest.size() > width) {
+      std::size_t cut = rest.find_last_of(" /", width - 1);
+      cut = (cut == std::string::npos || cut == 0) ? width : cut + 1;
+      std::string head = rest.substr(0, cut);
+      while (!head.empty() && head.back() == ' ') head.pop_back();
+      out.push_back(head);
+      rest.erase(0, cut);
+    }
+    out.push_back(rest);
+  }
+  return out;
+}
+
+struct ButtonChoice {
+  const char* caption;
+  int result;
+};
+
+class MessageBoxForm : public Form {
+ public:
+  MessageBoxForm(Application& app, std::string_view text, int buttons, std::string_view title)
+      : Form(app, "MsgBox") {
+    set_caption(std::string(title));
+    std::vector<ButtonChoice> choices;
+    switch (buttons & 7) {
+      case kMbOkCancel:
+        choices = {{"OK", kIdOk}, {"Cancel", kIdCancel}};
+        break;
+      case kMbYesNoCancel:
+        choices = {{"&Yes", kIdYes}, {"&No", kIdNo}, {"Cancel", kIdCancel}};
+        break;
+      case kMbYesNo:
+        choices = {{"&Yes", kIdYes}, {"&No", kIdNo}};
+        break;
+      default:
+        choices = {{"OK", kIdOk}};
+        break;
+    }
+    std::vector<std::string> lines = WrapLines(SplitLines(text), kMaxTextWidth);
+    int text_w = 0;
+    for (const auto& l : lines) text_w = std::max(text_w, static_cast<int>(l.size()));
+    if (lines.size() > 16) lines.resize(16);
+    int buttons_w = 0;
+    for (const auto& b : choices) buttons_w += static_cast<int>(StripAccess(b.caption).size()) + 6;
+    int width = std::max({text_w + 6, buttons_w + 4, static_cast<int>(title.size()) + 8, 24});
+    width = std::min(width, kScreenCols);
+    int height = static_cast<int>(lines.size()) + 6;
+    Move((kScreenRows - height) / 2, (kScreenCols - width) / 2, height, width);
+
+    text_.Move(1, 2, static_cast<int>(lines.size()), width - 4);
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
+    text_.set_caption(joined);
+    text_.set_use_mnemonic(false);
+
+    int col = (width - 2 - buttons_w) / 2 + 1;
+    int def = (buttons & kMbDefaultButton2) && choices.size() > 1 ? 1 : 0;
+    for (size_t i = 0; i < choices.size(); ++i) {
+      CommandButton& b = buttons_.Add();
+      int w = static_cast<int>(StripAccess(choices[i].caption).size()) + 4;
+      b.Move(static_cast<int>(lines.size()) + 2, col, 1, w);
+      col += w + 2;
+      b.set_caption(choices[i].caption);
+      int result = choices[i].result;
+      b.on_click = [this, result] {
+        result_ = result;
+        Unload();
+      };
+      // Y and N answer at once, as on the PC.
+      b.on_key_press = [this](int& key) {
+        int letter = std::toupper(key);
+        for (int j = 0; j < buttons_.size(); ++j) {
+          if (AccessLetter(buttons_[j].caption()) == letter) {
+            key = 0;
+            buttons_[j].Press();
+            return;
+          }
+        }
+      };
+      if (static_cast<int>(i) == def) {
+        b.set_default(true);
+        b.SetFocus();
+      }
+      if (result == kIdCancel || (choices.size() == 1)) b.set_cancel(true);
+    }
+  }
+
+  int result() const { return result_; }
+
+ private:
+  Label text_{*this, "Label1"};
+  ControlArray<CommandButton> buttons_{*this, "Command1"};
+  int result_ = 0;
+};
+
+class InputBoxForm : public Form {
+ public:
+  InputBoxForm(Application& app, std::string_view prompt, std::string_view title,
+               std::string_view default_text)
+      : Form(app, "InputBox") {
+    set_caption(std::string(title));
+    std::vector<std::string> lines = SplitLines(prompt);
+    int prompt_w = 0;
+    for (auto& l : lines) prompt_w = std::max(prompt_w, static_cast<int>(l.size()));
+    if (lines.size() > 12) lines.resize(12);
+    int rows = std::max(3, static_cast<int>(lines.size()));
+    int width = std::clamp(prompt_w + 18, 50, kScreenCols);
+    int height = rows + 6;
+    Move((kScreenRows - height) / 2, (kScreenCols - width) / 2, height, width);
+
+    prompt_.Move(1, 2, rows, width - 18);
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
+    prompt_.set_caption(joined);
+    prompt_.set_use_mnemonic(false);
+
+    text_.Move(rows + 2, 2, 1, width - 6);
+    text_.SetColors(colors::kWhite, colors::kBlue);
+    text_.set_text(std::string(default_text));
+    text_.SelectAll();
+
+    ok_.Move(1, width - 14, 1, 10);
+    ok_.set_caption("OK");
+    ok_.set_default(true);
+    ok_.on_click = [this] {
+      answer_ = text_.text();
+      Unload();
+    };
+    cancel_.Move(3, width - 14, 1, 10);
+    cancel_.set_caption("Cancel");
+    cancel_.set_cancel(true);
+    cancel_.on_click = [this] { Unload(); };
+    text_.SetFocus();
+  }
+
+  const std::string& answer() const { return answer_; }
+
+ private:
+  Label prompt_{*this, "Label1"};
+  TextBox text_{*this, "Text1"};
+  CommandButton ok_{*this, "Command1"};
+  CommandButton cancel_{*this, "Command2"};
+  std::string answer_;
+};
+
+}  // namespace
+
+int MsgBox(Application& app, std::string_view text, int buttons, std::string_view title) {
+  auto& box = static_cast<MessageBoxForm&>(
+      app.Adopt(std::make_unique<MessageBoxForm>(app, text, buttons, title)));
+  box.ShowModal();
+  int result = box.result();
+  box.Unload();
+  return result;
+}
+
+std::string InputBox(Application& app, std::string_view prompt, std::string_view title,
+                     std::string_view default_text) {
+  auto& box = static_cast<InputBoxForm&>(
+      app.Adopt(std::make_unique<InputBoxForm>(app, prompt, title, default_text)));
+  box.ShowModal();
+  std::string answer = box.answer();
+  box.Unload();
+  return answer;
+}
+
+}  // namespace kinfold

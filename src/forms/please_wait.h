@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace kinfold {
+
+class Application;
+
+// The PleaseWaitBox: a small window with a title and one line of text that a
+// long operation shows while it works inside one event handler. It is a
+// window of its own, so an operation started while a dialog is open leaves
+// that dialog and its text as they were.
+//
+//   ShowPleaseWait(app, "SAVING TAFEL", "Please wait Saving " + name + "...", 40);
+//   ... SetPleaseWaitText(app, "Please wait Processing Record 12...") ...
+//   HidePleaseWait(app);
+//
+// The box is 5 rows high and `width` columns wide at screen row 7, column 20;
+// its text stands on the middle row of the interior from column 2 and is cut
+// off at the box's edge. Each call puts the box on the screen at once
+// (throttled, see Application::RefreshNow).
+void ShowPleaseWait(Application& app, const std::string& title, const std::string& text, int width);
+// Replaces the text of the shown box; nothing when no box is shown.
+void SetPleaseWaitText(Application& app, const std::string& text);
+// Unloads the box; nothing when no box is shown.
+void HidePleaseWait(Application& app);
+
+}  // namespace kinfold

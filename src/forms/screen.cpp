@@ -1,0 +1,201 @@
+#include "forms/screen.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "host/cp437.h"
+
+namespace kinfold {
+
+Rect Rect::Intersect(const Rect& o) const {
+  int t = std::max(top, o.top);
+  int l = std::max(left, o.left);
+  int b = std::min(bottom(), o.bottom());
+  int r = std::min(right(), o.right());
+  if (b <= t || r <= l) return Rect{t, l, 0, 0};
+  return Rect{t, l, b - t, r - l};
+}
+
+Screen::Screen() : cells_(kScreenRows * kScreenCols) {}
+
+void Screen::Clear(unsigned char ch, int fg, int bg) {
+  Cell c{ch, static_cast<unsigned char>(fg), static_cast<unsigned char>(bg)};
+  std::fill(cells_.begin(), cells_.end(), c);
+}
+
+std::string Screen::RowText(int row) const {
+  std::string s(kScreenCols, ' ');
+  for (int c = 0; c < kScreenCols; ++c) s[c] = static_cast<char>(at(row, c).ch);
+  return s;
+}
+
+std::string Screen::RowUtf8(int row) const {
+  std::string s;
+  for (int c = 0; c < kScreenCols; ++c) {
+    unsigned char ch = at(row, c).ch;
+    AppendUtf8(ch == 0 ? U' ' : Cp437ToUnicode(ch), s);
+  }
+  return s;
+}
+
+std::string Screen::ToUtf8() const {
+  std::string s;
+  for (int r = 0; r < kScreenRows; ++r) s += RowUtf8(r) + "\n";
+  return s;
+}
+
+Canvas::Canvas(Screen& screen, Rect clip, int origin_row, int origin_col)
+    : screen_(&screen),
+      clip_(clip.Intersect(Rect{0, 0, kScreenRows, kScreenCols})),
+      origin_row_(origin_row),
+      origin_col_(origin_col) {}
+
+Canvas Canvas::Sub(const Rect& r) const {
+  Rect abs{origin_row_ + r.top, origin_col_ + r.left, r.height, r.width};
+  return Canvas(*screen_, clip_.Intersect(abs), abs.top, abs.left);
+}
+
+void Canvas::Put(int row, int col, unsigned char ch, int fg, int bg) {
+  int r = origin_row_ + row;
+  int c = origin_col_ + col;
+  if (!clip_.Contains(r, c)) return;
+  screen_->at(r, c) = Cell{ch, static_cast<unsigned char>(fg), static_cast<unsigned char>(bg)};
+}
+
+void Canvas::Text(int row, int col, std::string_view text, int fg, int bg) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    Put(row, col + static_cast<int>(i), static_cast<unsigned char>(text[i]), fg, bg);
+  }
+}
+
+void Canvas::Fill(const Rect& r, unsigned char ch, int fg, int bg) {
+  Rect abs{origin_row_ + r.top, origin_col_ + r.left, r.height, r.width};
+  Rect on = abs.Intersect(clip_);
+  for (int y = on.top; y < on.bottom(); ++y) {
+    for (int x = on.left; x < on.right(); ++x) {
+      screen_->at(y, x) = Cell{ch, static_cast<unsigned char>(fg), static_cast<unsigned char>(bg)};
+    }
+  }
+}
+
+void Canvas::Box(const Rect& r, int fg, int bg, bool double_line) {
+  if (r.height < 2 || r.width < 2) return;
+  // Code page 437 box lines: corners, horizontal, vertical.
+  const unsigned char tl = double_line ? 0xC9 : 0xDA, tr = double_line ? 0xBB : 0xBF;
+  const unsigned char bl = double_line ? 0xC8 : 0xC0, br = double_line ? 0xBC : 0xD9;
+  const unsigned char h = double_line ? 0xCD : 0xC4, v = double_line ? 0xBA : 0xB3;
+  for (int x = r.left + 1; x < r.right() - 1; ++x) {
+    Put(r.top, x, h, fg, bg);
+    Put(r.bottom() - 1, x, h, fg, bg);
+  }
+  for (int y = r.top + 1; y < r.bottom() - 1; ++y) {
+    Put(y, r.left, v, fg, bg);
+    Put(y, r.right() - 1, v, fg, bg);
+  }
+  Put(r.top, r.left, tl, fg, bg);
+  Put(r.top, r.right() - 1, tr, fg, bg);
+  Put(r.bottom() - 1, r.left, bl, fg, bg);
+  Put(r.bottom() - 1, r.right() - 1, br, fg, bg);
+}
+
+int Canvas::Caption(int row, int col, std::string_view caption, int fg, int bg, int hot_fg) {
+  int x = col;
+  bool hot_done = false;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    char c = caption[i];
+    if (c == '&' && i + 1 < caption.size()) {
+      ++i;
+      bool hot = caption[i] != '&' && !hot_done;
+      if (hot) hot_done = true;
+      Put(row, x++, static_cast<unsigned char>(caption[i]), hot ? hot_fg : fg, bg);
+      continue;
+    }
+    Put(row, x++, static_cast<unsigned char>(c), fg, bg);
+  }
+  return x - col;
+}
+
+void Canvas::SetCursor(int row, int col) {
+  int r = origin_row_ + row;
+  int c = origin_col_ + col;
+  if (!clip_.Contains(r, c)) return;
+  screen_->cursor_row = r;
+  screen_->cursor_col = c;
+  screen_->cursor_visible = true;
+}
+
+std::string StripAccess(std::string_view caption) {
+  std::string out;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    out.push_back(caption[i]);
+  }
+  return out;
+}
+
+int AccessLetter(std::string_view caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return std::toupper(static_cast<unsigned char>(caption[i + 1]));
+  }
+  return 0;
+}
+
+int HotColor(int bg) {
+  switch (bg) {
+    case colors::kGrey:
+    case colors::kWhite:
+    case colors::kBrightCyan:
+    case colors::kBrightGreen:
+    case colors::kYellow:
+      return colors::kRed;
+    default:
+      return colors::kYellow;
+  }
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      char pair = c == '\r' ? '\n' : '\r';
+      if (i + 1 < text.size() && text[i + 1] == pair) ++i;
+      lines.emplace_back();
+    } else {
+      lines.back().push_back(c);
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> WrapText(std::string_view text, int width) {
+  std::vector<std::string> out;
+  if (width <= 0) return out;
+  for (const std::string& para : SplitLines(text)) {
+    std::string_view rest = para;
+    if (rest.empty()) out.emplace_back();
+    while (!rest.empty()) {
+      if (static_cast<int>(rest.size()) <= width) {
+        out.emplace_back(rest);
+        break;
+      }
+      // Break at the last blank that keeps the line within the width; a word
+      // longer than the width is cut.
+      size_t cut = rest.substr(0, width + 1).find_last_of(' ');
+      if (cut == std::string_view::npos || cut == 0) cut = width;
+      std::string_view line = rest.substr(0, cut);
+      while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+      out.emplace_back(line);
+      rest.remove_prefix(cut);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+  }
+  return out;
+}
+
+}  // namespace kinfold

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kinfold {
+
+// The sixteen colours of the PC's text screen.
+namespace colors {
+constexpr int kBlack = 0;
+constexpr int kBlue = 1;
+constexpr int kGreen = 2;
+constexpr int kCyan = 3;
+constexpr int kRed = 4;
+constexpr int kMagenta = 5;
+constexpr int kBrown = 6;
+constexpr int kGrey = 7;
+constexpr int kDarkGrey = 8;
+constexpr int kBrightBlue = 9;
+constexpr int kBrightGreen = 10;
+constexpr int kBrightCyan = 11;
+constexpr int kBrightRed = 12;
+constexpr int kBrightMagenta = 13;
+constexpr int kYellow = 14;
+constexpr int kWhite = 15;
+}  // namespace colors
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenCols = 80;
+
+struct Cell {
+  unsigned char ch = ' ';  // code page 437
+  unsigned char fg = colors::kGrey;
+  unsigned char bg = colors::kBlack;
+  bool operator==(const Cell&) const = default;
+};
+
+// A rectangle in cells: top, left, height, width, the order in which the
+// forms give their geometry.
+struct Rect {
+  int top = 0;
+  int left = 0;
+  int height = 0;
+  int width = 0;
+
+  int bottom() const { return top + height; }  // one past the last row
+  int right() const { return left + width; }   // one past the last column
+  bool empty() const { return height <= 0 || width <= 0; }
+  bool Contains(int row, int col) const {
+    return row >= top && row < bottom() && col >= left && col < right();
+  }
+  Rect Intersect(const Rect& o) const;
+  bool Overlaps(const Rect& o) const { return !Intersect(o).empty(); }
+  bool operator==(const Rect&) const = default;
+};
+
+// The 80x25 grid of cells that the forms draw into; the only thing a backend
+// shows. It also carries the desktop's look, which a terminal larger than
+// 80x25 shows around the grid, and the text cursor.
+class Screen {
+ public:
+  Screen();
+
+  const Cell& at(int row, int col) const { return cells_[row * kScreenCols + col]; }
+  Cell& at(int row, int col) { return cells_[row * kScreenCols + col]; }
+
+  // Row `row` as bytes of code page 437.
+  std::string RowText(int row) const;
+  // Row `row` as UTF-8, box lines and all, for reading in tests.
+  std::string RowUtf8(int row) const;
+  // All rows as UTF-8, each ended by "\n".
+  std::string ToUtf8() const;
+
+  void Clear(unsigned char ch, int fg, int bg);
+
+  int cursor_row = 0;
+  int cursor_col = 0;
+  bool cursor_visible = false;
+  unsigned char desktop_fill = ' ';
+  int desktop_fg = colors::kGrey;
+  int desktop_bg = colors::kBlack;
+
+ private:
+  std::vector<Cell> cells_;
+};
+
+// A drawing surface on the screen: an origin, which positions are relative
+// to, and a clip rectangle in screen cells outside which nothing is written.
+class Canvas {
+ public:
+  Canvas(Screen& screen, Rect clip, int origin_row, int origin_col);
+
+  // A canvas for the rectangle `r` given relative to this one, clipped by it.
+  Canvas Sub(const Rect& r) const;
+
+  void Put(int row, int col, unsigned char ch, int fg, int bg);
+  // Bytes written from (row, col) to the right, cut by the clip.
+  void Text(int row, int col, std::string_view text, int fg, int bg);
+  void Fill(const Rect& r, unsigned char ch, int fg, int bg);
+  // A box of single (or double) lines on the edge of `r`.
+  void Box(const Rect& r, int fg, int bg, bool double_line = false);
+  // A caption with "&" before its access letter: the letter is drawn in
+  // `hot_fg`, "&&" is one "&". Returns the number of cells written.
+  int Caption(int row, int col, std::string_view caption, int fg, int bg, int hot_fg);
+  void SetCursor(int row, int col);
+
+  const Rect& clip() const { return clip_; }
+  int origin_row() const { return origin_row_; }
+  int origin_col() const { return origin_col_; }
+
+ private:
+  Screen* screen_;
+  Rect clip_;
+  int origin_row_;
+  int origin_col_;
+};
+
+// Captions: "&" marks the access letter, "&&" stands for "&".
+std::string StripAccess(std::string_view caption);
+// The access letter in capitals, or 0.
+int AccessLetter(std::string_view caption);
+// A colour for an access letter that stands out from the background.
+int HotColor(int bg);
+
+// Text with CR LF (or LF CR, CR, LF) breaks, as lines.
+std::vector<std::string> SplitLines(std::string_view text);
+// Text broken into lines of at most `width` cells at blanks; hard breaks kept.
+std::vector<std::string> WrapText(std::string_view text, int width);
+
+}  // namespace kinfold

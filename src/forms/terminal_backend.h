@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "forms/backend.h"
+
+namespace kinfold {
+
+// The real terminal, through ncursesw. Raw mode, so that Ctrl+C, Ctrl+S,
+// Ctrl+Q and Ctrl+Z arrive as keys; Alt+letter as ESC and the letter; mouse
+// clicks, double-clicks and the wheel; the sixteen colours (bright ones
+// through bold where the terminal has eight). Only changed cells are sent.
+// A terminal larger than 80x25 shows the screen at its top left with the
+// desktop around it; a smaller one shows one line asking for more room and
+// takes no input until it is resized. The terminal is restored when the
+// backend goes away, at exit, and on SIGTERM, SIGHUP, SIGINT, SIGQUIT and
+// crashing signals.
+class TerminalBackend : public Backend {
+ public:
+  TerminalBackend();
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  void Present(const Screen& screen) override;
+  std::optional<Event> WaitEvent(bool nested) override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace kinfold

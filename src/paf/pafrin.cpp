@@ -1,0 +1,101 @@
+#include "paf/pafrin.h"
+
+#include "paf/person_lookup.h"
+
+namespace kinfold {
+
+Pafrin::Pafrin(Application& app, Form& owner, std::string data_set)
+    : Form(app, "Pafrin"), owner_(owner), data_set_(std::move(data_set)) {
+  set_caption("Person Selection");
+  Move(1, 0, 23, 80);
+  set_control_box(true);
+
+  struct Place {
+    Control* control;
+    int top, left, height, width, tab;
+  };
+  const Place places[] = {
+      {&Label1, 1, 54, 1, 14, 0},  {&Text1, 0, 69, 3, 8, 1},    {&Frame1, 3, 1, 3, 19, 16},
+      {&Text2, 0, 0, 1, 17, 18},   {&Frame7, 3, 20, 3, 19, 17}, {&Text4, 0, 0, 1, 17, 19},
+      {&Frame8, 3, 39, 3, 19, 22}, {&Text5, 0, 0, 1, 17, 20},   {&Frame9, 3, 58, 3, 19, 23},
+      {&Text6, 0, 0, 1, 17, 21},   {&Frame2, 6, 1, 3, 18, 2},   {&Label3, 0, 0, 1, 16, 9},
+      {&Frame3, 6, 20, 3, 57, 3},  {&Label4, 0, 0, 1, 55, 10},  {&Frame4, 9, 1, 3, 76, 4},
+      {&Label5, 0, 0, 1, 74, 11},  {&Frame5, 12, 1, 3, 76, 5},  {&Label6, 0, 0, 1, 74, 12},
+      {&Frame6, 15, 1, 5, 76, 6},  {&Label7, 0, 0, 1, 74, 13},  {&Label8, 1, 0, 1, 74, 14},
+      {&Label9, 2, 0, 1, 74, 15},  {&Command1, 20, 29, 1, 16, 7}, {&Command2, 20, 67, 1, 8, 8},
+  };
+  for (const Place& p : places) {
+    p.control->Move(p.top, p.left, p.height, p.width);
+    p.control->set_tab_index(p.tab);
+  }
+  Label1.set_caption("&Record Number:");
+  Text1.set_border(true);
+  Frame1.set_caption("Surname");
+  Frame7.set_caption("First Name");
+  Frame8.set_caption("Middle 1 Name");
+  Frame9.set_caption("Middle 2 Name");
+  Frame2.set_caption("Birth Date");
+  Frame3.set_caption("Birth Place");
+  Frame4.set_caption("Father");
+  Frame5.set_caption("Mother");
+  Frame6.set_caption("Spouse(s)");
+  for (TextBox* box : {&Text2, &Text4, &Text5, &Text6}) {
+    box->SetColors(colors::kBrightCyan, colors::kBlue);
+    // The dialog shows the names; it never reads them back.
+    box->set_locked(true);
+  }
+  for (Label* label : {&Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9}) {
+    label->set_use_mnemonic(false);
+  }
+  Command1.set_caption("&Generate TAFEL");
+  Command2.set_caption("Cancel");
+  Command2.set_cancel(true);
+
+  Text1.on_change = [this] { ShowPerson(); };
+  Text1.on_key_press = [this](int& key) {
+    if (key == 13) {
+      key = 0;
+      Command1.SetFocus();
+    }
+  };
+  Command1.on_click = [this] {
+    owner_.set_tag(Text1.text());
+    reader_.reset();
+    Unload();
+  };
+  Command2.on_click = [this] {
+    owner_.set_tag("");
+    reader_.reset();
+    Unload();
+  };
+  on_load = [this] {
+    owner_.set_tag("");
+    // Without an INDIV2.DAT the dialog reads nothing and shows nothing; a
+    // DataSet whose other files cannot be read shows nothing either, and the
+    // generation reports which file it was.
+    auto opened = OpenPersonReader(data_set_);
+    if (opened && *opened) reader_ = std::move(**opened);
+    Text1.set_text("");
+  };
+}
+
+void Pafrin::ShowPerson() {
+  PersonFields f = LookUpPerson(reader_ ? &*reader_ : nullptr, Text1.text());
+  if (f.record_text != Text1.text()) {
+    Text1.set_text(f.record_text);  // shows the person again for the new text
+    return;
+  }
+  Text2.set_text(f.surname);
+  Text4.set_text(f.first_name);
+  Text5.set_text(f.middle1_name);
+  Text6.set_text(f.middle2_name);
+  Label3.set_caption(f.birth_date);
+  Label4.set_caption(f.birth_place);
+  Label5.set_caption(f.father);
+  Label6.set_caption(f.mother);
+  Label7.set_caption(f.spouses[0]);
+  Label8.set_caption(f.spouses[1]);
+  Label9.set_caption(f.spouses[2]);
+}
+
+}  // namespace kinfold

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "forms/forms.h"
+#include "paf/paf_reader.h"
+
+namespace kinfold {
+
+// The person selection: typing a record number shows that individual, the
+// parents and up to three spouses, each relative with the number to type
+// next. "&Generate TAFEL" leaves the typed text in the owner's tag; Cancel
+// leaves the tag empty.
+class Pafrin : public Form {
+ public:
+  Pafrin(Application& app, Form& owner, std::string data_set);
+
+  Label Label1{*this, "Label1"};
+  TextBox Text1{*this, "Text1"};
+  Frame Frame1{*this, "Frame1"};
+  TextBox Text2{Frame1, "Text2"};
+  Frame Frame7{*this, "Frame7"};
+  TextBox Text4{Frame7, "Text4"};
+  Frame Frame8{*this, "Frame8"};
+  TextBox Text5{Frame8, "Text5"};
+  Frame Frame9{*this, "Frame9"};
+  TextBox Text6{Frame9, "Text6"};
+  Frame Frame2{*this, "Frame2"};
+  Label Label3{Frame2, "Label3"};
+  Frame Frame3{*this, "Frame3"};
+  Label Label4{Frame3, "Label4"};
+  Frame Frame4{*this, "Frame4"};
+  Label Label5{Frame4, "Label5"};
+  Frame Frame5{*this, "Frame5"};
+  Label Label6{Frame5, "Label6"};
+  Frame Frame6{*this, "Frame6"};
+  Label Label7{Frame6, "Label7"};
+  Label Label8{Frame6, "Label8"};
+  Label Label9{Frame6, "Label9"};
+  CommandButton Command1{*this, "Command1"};
+  CommandButton Command2{*this, "Command2"};
+
+ private:
+  void ShowPerson();
+
+  Form& owner_;
+  std::string data_set_;
+  std::optional<PafReader> reader_;
+};
+
+}  // namespace kinfold

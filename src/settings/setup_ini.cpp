@@ -1,0 +1,111 @@
+#include "settings/setup_ini.h"
+
+#include "document/startup.h"
+#include "host/files.h"
+
+namespace kinfold {
+namespace {
+
+constexpr std::size_t kSearchFieldWidth = 47;
+
+}  // namespace
+
+SetupINI::SetupINI(Application& app, bool& searched_once,
+                   std::function<void(const std::string&)> set_default,
+                   std::optional<std::string> search_root)
+    : Form(app, "SetupINI"),
+      searched_once_(searched_once),
+      set_default_(std::move(set_default)),
+      search_root_(std::move(search_root)) {
+  set_caption("Default Data Set");
+  Move(3, 2, 18, 72);
+  set_control_box(true);
+  set_fore_color(colors::kBlack);
+  set_back_color(colors::kGrey);
+
+  Label1.Move(3, 1, 2, 14);
+  Label1.set_alignment(Alignment::kCenter);
+  Label1.set_caption("Select Default Data File Set:");
+  Command1.Move(13, 27, 3, 12);
+  Command1.set_caption("Ok");
+  Command1.set_default(true);
+  Picture1.Move(9, 16, 3, 52);
+  Picture1.set_border(true);
+  Picture1.set_visible(false);
+  Label3.Move(10, 5, 1, 10);
+  Label3.set_alignment(Alignment::kRight);
+  Label3.set_caption("Searching:");
+  Label3.set_visible(false);
+  List1.Move(1, 16, 7, 52);
+  Command2.Move(8, 17, 1, 18);
+  Command2.set_caption("Perform Search");
+  Command2.set_visible(false);
+
+  on_load = [this] {
+    if (FileExists(kSettingsFileName)) LoadDataSetList();
+  };
+  on_paint = [this] {
+    if (FileExists(kSettingsFileName)) {
+      List1.SetFocus();
+    } else if (!searched_once_) {
+      RefreshDataSets();
+      searched_once_ = true;
+      Command1.set_visible(true);
+    }
+  };
+  Command1.on_click = [this] { SaveDataSetChoice(); };
+  Command2.on_click = [this] {
+    RefreshDataSets();
+    Command1.set_visible(true);
+  };
+}
+
+void SetupINI::LoadDataSetList() {
+  auto items = kinfold::LoadDataSetList(kSettingsFileName);
+  items_ = items ? std::move(*items) : std::vector<DataSetListItem>{};
+  for (const DataSetListItem& item : items_) List1.AddItem(item.line);
+  Picture1.set_visible(false);
+  Label3.set_visible(false);
+  if (List1.ListCount() > 0) List1.set_list_index(0);
+}
+
+void SetupINI::RefreshDataSets() {
+  Picture1.set_visible(true);
+  Label3.set_visible(true);
+  List1.Clear();
+  items_.clear();
+  auto shown = [this](std::string_view directory) {
+    std::string field(directory.substr(0, kSearchFieldWidth));
+    field.resize(kSearchFieldWidth, ' ');
+    Picture1.set_current_x(0);
+    Picture1.set_current_y(0);
+    Picture1.Print(field);
+    app().RefreshNow();
+    return true;
+  };
+  auto searched = SearchDataSets(kSettingsFileName, shown, search_root_);
+  if (!searched) {
+    Picture1.set_visible(false);
+    Label3.set_visible(false);
+    MsgBox(app(), searched.error().Describe(), kMbOkOnly, caption());
+    return;
+  }
+  LoadDataSetList();
+}
+
+void SetupINI::SaveDataSetChoice() {
+  const int selected = List1.list_index();
+  std::optional<std::size_t> choice;
+  if (selected >= 0 && static_cast<std::size_t>(selected) < items_.size()) {
+    choice = static_cast<std::size_t>(selected);
+  }
+  auto saved = kinfold::SaveDataSetChoice(items_, choice, kSettingsFileName);
+  if (!saved) {
+    MsgBox(app(), saved.error().Describe(), kMbOkOnly, caption());
+    return;
+  }
+  if (*saved && set_default_) set_default_(**saved);
+  Unload();
+}
+
+}  // namespace kinfold

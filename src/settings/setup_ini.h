@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "forms/forms.h"
+#include "settings/data_sets.h"
+
+namespace kinfold {
+
+// The data set settings: the DataSets found on the current drive, listed
+// from KINFOLD.INI, and the choice of the default. The first showing of a run
+// without a settings file searches by itself.
+class SetupINI : public Form {
+ public:
+  // searched_once lives as long as the program; set_default receives the
+  // chosen default DataSet when "Ok" writes the choice; the search starts at
+  // search_root, or at the root of the current drive.
+  SetupINI(Application& app, bool& searched_once,
+           std::function<void(const std::string&)> set_default,
+           std::optional<std::string> search_root = std::nullopt);
+
+  void LoadDataSetList();
+  void RefreshDataSets();
+  void SaveDataSetChoice();
+
+  Label Label1{*this, "Label1"};
+  CommandButton Command1{*this, "Command1"};
+  PictureBox Picture1{*this, "Picture1"};
+  Label Label3{*this, "Label3"};
+  ListBox List1{*this, "List1"};
+  CommandButton Command2{*this, "Command2"};
+
+ private:
+  bool& searched_once_;
+  std::function<void(const std::string&)> set_default_;
+  std::optional<std::string> search_root_;
+  // The entries behind the list lines, so a path is never taken back from a
+  // line that could not hold it whole.
+  std::vector<DataSetListItem> items_;
+};
+
+}  // namespace kinfold

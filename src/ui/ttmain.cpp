@@ -1,0 +1,251 @@
+#include "ui/ttmain.h"
+
+#include "document/header_file.h"
+#include "document/startup.h"
+#include "document/tafel_file.h"
+#include "generate/generation.h"
+#include "host/files.h"
+#include "settings/fileset.h"
+
+namespace kinfold {
+namespace {
+
+constexpr int kCharEnter = 13;
+constexpr int kCharDelete = 127;
+
+// Everything after the count line's first blank at or after its third
+// character.
+std::string CountLineTrailingText(const std::string& z) {
+  std::size_t blank = z.size() > 2 ? z.find(' ', 2) : std::string::npos;
+  return blank == std::string::npos ? std::string() : z.substr(blank + 1);
+}
+
+}  // namespace
+
+Ttmain::Ttmain(Application& app, std::string command_line)
+    : Form(app, "Ttmain"), command_line_(std::move(command_line)) {
+  set_caption("Kinfold");
+  set_maximized(true);
+  set_control_box(true);
+  set_fore_color(colors::kBlack);
+  set_back_color(colors::kGrey);
+
+  List1.Move(1, 0, 10, 78);
+  List1.set_model(&slot_model_);
+  Label1.Move(21, 1, 1, 44);
+  Label1.set_caption("Press the <INSERT> key to insert a surname.");
+  Label1.set_visible(false);
+  List2.Move(11, 0, 10, 78);
+  List2.set_model(&line_model_);
+  Picture1.Move(5, 13, 12, 45);
+  Picture1.set_border(true);
+  Picture1.set_visible(false);
+  List3.Move(1, 1, 9, 23);
+  List3.set_model(&not_added_model_);
+  Label2.Move(0, 2, 1, 21);
+  Label2.set_caption("Surname's Not added:");
+  Command1.Move(1, 27, 3, 14);
+  Command1.set_caption("E&xit");
+  Command2.Move(6, 27, 3, 14);
+  Command2.set_caption("Cancel");
+  Command2.set_cancel(true);
+  Label3.Move(0, 1, 1, 18);
+  Label3.set_use_mnemonic(false);
+  Label3.set_auto_size(true);
+  Label3.set_caption(std::string(kDataSetPrefix));
+  mnuEdit.set_visible(false);
+
+  List1.on_key_press = [this](int& key) {
+    if (key == kCharEnter) {
+      key = 0;
+      OpenSlotEditor();
+    }
+  };
+  List1.on_dbl_click = [this] { OpenSlotEditor(); };
+  List1.on_got_focus = [this] { Label1.set_visible(false); };
+
+  List2.on_key_press = [this](int& key) {
+    if (key == kCharEnter) {
+      key = 0;
+      if (List2.list_index() >= 0) ShowSurnameDialog(false);
+    } else if (key == kCharDelete) {
+      key = 0;
+      if (List2.list_index() >= 0) DeleteDataLine();
+    }
+  };
+  List2.on_key_up = [this](int key_code, int) {
+    if (key_code == keys::kInsert) {
+      List2.set_list_index(-1);
+      ShowSurnameDialog(true);
+    }
+  };
+  List2.on_dbl_click = [this] {
+    if (List2.list_index() >= 0) ShowSurnameDialog(false);
+  };
+  List2.on_got_focus = [this] { Label1.set_visible(true); };
+  Label1.on_click = [this] {
+    List2.set_list_index(-1);
+    ShowSurnameDialog(true);
+  };
+
+  List3.on_got_focus = [this] { Label1.set_visible(false); };
+  List3.on_key_press = [this](int& key) {
+    if (key == kCharEnter) {
+      key = 0;
+      AdoptSelectedEntry();
+    } else if (key == ' ') {
+      key = 0;
+      ToggleNotAddedMark();
+    }
+  };
+  List3.on_dbl_click = [this] { AdoptSelectedEntry(); };
+  Command1.on_click = [this] { CloseNotAddedPanel(true); };
+  Command2.on_click = [this] { CloseNotAddedPanel(false); };
+
+  mnuNew.on_click = [this] { NewTafel(); };
+  mnuOpen.on_click = [this] { OpenTafel(); };
+  mnuSave.on_click = [this] { SaveTafel(); };
+  mnuHeader.on_click = [this] { mnuHeaderOpen.set_visible(FileExists(kHeaderFileName)); };
+  mnuHeaderOpen.on_click = [this] { OpenHeaderFile(); };
+  mnuHeaderSave.on_click = [this] { SaveHeaderFile(); };
+  mnuPrint.on_click = [this] { PrintTafel(); };
+  mnuComplete.on_click = [this] { GenerateCompleteCommand(); };
+  mnuAncest.on_click = [this] { GenerateAncestorsCommand(); };
+  mnuDescent.on_click = [this] { GenerateDescendantsCommand(); };
+  mnuRecordSet.on_click = [this] { ShowDataSetSettings(); };
+  mnuExit.on_click = [this] { Exit(); };
+  mnuNotAdded.on_click = [this] { OpenNotAddedPanel(); };
+
+  on_paint = [this] {
+    this->app().settings().desktop_color = colors::kBlue;
+    this->app().settings().active_title_color = colors::kMagenta;
+  };
+  on_load = [this] { StartUp(); };
+  // Closing the window by its control box ends the program as Exit does.
+  on_unload = [this] {
+    (void)RemoveWorkFiles();
+    this->app().Quit();
+  };
+}
+
+void Ttmain::StartUp() {
+  std::string path = ReadDefaultDataSetPath();
+  if (!path.empty()) Label3.set_caption(std::string(kDataSetPrefix) + path);
+  List1.set_list_index(0);
+  if (auto file = ResolveCommandLineFile(command_line_)) {
+    ReadTafel(file->name, file->path, "OPEN FILE");
+  }
+}
+
+void Ttmain::SlotsChanged() { List1.ItemsChanged(); }
+
+void Ttmain::LinesChanged() {
+  List2.ItemsChanged();
+  List1.ItemsChanged();
+}
+
+std::string Ttmain::DefaultDataSetPath() const {
+  return StripTrailingBlanks(std::string_view(Label3.caption()).substr(kDataSetPrefix.size()));
+}
+
+void Ttmain::SetDefaultDataSet(std::string_view path) {
+  Label3.set_caption(std::string(kDataSetPrefix) + std::string(path));
+}
+
+void Ttmain::UpdateCaption() {
+  set_caption(doc_.FileName().empty() ? "Kinfold" : "Kinfold - " + doc_.FileName());
+}
+
+void Ttmain::ReadTafel(const std::string& name, const std::string& path,
+                       std::string_view title) {
+  ShowPleaseWait(app(), "OPENING TAFEL", "Please wait Reading " + name + "...", 40);
+  doc_.SetFileName(name);
+  Status read = LoadTafelFile(doc_, path);
+  if (!read) doc_.SetFileName("");
+  UpdateCaption();
+  LinesChanged();
+  HidePleaseWait(app());
+  if (!read) MsgBox(app(), read.error().Describe(), kMbOkOnly, title);
+}
+
+void Ttmain::NewTafel() {
+  int answer = MsgBox(app(), "Are you sure that you would like to start a new Tafel?",
+                      kMbYesNoCancel | kMbDefaultButton2, "NEW TAFEL");
+  if (answer != kIdYes) return;
+  ClearTafel(doc_);
+  file_directory_.clear();
+  UpdateCaption();
+  LinesChanged();
+}
+
+void Ttmain::OpenTafel() {
+  FileChoice choice = FILESET(app(), "", "", "*.TT", "OPEN FILE", "OPEN");
+  if (choice.cancelled) return;
+  ClearTafel(doc_);
+  ReadTafel(choice.name, JoinPath(choice.directory, choice.name), "OPEN FILE");
+  file_directory_ = doc_.FileName().empty() ? std::string() : choice.directory;
+}
+
+void Ttmain::SaveTafel() {
+  const std::string suggested = doc_.FileName().empty() ? "*.TT" : doc_.FileName();
+  // The dialog starts in the directory the document came from, so saving a
+  // file opened elsewhere replaces it rather than writing a copy here.
+  FileChoice choice = FILESET(app(), "", file_directory_, suggested, "SAVE FILE", "SAVE");
+  if (choice.cancelled) return;
+  ShowPleaseWait(app(), "SAVING TAFEL", "Please wait Saving " + choice.name + "...", 40);
+  Status saved = SaveTafelFile(doc_, JoinPath(choice.directory, choice.name));
+  if (saved) {
+    doc_.SetFileName(choice.name);
+    file_directory_ = choice.directory;
+    UpdateCaption();
+  }
+  HidePleaseWait(app());
+  if (!saved) MsgBox(app(), saved.error().Describe(), kMbOkOnly, "SAVE FILE");
+}
+
+void Ttmain::OpenHeaderFile() {
+  if (!FileExists(kHeaderFileName)) return;
+  ShowPleaseWait(app(), "READING HEADER", "Please wait Reading Header File...", 40);
+  Status read = LoadHeaderFile(doc_);
+  SlotsChanged();
+  HidePleaseWait(app());
+  if (!read) MsgBox(app(), read.error().Describe(), kMbOkOnly, "READING HEADER");
+}
+
+void Ttmain::SaveHeaderFile() {
+  ShowPleaseWait(app(), "WRITING HEADER", "Please wait Writing Header File...", 40);
+  Status written = kinfold::SaveHeaderFile(doc_);
+  HidePleaseWait(app());
+  if (!written) MsgBox(app(), written.error().Describe(), kMbOkOnly, "WRITING HEADER");
+}
+
+void Ttmain::DeleteDataLine() {
+  const int i = List2.list_index();
+  if (i < 0 || i >= static_cast<int>(doc_.LineCount())) return;
+  doc_.RemoveLine(static_cast<std::size_t>(i));
+  List2.ItemsChanged();
+  const int count = static_cast<int>(doc_.LineCount());
+  // The line that moved into the place, or else the new last line, so that
+  // Delete pressed again goes on deleting.
+  List2.set_list_index(i < count ? i : count - 1);
+  UpdateCountLine(doc_);
+  SlotsChanged();
+}
+
+void Ttmain::EditCountLine() {
+  std::string answer =
+      InputBox(app(), "This line is used to count the\r\nnumber of Tiny Tafel Lines.",
+               "NUMBER OF DATA LINES", CountLineTrailingText(doc_.Header(19)));
+  if (answer.empty()) return;
+  doc_.SetHeader(TafelDocument::kCountSlot,
+                 "Z " + std::to_string(doc_.LineCount()) + " " + answer);
+  SlotsChanged();
+}
+
+void Ttmain::Exit() {
+  app().settings().desktop_color = colors::kBlack;
+  app().settings().desktop_fill = ' ';
+  Unload();
+}
+
+}  // namespace kinfold

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dialogs/main_window_access.h"
+#include "document/tafel_document.h"
+#include "forms/forms.h"
+#include "paf/paf_reader.h"
+#include "ui/document_models.h"
+
+namespace kinfold {
+
+class SetupINI;
+
+enum class GenerationKind { kComplete, kAncestors, kDescendants };
+
+// The main window: the document in three lists, the default DataSet, and the
+// menus of every command. Its load step is the program's start-up.
+class Ttmain : public Form, public MainWindowAccess {
+ public:
+  static constexpr std::string_view kDataSetPrefix = "Default Data Set: ";
+
+  // command_line: the program's whole command-line text, one file name.
+  Ttmain(Application& app, std::string command_line);
+
+  // MainWindowAccess
+  TafelDocument& document() override { return doc_; }
+  ListBox& SlotList() override { return List1; }
+  ListBox& LineList() override { return List2; }
+  void SlotsChanged() override;
+  void LinesChanged() override;
+
+  // The default DataSet, trailing blanks removed; empty when none is known.
+  std::string DefaultDataSetPath() const;
+  bool HasDefaultDataSet() const { return Label3.caption().size() > kDataSetPrefix.size(); }
+  void SetDefaultDataSet(std::string_view path);
+  // The caption follows the document's file name.
+  void UpdateCaption();
+  const std::string& printer_port() const { return printer_port_; }
+  // Where the data set search starts: the root of the current drive unless
+  // set (tests keep it to a directory of their own).
+  void set_data_set_search_root(std::string root) { data_set_search_root_ = std::move(root); }
+
+  // Commands of the menus and keys, each one event handler.
+  void NewTafel();
+  void OpenTafel();
+  void SaveTafel();
+  void OpenHeaderFile();
+  void SaveHeaderFile();
+  void DeleteDataLine();
+  void EditCountLine();
+  void OpenSlotEditor();
+  void ShowSurnameDialog(bool new_line);
+  void OpenNotAddedPanel();
+  void CloseNotAddedPanel(bool adopt);
+  void AdoptSelectedEntry();
+  void ToggleNotAddedMark();
+  void PrintTafel();
+  void GenerateCompleteCommand();
+  void GenerateAncestorsCommand();
+  void GenerateDescendantsCommand();
+  void ShowDataSetSettings();
+  // Shows the progress box, runs one generation and brings the lists and the
+  // Edit menu up to date.
+  void RunGeneration(GenerationKind kind, Rin start);
+  void Exit();
+
+  ListBox List1{*this, "List1"};
+  Label Label1{*this, "Label1"};
+  ListBox List2{*this, "List2"};
+  PictureBox Picture1{*this, "Picture1"};
+  ListBox List3{Picture1, "List3"};
+  Label Label2{Picture1, "Label2"};
+  CommandButton Command1{Picture1, "Command1"};
+  CommandButton Command2{Picture1, "Command2"};
+  Label Label3{*this, "Label3"};
+
+  MenuItem mnuFile{*this, "mnuFile", "&File"};
+  MenuItem mnuNew{mnuFile, "mnuNew", "&New\tCtrl+N", Key::Ctrl('N')};
+  MenuItem mnuOpen{mnuFile, "mnuOpen", "&Open\tCtrl+O", Key::Ctrl('O')};
+  MenuItem mnuSave{mnuFile, "mnuSave", "&Save\tCtrl+S", Key::Ctrl('S')};
+  MenuItem mnuSep1{mnuFile, "mnuSep1", "-"};
+  MenuItem mnuHeader{mnuFile, "mnuHeader", "&Header"};
+  MenuItem mnuHeaderOpen{mnuHeader, "mnuHeaderOpen", "&Open\tF4", Key::Fn(4)};
+  MenuItem mnuHeaderSave{mnuHeader, "mnuHeaderSave", "&Save\tF10", Key::Fn(10)};
+  MenuItem mnuPrint{mnuFile, "mnuPrint", "&Print\tCtrl+P", Key::Ctrl('P')};
+  MenuItem mnuGenerate{mnuFile, "mnuGenerate", "&Generate"};
+  MenuItem mnuComplete{mnuGenerate, "mnuComplete", "&Complete File\tCtrl+C", Key::Ctrl('C')};
+  MenuItem mnuAncest{mnuGenerate, "mnuAncest", "&Ancestors\tCtrl+A", Key::Ctrl('A')};
+  MenuItem mnuDescent{mnuGenerate, "mnuDescent", "&Decendants\tCtrl+D", Key::Ctrl('D')};
+  MenuItem mnuRecordSet{mnuFile, "mnuRecordSet", "&Record Set\tCtrl+R", Key::Ctrl('R')};
+  MenuItem mnuSep2{mnuFile, "mnuSep2", "-"};
+  MenuItem mnuExit{mnuFile, "mnuExit", "E&xit\tCtrl+X", Key::Ctrl('X')};
+  MenuItem mnuEdit{*this, "mnuEdit", "&Edit"};
+  MenuItem mnuNotAdded{mnuEdit, "mnuNotAdded", "&Surname's Not Added\tCtrl+E", Key::Ctrl('E')};
+
+ private:
+  void StartUp();
+  void GenerateFromPerson(GenerationKind kind);
+  SetupINI& LoadDataSetSettings();
+  // Reads a Tiny Tafel under the progress box; an error is shown with title.
+  void ReadTafel(const std::string& name, const std::string& path, std::string_view title);
+
+  TafelDocument doc_;
+  HeaderSlotModel slot_model_{doc_};
+  DataLineModel line_model_{doc_};
+  NotAddedModel not_added_model_{doc_};
+  std::string command_line_;
+  // The directory the document was last read from or saved to.
+  std::string file_directory_;
+  // The printer port for the rest of the run, until the next choice.
+  std::string printer_port_ = "LPT1";
+  // Whether the data set settings have searched the drive by themselves.
+  bool data_sets_searched_ = false;
+  std::optional<std::string> data_set_search_root_;
+};
+
+}  // namespace kinfold

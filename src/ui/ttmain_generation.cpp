@@ -1,0 +1,88 @@
+// The main window's generation, printing and data set commands.
+#include "document/startup.h"
+#include "document/tafel_file.h"
+#include "generate/generation.h"
+#include "host/files.h"
+#include "host/printer.h"
+#include "paf/pafrin.h"
+#include "paf/person_lookup.h"
+#include "settings/setup_ini.h"
+#include "ui/printout.h"
+#include "ui/ttmain.h"
+
+namespace kinfold {
+
+void Ttmain::PrintTafel() {
+  set_tag("");
+  app().Load<Printout>(*this, printer_port_).ShowModal();
+  if (tag() != "OK") return;
+  ShowPleaseWait(app(), "PRINTING TAFEL", "Please wait Printing Tafel...", 40);
+  Status printed = PrintJob(printer_port_, FormatPrintout(doc_, Today()));
+  HidePleaseWait(app());
+  if (!printed) MsgBox(app(), printed.error().Describe(), kMbOkOnly, "PRINTING TAFEL");
+}
+
+SetupINI& Ttmain::LoadDataSetSettings() {
+  return app().Load<SetupINI>(
+      data_sets_searched_, [this](const std::string& path) { SetDefaultDataSet(path); },
+      data_set_search_root_);
+}
+
+void Ttmain::ShowDataSetSettings() {
+  const bool settings_exist = FileExists(kSettingsFileName);
+  SetupINI& settings = LoadDataSetSettings();
+  if (settings_exist) settings.Command2.set_visible(true);
+  settings.Show();
+}
+
+void Ttmain::GenerateCompleteCommand() {
+  int answer = MsgBox(app(),
+                      "Are you sure that you would like\r\nto generate a Tiny Tafel on the\r\n"
+                      "Complete DataBase?\r\n\r\n    (Could take a while!)",
+                      kMbYesNo | kMbDefaultButton2, "COMPLETE GENERATION");
+  if (answer != kIdYes) return;
+  if (!HasDefaultDataSet()) LoadDataSetSettings().ShowModal();
+  RunGeneration(GenerationKind::kComplete, 0);
+}
+
+void Ttmain::GenerateAncestorsCommand() { GenerateFromPerson(GenerationKind::kAncestors); }
+
+void Ttmain::GenerateDescendantsCommand() { GenerateFromPerson(GenerationKind::kDescendants); }
+
+void Ttmain::GenerateFromPerson(GenerationKind kind) {
+  if (!HasDefaultDataSet()) LoadDataSetSettings().ShowModal();
+  app().Load<Pafrin>(*this, DefaultDataSetPath()).ShowModal();
+  if (tag().empty()) return;
+  // The same record number the dialog showed: the unsigned value of the text.
+  RunGeneration(kind, RinFromRecordText(tag()));
+}
+
+void Ttmain::RunGeneration(GenerationKind kind, Rin start) {
+  // Without a default the run would read whatever the current directory
+  // holds; it is refused instead.
+  if (!HasDefaultDataSet()) {
+    MsgBox(app(), "No default Data Set is chosen.", kMbOkOnly, "GENERATING TAFEL");
+    return;
+  }
+  ShowPleaseWait(app(), "GENERATING TAFEL", "Please wait Generating TAFEL...", 44);
+  ProgressSink progress = [this](std::string_view text) {
+    SetPleaseWaitText(app(), std::string(text));
+  };
+  const std::string data_set = DefaultDataSetPath();
+  Status run;
+  switch (kind) {
+    case GenerationKind::kComplete: run = GenerateComplete(data_set, doc_, progress); break;
+    case GenerationKind::kAncestors: run = GenerateAncestors(data_set, start, doc_, progress); break;
+    case GenerationKind::kDescendants:
+      run = GenerateDescendants(data_set, start, doc_, progress);
+      break;
+  }
+  UpdateCountLine(doc_);
+  LinesChanged();
+  List3.ItemsChanged();
+  if (doc_.NotAddedCount() > 0) mnuEdit.set_visible(true);
+  HidePleaseWait(app());
+  if (!run) MsgBox(app(), run.error().Describe(), kMbOkOnly, "GENERATING TAFEL");
+}
+
+}  // namespace kinfold

@@ -1,0 +1,97 @@
+// The real kinfold in a terminal: start with a file, save it under a new
+// name, the header file, and the work files and terminal after Exit.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/temp_dir.h"
+#include "support/tmux_driver.h"
+
+namespace kinfold::testing {
+namespace {
+
+const char kTafel[] =
+    "N Ann Example\r\nA 12 Example Street\r\nZ 2 Kinfold Generator and Editor\r\n"
+    "M460 1790 1880 MILLER\\Kent/Ohio\r\nS530 1780.1900:SMITH\r\nW 05 Mar 1994\r\n";
+
+// kinfold run by a shell that writes, once it has ended, its exit status
+// and the terminal's echo and canonical modes to the file "ended".
+std::vector<std::string> Kinfold(const std::string& args) {
+  return {"sh", "-c",
+          std::string("'") + KINFOLD_BIN + "' " + args +
+              "; s=$?; m=$(stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon | tr '\\n' ' ');"
+              " echo \"ended $s $m\" > ended.tmp && mv ended.tmp ended"};
+}
+
+// What the shell wrote after kinfold ended, waiting for it a while.
+std::string Ended(const TempDir& dir) {
+  for (int i = 0; i < 250 && !std::filesystem::exists(dir / "ended"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return dir.Read("ended");
+}
+
+TmuxSession::Options In(const TempDir& dir) {
+  return TmuxSession::Options{.working_dir = dir.path(),
+                              .env = {{"SOURCE_DATE_EPOCH", "762868800"}}};
+}
+
+TEST(KinfoldEndToEnd, OpensSavesUnderANewNameAndExitsCleanly) {
+  TempDir dir;
+  dir.Write("mytafel.tt", kTafel);
+  dir.Write("Tafel.Idx", "work");
+  dir.Write("EOL.DAT", "work");
+  TmuxSession s(Kinfold("mytafel.tt"), In(dir));
+  ASSERT_TRUE(s.ok());
+  ASSERT_TRUE(s.WaitFor("Kinfold - MYTAFEL.TT")) << s.Capture();
+  ASSERT_TRUE(s.WaitFor("S530 1780.1900:SMITH")) << s.Capture();
+  std::vector<std::string> rows = s.CaptureLines();
+  EXPECT_NE(rows[2].find("Default Data Set: "), std::string::npos) << s.Capture();
+  EXPECT_NE(rows[3].find("N Ann Example"), std::string::npos) << s.Capture();
+
+  s.SendKeys({"C-s"});
+  ASSERT_TRUE(s.WaitFor("SAVE FILE")) << s.Capture();
+  s.SendText("copy.tt");
+  s.SendKeys({"Enter"});
+  // The name as typed, created as spelled.
+  ASSERT_TRUE(s.WaitFor("Kinfold - copy.tt")) << s.Capture();
+  EXPECT_EQ(dir.Read("copy.tt"), kTafel);
+
+  s.SendKeys({"C-x"});
+  // Ended by Exit, with the terminal back to echo and line editing.
+  EXPECT_EQ(Ended(dir), "ended 0 icanon echo \n") << s.Capture();
+  EXPECT_FALSE(std::filesystem::exists(dir / "Tafel.Idx"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "EOL.DAT"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "mytafel.tt"));
+}
+
+TEST(KinfoldEndToEnd, SavesAndOpensTheHeaderFile) {
+  TempDir dir;
+  dir.Write("A.TT", kTafel);
+  TmuxSession s(Kinfold("a.tt"), In(dir));
+  ASSERT_TRUE(s.ok());
+  ASSERT_TRUE(s.WaitFor("N Ann Example")) << s.Capture();
+  s.SendKeys({"F10"});
+  ASSERT_TRUE(s.WaitStable());
+  std::string header = dir.Read("Tafel.Hdr");
+  EXPECT_TRUE(header.starts_with("N Ann Example\r\nA 12 Example Street\r\nA \r\n")) << header;
+
+  // A new document, then the header read back into it.
+  s.SendKeys({"C-n"});
+  ASSERT_TRUE(s.WaitFor("NEW TAFEL")) << s.Capture();
+  s.SendKeys({"y"});
+  ASSERT_TRUE(s.WaitGone("N Ann Example")) << s.Capture();
+  s.SendKeys({"M-f", "h"});
+  ASSERT_TRUE(s.WaitFor("F10")) << s.Capture();
+  EXPECT_TRUE(s.WaitFor("F4")) << s.Capture();
+  s.SendKeys({"o"});
+  ASSERT_TRUE(s.WaitFor("N Ann Example")) << s.Capture();
+  EXPECT_TRUE(s.WaitFor("A 12 Example Street")) << s.Capture();
+  s.SendKeys({"C-x"});
+  EXPECT_EQ(Ended(dir), "ended 0 icanon echo \n") << s.Capture();
+}
+
+}  // namespace
+}  // namespace kinfold::testing

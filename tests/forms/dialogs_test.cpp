@@ -1,0 +1,172 @@
+// The message box, the input box, the PleaseWaitBox and the throttled redraw.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "forms/forms_fixture.h"
+
+namespace kinfold::testing {
+namespace {
+
+class Main : public Form {
+ public:
+  explicit Main(Application& app) : Form(app, "Main") {
+    set_maximized(true);
+    set_caption("Main");
+  }
+};
+
+class DialogsTest : public FormsTest {
+ protected:
+  void SetUp() override { app.Load<Main>().Show(); }
+  // Runs `body` inside the loop, as a handler would.
+  void InLoop(std::function<void()> body) { backend.Then(std::move(body)); }
+};
+
+TEST_F(DialogsTest, MessageBoxButtonsDefaultsAndResults) {
+  struct Case {
+    int code;
+    std::vector<Key> keys;
+    int expected;
+  } cases[] = {
+      {0, {Key::Named(keys::kReturn)}, kIdOk},
+      {0, {Key::Named(keys::kEscape)}, kIdOk},
+      {257, {Key::Named(keys::kReturn)}, kIdCancel},
+      {257, {Key::Named(keys::kTab, kShiftMask), Key::Named(keys::kReturn)}, kIdOk},
+      {257, {Key::Named(keys::kEscape)}, kIdCancel},
+      {259, {Key::Named(keys::kReturn)}, kIdNo},
+      {259, {Key::Named(keys::kEscape)}, kIdCancel},
+      {259, {Key::Char('y')}, kIdYes},
+      {260, {Key::Named(keys::kReturn)}, kIdNo},
+      {260, {Key::Named(keys::kEscape), Key::Char('Y')}, kIdYes},  // Esc has no button
+      {260, {Key::Named(keys::kTab, kShiftMask), Key::Named(keys::kSpace)}, kIdYes},
+  };
+  for (const Case& c : cases) {
+    int result = -1;
+    InLoop([&] { result = MsgBox(app, "Line one\r\nLine two", c.code, "TITLE"); });
+    for (const Key& k : c.keys) backend.Press(k);
+    app.Run();
+    EXPECT_EQ(result, c.expected) << "code " << c.code;
+  }
+}
+
+TEST_F(DialogsTest, MessageBoxShowsItsLinesTitleAndButtons) {
+  std::string screen;
+  InLoop([&] {
+    backend.Then([&] { screen = backend.Text(); });
+    backend.Press(keys::kReturn);
+    MsgBox(app, "Are you sure?\r\n\r\n    (Could take a while!)", 260, "COMPLETE GENERATION");
+  });
+  app.Run();
+  EXPECT_NE(screen.find(" COMPLETE GENERATION "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("│  Are you sure?"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("│      (Could take a while!)"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("<Yes>    ►No◄"), std::string::npos) << screen;  // No is the default
+  EXPECT_FALSE(backend.Shows("Are you sure?"));                          // gone after the answer
+}
+
+TEST_F(DialogsTest, InputBoxReturnsTheTextOrNothingWhenCancelled) {
+  struct Case {
+    std::string typed;
+    int last_key;
+    std::string expected;
+  } cases[] = {
+      {"", keys::kReturn, "default"},
+      {"My Program 2.1", keys::kReturn, "My Program 2.1"},  // typing replaces the selection
+      {"abc", keys::kEscape, ""},
+  };
+  for (const Case& c : cases) {
+    std::string answer = "unset";
+    InLoop([&] {
+      backend.Type(c.typed);
+      backend.Press(c.last_key);
+      answer = InputBox(app, "This line is used to count the\r\nnumber of Tiny Tafel Lines.",
+                        "NUMBER OF DATA LINES", "default");
+    });
+    app.Run();
+    EXPECT_EQ(answer, c.expected) << c.typed;
+  }
+}
+
+TEST_F(DialogsTest, PleaseWaitBoxLayoutAndTextCutAtItsEdge) {
+  InLoop([&] {
+    ShowPleaseWait(app, "OPENING TAFEL",
+                   "Please wait Reading /a/very/long/path/to/some/MYTAFEL.TT...", 40);
+    EXPECT_EQ(backend.Row(7).substr(0, 0), "");
+    std::string row7 = backend.screen().RowText(7).substr(20, 40);
+    EXPECT_NE(row7.find(" OPENING TAFEL "), std::string::npos) << backend.Text();
+    // Row 9 is the middle of the interior; the text starts at column 2 of it.
+    EXPECT_EQ(backend.screen().RowText(9).substr(20, 40),
+              "\xB3  Please wait Reading /a/very/long/pat\xB3");
+    EXPECT_EQ(backend.screen().RowText(11).substr(20, 40),
+              "\xC0" + std::string(38, '\xC4') + "\xD9");
+    SetPleaseWaitText(app, "Please wait Processing Record 7...");
+    HidePleaseWait(app);
+  });
+  app.Run();
+  EXPECT_FALSE(backend.Shows("Please wait"));
+}
+
+class NameDialog : public Form {
+ public:
+  explicit NameDialog(Application& app) : Form(app, "Ttname") {
+    Move(4, 7, 15, 63);
+    Text1.Move(1, 2, 3, 42);
+    Text1.set_border(true);
+  }
+  TextBox Text1{*this, "Text1"};
+};
+
+TEST_F(DialogsTest, PleaseWaitBoxLeavesAnOpenDialogAndItsTextAlone) {
+  NameDialog& name = app.Load<NameDialog>();
+  name.Show();
+  backend.Type("Jane");
+  InLoop([&] {
+    ShowPleaseWait(app, "GENERATING TAFEL", "Please wait Generating TAFEL...", 44);
+    HidePleaseWait(app);
+  });
+  backend.Type(" Doe");
+  app.Run();
+  ASSERT_EQ(app.Find<NameDialog>(), &name);
+  EXPECT_EQ(name.Text1.text(), "Jane Doe");
+  EXPECT_EQ(app.active_form(), &name);
+}
+
+TEST_F(DialogsTest, RefreshNowIsThrottledAndTheLastTextReachesTheScreen) {
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  app.set_clock([&] { return now; });
+  int drawn_during_work = 0;
+  InLoop([&] {
+    ShowPleaseWait(app, "GENERATING TAFEL", "Please wait Generating TAFEL...", 44);
+    int before = backend.present_count();
+    for (int i = 1; i <= 65535; ++i) {
+      SetPleaseWaitText(app, "Please wait Processing Record " + std::to_string(i) + "...");
+      if (i == 30000) now += std::chrono::seconds(1);  // time passes: one redraw
+    }
+    drawn_during_work = backend.present_count() - before;
+    EXPECT_TRUE(backend.Shows("Please wait Processing Record 30001..."));
+  });
+  app.Run();
+  EXPECT_EQ(drawn_during_work, 1);
+  // Back in the loop, the screen is drawn with the last text.
+  EXPECT_TRUE(backend.Shows("Please wait Processing Record 65535..."));
+}
+
+TEST_F(DialogsTest, TheFirstRefreshAfterAQuietSpellDrawsAtOnce) {
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  app.set_clock([&] { return now; });
+  InLoop([&] {
+    ShowPleaseWait(app, "SAVING TAFEL", "Please wait Saving A.TT...", 40);
+    now += std::chrono::milliseconds(100);
+    SetPleaseWaitText(app, "Please wait Saving B.TT...");
+    EXPECT_TRUE(backend.Shows("Please wait Saving B.TT..."));
+    SetPleaseWaitText(app, "Please wait Saving C.TT...");
+    EXPECT_FALSE(backend.Shows("Please wait Saving C.TT..."));
+    backend.Then([&] { EXPECT_TRUE(backend.Shows("Please wait Saving C.TT...")); });
+  });
+  backend.Then([] {});
+  app.Run();
+}
+
+}  // namespace
+}  // namespace kinfold::testing

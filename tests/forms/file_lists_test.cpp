@@ -1,0 +1,173 @@
+#include <string>
+#include <vector>
+
+#include "forms/fake_file_system.h"
+#include "forms/forms_fixture.h"
+
+namespace kinfold::testing {
+namespace {
+
+TEST(MatchesPattern, DosWildcardsWithoutRegardToCase) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool matches;
+  } cases[] = {
+      {"MYTAFEL.TT", "*.TT", true},
+      {"mytafel.tt", "*.TT", true},
+      {"MYTAFEL.TTX", "*.TT", false},
+      {"README", "*.*", true},
+      {"README", "*.", true},
+      {"A.RUN", "*.", false},
+      {"A.RUN", "*.DAT;*.RUN", true},
+      {"B.DAT", "*.txt; *.dat", true},
+      {"INDIV2.DAT", "indiv?.dat", true},
+      {"INDIV22.DAT", "indiv?.dat", false},
+      {"X.TT", "X.TT", true},
+      {"X.TT", "Y.TT", false},
+      {"abc", "a*c*", true},
+      {"abc", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+  }
+}
+
+class Browser : public Form {
+ public:
+  explicit Browser(Application& app) : Form(app, "FileProcess") {
+    Move(2, 14, 19, 52);
+    File1.Move(5, 1, 11, 16);
+    Dir1.Move(7, 19, 9, 16);
+    Drive1.Move(6, 19, 1, 16);
+  }
+  FileListBox File1{*this, "File1"};
+  DirListBox Dir1{*this, "Dir1"};
+  DriveListBox Drive1{*this, "Drive1"};
+};
+
+class FileListsTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    fs.current = "/home/ann";
+    fs.drives = {"/", "/mnt/usb"};
+    fs.dirs["/"] = {"home/", "mnt/"};
+    fs.dirs["/home"] = {"ann/"};
+    fs.dirs["/home/ann"] = {"b.tt", "A.TT", ".hidden.tt", "notes.txt", "paf/", "Old/", ".git/"};
+    fs.dirs["/home/ann/paf"] = {"X.TT", "INDIV2.DAT"};
+    fs.dirs["/home/ann/Old"] = {};
+    fs.dirs["/mnt/usb"] = {"Z.TT"};
+    app.set_file_system(&fs);
+    form = &app.Load<Browser>();
+    form->Show();
+    app.Present();
+  }
+  std::vector<std::string> Items(const ListBox& l) {
+    std::vector<std::string> out;
+    for (int i = 0; i < l.ListCount(); ++i) out.push_back(l.List(i));
+    return out;
+  }
+  FakeFileSystem fs;
+  Browser* form = nullptr;
+};
+
+TEST_F(FileListsTest, FilesMatchThePatternSortedWithHiddenOnesLeftOut) {
+  EXPECT_EQ(form->File1.path(), "/home/ann");
+  EXPECT_EQ(Items(form->File1), (std::vector<std::string>{"A.TT", "b.tt", "notes.txt"}));
+  int pattern_changes = 0;
+  form->File1.on_pattern_change = [&] { ++pattern_changes; };
+  form->File1.set_pattern("*.tt");
+  form->File1.set_pattern("*.tt");
+  EXPECT_EQ(Items(form->File1), (std::vector<std::string>{"A.TT", "b.tt"}));
+  EXPECT_EQ(pattern_changes, 1);
+  EXPECT_EQ(form->File1.file_name(), "");
+}
+
+TEST_F(FileListsTest, DirectoryItemsAreIndexedFromTheCurrentOneUpAndItsChildrenDown) {
+  DirListBox& d = form->Dir1;
+  EXPECT_EQ(d.path(), "/home/ann");
+  EXPECT_EQ(d.dir_index(), -1);
+  EXPECT_EQ(d.DirItem(-1), "/home/ann");
+  EXPECT_EQ(d.DirItem(-2), "/home");
+  EXPECT_EQ(d.DirItem(-3), "/");
+  EXPECT_EQ(d.DirItem(-4), "");
+  EXPECT_EQ(d.SubdirectoryCount(), 2);
+  EXPECT_EQ(d.DirItem(0), "/home/ann/Old");
+  EXPECT_EQ(d.DirItem(1), "/home/ann/paf");
+  EXPECT_TRUE(backend.Shows("  ann")) << backend.Text();
+  EXPECT_TRUE(backend.Shows("   paf"));
+}
+
+TEST_F(FileListsTest, ArrowsHighlightADirectoryAndEnterOpensIt) {
+  std::vector<std::string> changes;
+  form->Dir1.on_change = [&] { changes.push_back(form->Dir1.path()); };
+  form->Dir1.SetFocus();
+  backend.Press(keys::kDown);
+  backend.Press(keys::kDown);
+  backend.Then([&] {
+    EXPECT_EQ(form->Dir1.dir_index(), 1);
+    EXPECT_EQ(form->Dir1.path(), "/home/ann");
+  });
+  backend.Press(keys::kReturn);
+  app.Run();
+  EXPECT_EQ(changes, std::vector<std::string>{"/home/ann/paf"});
+  EXPECT_EQ(form->Dir1.dir_index(), -1);
+}
+
+TEST_F(FileListsTest, AnUnreadableDirectoryIsAnErrorAndChangesNothing) {
+  Status s = form->Dir1.set_path("/nowhere");
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().message, "Path not found");
+  EXPECT_EQ(form->Dir1.path(), "/home/ann");
+  fs.dirs.erase("/home/ann/Old");
+  std::vector<std::string> errors;
+  form->Dir1.on_error = [&](const Error& e) { errors.push_back(e.path); };
+  Rect r = form->Dir1.ScreenRect();
+  backend.DoubleClick(r.top + 3, r.left + 4);  // "Old"
+  app.Run();
+  EXPECT_EQ(errors, std::vector<std::string>{"/home/ann/Old"});
+  EXPECT_EQ(form->Dir1.path(), "/home/ann");
+}
+
+TEST_F(FileListsTest, ATypedFileNameMovesThePatternAndChoosesAFileThatExists) {
+  struct Case {
+    std::string typed;
+    std::string path;
+    std::string pattern;
+    bool chosen;
+  } cases[] = {
+      {"*.TXT", "/home/ann", "*.TXT", false},
+      {"MISSING.TT", "/home/ann", "MISSING.TT", false},
+      {"a.tt", "/home/ann", "a.tt", true},
+      {"/home/ann/paf/X.TT", "/home/ann/paf", "X.TT", true},
+  };
+  for (const Case& c : cases) {
+    (void)form->File1.set_path("/home/ann");
+    int chosen = 0, path_changes = 0;
+    form->File1.on_dbl_click = [&] { ++chosen; };
+    form->File1.on_path_change = [&] { ++path_changes; };
+    ASSERT_TRUE(form->File1.set_file_name(c.typed).ok()) << c.typed;
+    EXPECT_EQ(form->File1.path(), c.path) << c.typed;
+    EXPECT_EQ(form->File1.pattern(), c.pattern) << c.typed;
+    EXPECT_EQ(chosen, c.chosen ? 1 : 0) << c.typed;
+    EXPECT_EQ(path_changes, c.path == "/home/ann" ? 0 : 1) << c.typed;
+  }
+  EXPECT_FALSE(form->File1.set_file_name("/nowhere/X.TT").ok());
+}
+
+TEST_F(FileListsTest, DrivesAreTheMountedFileSystems) {
+  EXPECT_EQ(form->Drive1.drive(), "/");
+  std::vector<std::string> drives;
+  form->Drive1.on_change = [&] { drives.push_back(form->Drive1.drive()); };
+  form->Drive1.SetFocus();
+  backend.Press(keys::kDown);
+  app.Run();
+  EXPECT_EQ(drives, std::vector<std::string>{"/mnt/usb"});
+  EXPECT_TRUE(backend.Shows("/mnt/usb")) << backend.Text();
+  fs.dirs.erase("/");
+  EXPECT_FALSE(form->Drive1.set_drive("/").ok());
+  EXPECT_EQ(form->Drive1.drive(), "/mnt/usb");
+}
+
+}  // namespace
+}  // namespace kinfold::testing

@@ -1,0 +1,259 @@
+// Generation from the menus: the confirmation, the data set settings, the
+// person selection, and what a run does to the lists and the Edit menu.
+#include <filesystem>
+
+#include "paf/pafrin.h"
+#include "settings/setup_ini.h"
+#include "support/golden.h"
+#include "support/paf_builder.h"
+#include "ui/ui_fixture.h"
+
+namespace kinfold::testing {
+namespace {
+
+// Twelve surnames with a birth year each, and BROWN with neither year nor
+// place, which a complete run leaves out. SMITH (1) and JONES (2) are the
+// parents of ANNA SMITH (3); FARLEY stands at Rin 40000, a son of (3).
+class GenerationTest : public MainWindowTest {
+ protected:
+  GenerationTest() {
+    PafBuilder paf;
+    const char* surnames[] = {"SMITH",  "JONES",  "ADAMS",  "BAKER", "CLARK",  "DAVIS",
+                              "EVANS",  "FISHER", "GREEN",  "HILL",  "IRWIN",  "JAMES"};
+    int year = 1800;
+    for (const char* s : surnames) {
+      paf.Add({.surname = s, .given = {"JOHN"}, .sex = 'M', .birth = MakePafDate(year++)});
+    }
+    paf.Individual(2).sex = 'F';
+    paf.Add({.surname = "SMITH", .given = {"ANNA", "MARIA", "LUISA"}, .sex = 'F',
+             .birth = MakePafDate(1850), .place = {"", "Kent", "", ""}});  // Rin 13
+    paf.Add({.surname = "BROWN", .given = {"TOM"}});                       // Rin 14
+    paf.AddMarriage(1, 2, {13});
+    paf.AddAt(40000, {.surname = "FARLEY", .given = {"FRED"}, .birth = MakePafDate(1880)});
+    paf.AddMarriage(0, 13, {40000});
+    std::filesystem::create_directory(dir / "paf");
+    EXPECT_TRUE(paf.WriteTo(dir / "paf").ok());
+    count_ = std::to_string(paf.LastRin());
+  }
+  void WriteSettings(bool with_default) {
+    dir.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/paf/" +
+                                 (with_default ? "*" : "") + "," + count_ + "\r\n");
+  }
+  void AddFiveLines() {
+    doc().AddLines({"A000 0000 0000 A", "B000 0000 0000 B", "C000 0000 0000 C",
+                    "D000 0000 0000 D", "E000 0000 0000 E"});
+    UpdateCountLine(doc());
+    main->LinesChanged();
+  }
+  std::string count_;
+};
+
+TEST_F(GenerationTest, TheCompleteRunAsksFirstAndNoChangesNothing) {
+  WriteSettings(true);
+  Start();
+  Press(Key::Ctrl('C'));
+  Check([&] {
+    EXPECT_TRUE(backend.Shows("COMPLETE GENERATION"));
+    EXPECT_TRUE(backend.Shows("Are you sure that you would like"));
+    EXPECT_TRUE(backend.Shows("to generate a Tiny Tafel on the"));
+    EXPECT_TRUE(backend.Shows("Complete DataBase?"));
+    EXPECT_TRUE(backend.Shows("    (Could take a while!)"));
+  });
+  Press(keys::kReturn);  // No is the default
+  Run();
+  EXPECT_EQ(doc().LineCount(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "Tafel.Idx"));
+}
+
+TEST_F(GenerationTest, ACompleteRunAddsItsLinesAmongThoseThereAndShowsTheEditMenu) {
+  WriteSettings(true);
+  Start();
+  doc().SetHeader(19, "Z 0 My own text");
+  AddFiveLines();
+  Press(Key::Ctrl('C'));
+  Press(Key::Char('Y'));
+  Run();
+  EXPECT_EQ(doc().LineCount(), 18u);  // five, and one for each of 13 surnames
+  EXPECT_EQ(doc().Header(19), "Z 18 My own text");
+  EXPECT_EQ(doc().NotAddedEntries(), std::vector<std::string>{"  BROWN"});
+  EXPECT_TRUE(main->mnuEdit.visible());
+  EXPECT_FALSE(backend.Shows("GENERATING TAFEL"));
+  // A line of its own for SMITH: the earliest year and the place of ANNA.
+  EXPECT_NE(std::find(doc().Lines().begin(), doc().Lines().end(), "S530 1800 1850 SMITH/Kent"),
+            doc().Lines().end());
+
+  // An ancestor run that leaves nothing out empties the list but keeps the menu.
+  Press(Key::Ctrl('A'));
+  Type("1");
+  Press(keys::kReturn);
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(doc().NotAddedCount(), 0u);
+  EXPECT_TRUE(main->mnuEdit.visible());
+  EXPECT_EQ(doc().LineCount(), 19u);
+}
+
+TEST_F(GenerationTest, ThePersonDialogShowsWhoIsTypedAndReplacesTooLargeNumbers) {
+  WriteSettings(true);
+  Start();
+  Press(Key::Ctrl('A'));
+  Type("13");
+  Check([&] {
+    Pafrin* p = app.Find<Pafrin>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Text2.text(), "SMITH");
+    EXPECT_EQ(p->Text4.text(), "ANNA");
+    EXPECT_EQ(p->Text5.text(), "MARIA");
+    EXPECT_EQ(p->Text6.text(), "LUISA ");
+    EXPECT_EQ(p->Label5.caption(), "JOHN SMITH-1");
+    EXPECT_EQ(p->Label6.caption(), "JOHN JONES-2");
+    EXPECT_EQ(p->Label4.caption(), "Kent");
+  });
+  Press(keys::kBack);
+  Press(keys::kBack);
+  Type("70000");
+  Check([&] {
+    Pafrin* p = app.Find<Pafrin>();
+    EXPECT_EQ(p->Text1.text(), "1");
+    EXPECT_EQ(p->Text2.text(), "SMITH");
+    EXPECT_EQ(p->Label7.caption(), "JOHN JONES-2");
+  });
+  Press(keys::kEscape);
+  Run();
+  EXPECT_EQ(main->tag(), "");
+  EXPECT_EQ(doc().LineCount(), 0u);
+}
+
+TEST_F(GenerationTest, RecordNumbersAbove32767GenerateFromThatIndividual) {
+  WriteSettings(true);
+  Start();
+  Press(Key::Ctrl('A'));
+  Type("40000");
+  Check([&] { EXPECT_EQ(app.Find<Pafrin>()->Text2.text(), "FARLEY"); });
+  Press(keys::kReturn);
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(main->tag(), "40000");
+  // FARLEY, his mother ANNA SMITH and her parents.
+  EXPECT_EQ(doc().Lines(), (std::vector<std::string>{"F640 1880 1880 FARLEY",
+                                                     "J520 1801 1801 JONES",
+                                                     "S530 1800 1850 SMITH/Kent"}));
+  EXPECT_EQ(doc().Header(19), "Z 3 Kinfold Generator and Editor");
+}
+
+TEST_F(GenerationTest, CancellingThePersonAfterTheSettingsChangesNothing) {
+  WriteSettings(false);
+  Start();
+  Press(Key::Ctrl('D'));
+  Check([&] {
+    SetupINI* s = app.Find<SetupINI>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->List1.ListCount(), 1);
+  });
+  backend.Click(3, 3);  // the settings' control box: nothing chosen
+  Press(keys::kEscape);  // then the person dialog's Cancel
+  Run();
+  EXPECT_EQ(doc().LineCount(), 0u);
+  EXPECT_EQ(app.Find<Pafrin>(), nullptr);
+}
+
+TEST_F(GenerationTest, TheSettingsListTheDataSetsAndOkWritesTheChoice) {
+  dir.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=/old/,87\r\nDataFileLocation=" +
+                               dir.path() + "/paf/," + count_ + "\r\n");
+  Start();
+  Press(Key::Ctrl('R'));
+  Check([&] {
+    SetupINI* s = app.Find<SetupINI>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->Command2.visible());  // "Perform Search"
+    ASSERT_EQ(s->List1.ListCount(), 2);
+    std::string first = s->List1.List(0);
+    EXPECT_EQ(first.size(), 52u);
+    EXPECT_EQ(first.substr(0, 5), "/old/");
+    EXPECT_EQ(first.substr(46, 2), "87");
+    EXPECT_EQ(s->List1.list_index(), 0);
+  });
+  Press(keys::kDown);
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(app.Find<SetupINI>(), nullptr);
+  EXPECT_EQ(dir.Read("KINFOLD.INI"), "[DataLocations]\r\nDataFileLocation=/old/,87\r\n"
+                                     "DataFileLocation=" + dir.path() + "/paf/*," + count_ + "\r\n");
+  EXPECT_EQ(main->DefaultDataSetPath(), dir.path() + "/paf/");
+}
+
+TEST_F(GenerationTest, WithoutSettingsTheFirstShowingSearches) {
+  Start();
+  main->set_data_set_search_root(dir.path() + "/");
+  Press(Key::Ctrl('R'));
+  Check([&] {
+    SetupINI* s = app.Find<SetupINI>();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->List1.ListCount(), 1);
+    EXPECT_EQ(s->List1.List(0).substr(0, dir.path().size() + 5), dir.path() + "/paf/");
+    EXPECT_FALSE(s->Picture1.visible());
+  });
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(main->DefaultDataSetPath(), dir.path() + "/paf/");
+}
+
+TEST_F(GenerationTest, ADataSetThatCannotBeOpenedIsShownAndChangesNothing) {
+  dir.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/gone/*,5\r\n");
+  Start();
+  AddFiveLines();
+  Press(Key::Ctrl('C'));
+  Press(Key::Char('Y'));
+  Check([&] {
+    EXPECT_TRUE(backend.Shows("GENERATING TAFEL"));
+    EXPECT_TRUE(backend.Shows("gone/INDIV2.DAT: No such file or")) << backend.Text();
+    EXPECT_FALSE(backend.Shows("Please wait Generating TAFEL..."));
+  });
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(doc().LineCount(), 5u);
+}
+
+TEST_F(GenerationTest, NoDefaultAfterTheSettingsIsShown) {
+  WriteSettings(false);
+  Start();
+  Press(Key::Ctrl('C'));
+  Press(Key::Char('Y'));
+  backend.Click(3, 3);  // closes the settings without a choice
+  Check([&] { EXPECT_TRUE(backend.Shows("No default Data Set is chosen.")); });
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(doc().LineCount(), 0u);
+}
+
+TEST_F(GenerationTest, SettingsGoldenScreen) {
+  dir.Write("KINFOLD.INI",
+            "[DataLocations]\r\nDataFileLocation=/home/ann/paf/,1200\r\n"
+            "DataFileLocation=/data/old/,87\r\n");
+  Start();
+  Press(Key::Ctrl('A'));
+  Check([&] { ExpectGoldenScreen(backend.Text(), "ui/golden/setup_ini.txt"); });
+  Press(keys::kReturn);  // Ok: the first entry becomes the default
+  Check([&] {
+    EXPECT_EQ(main->DefaultDataSetPath(), "/home/ann/paf/");
+    // No INDIV2.DAT there: the person dialog shows nothing.
+    EXPECT_EQ(app.Find<Pafrin>()->Text2.text(), "");
+  });
+  Type("13");
+  Check([&] { EXPECT_EQ(app.Find<Pafrin>()->Text2.text(), ""); });
+  Press(keys::kEscape);
+  Run();
+}
+
+TEST_F(GenerationTest, PersonGoldenScreen) {
+  WriteSettings(true);
+  Start();
+  Press(Key::Ctrl('A'));
+  Type("13");
+  Check([&] { ExpectGoldenScreen(backend.Text(), "ui/golden/pafrin.txt"); });
+  Press(keys::kEscape);
+  Run();
+}
+
+}  // namespace
+}  // namespace kinfold::testing

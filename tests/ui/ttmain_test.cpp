@@ -1,0 +1,236 @@
+// The main window: start-up, the lists' keys, the count line, the header
+// file menu, New, and the work files at exit.
+#include "ui/ttmain.h"
+
+#include <filesystem>
+
+#include "ui/ui_fixture.h"
+
+namespace kinfold::testing {
+namespace {
+
+const char kSmallTafel[] =
+    "N Ann Example\r\nA 1 Road\r\nZ 2 My Program 2.1\r\n"
+    "M460 1790 1880 MILLER\\Kent/Ohio\r\nS530 1780.1900:SMITH\r\nW 05 Mar 1994\r\n";
+
+TEST_F(MainWindowTest, StartsWithTheCommandLineFileFoundWithoutRegardToCase) {
+  dir.Write("mytafel.tt", kSmallTafel);
+  dir.Write("kinfold.ini", "[DataLocations]\r\nDataFileLocation=/home/ann/paf/*,1200\r\n");
+  Start("  mytafel.tt");
+  EXPECT_EQ(main->caption(), "Kinfold - MYTAFEL.TT");
+  EXPECT_EQ(doc().FileName(), "MYTAFEL.TT");
+  EXPECT_EQ(doc().LineCount(), 2u);
+  EXPECT_EQ(doc().Header(19), "Z 2 My Program 2.1");
+  EXPECT_EQ(main->DefaultDataSetPath(), "/home/ann/paf/");
+  EXPECT_EQ(main->Label3.caption(), "Default Data Set: /home/ann/paf/" + std::string(38, ' '));
+  EXPECT_EQ(main->List1.list_index(), 0);
+  EXPECT_FALSE(main->mnuEdit.visible());
+  EXPECT_FALSE(main->Picture1.visible());
+  EXPECT_FALSE(main->Label1.visible());
+}
+
+TEST_F(MainWindowTest, AMissingCommandLineFileGivesTheEmptyDocument) {
+  Start("none.tt");
+  EXPECT_EQ(main->caption(), "Kinfold");
+  EXPECT_EQ(doc().LineCount(), 0u);
+  EXPECT_FALSE(main->HasDefaultDataSet());
+  EXPECT_EQ(main->Label3.caption(), "Default Data Set: ");
+}
+
+TEST_F(MainWindowTest, ShowsTheDocumentInItsLists) {
+  dir.Write("A.TT", kSmallTafel);
+  Start("A.TT");
+  Run();
+  const std::string screen = backend.Text();
+  // Title bar, menu bar, the default data set line, then the header slots
+  // and the data lines.
+  EXPECT_EQ(backend.Row(0).find("Kinfold - A.TT") != std::string::npos, true) << screen;
+  EXPECT_TRUE(backend.Row(1).starts_with("│ File ")) << screen;
+  EXPECT_TRUE(backend.Row(2).starts_with("│ Default Data Set: ")) << screen;
+  EXPECT_TRUE(backend.Row(3).starts_with("│N Ann Example ")) << screen;
+  EXPECT_TRUE(backend.Row(4).starts_with("│A 1 Road ")) << screen;
+  EXPECT_TRUE(backend.Row(13).starts_with("│M460 1790 1880 MILLER\\Kent/Ohio ")) << screen;
+  EXPECT_TRUE(backend.Row(14).starts_with("│S530 1780.1900:SMITH ")) << screen;
+  EXPECT_EQ(app.settings().desktop_color, colors::kBlue);
+  EXPECT_EQ(app.settings().active_title_color, colors::kMagenta);
+}
+
+// Delete removes the selected line and selects the line that took its
+// place, or else the new last line.
+TEST_F(MainWindowTest, DeleteRemovesTheSelectedLine) {
+  struct Case {
+    int lines;
+    int selected;
+    std::vector<std::string> left;
+    int selected_after;
+  } cases[] = {
+      {2, 1, {"A000 a"}, 0},
+      {3, 1, {"A000 a", "C000 c"}, 1},
+      {3, 2, {"A000 a", "B000 b"}, 1},
+      {1, 0, {}, -1},
+  };
+  Start();
+  for (const Case& c : cases) {
+    ClearTafel(doc());
+    std::vector<std::string> lines = {"A000 a", "B000 b", "C000 c"};
+    lines.resize(static_cast<std::size_t>(c.lines));
+    doc().AddLines(lines);
+    UpdateCountLine(doc());
+    main->LinesChanged();
+    main->List2.SetFocus();
+    main->List2.set_list_index(c.selected);
+    Press(keys::kDelete);
+    Run();
+    EXPECT_EQ(doc().Lines(), c.left) << c.lines << " lines, deleting " << c.selected;
+    EXPECT_EQ(main->List2.list_index(), c.selected_after) << c.lines << " " << c.selected;
+    EXPECT_EQ(doc().Header(19), "Z " + std::to_string(c.left.size()) +
+                                    " Kinfold Generator and Editor");
+  }
+}
+
+TEST_F(MainWindowTest, DeleteAndEnterDoNothingWithoutASelectedLine) {
+  Start();
+  doc().AddLine("A000 a");
+  main->LinesChanged();
+  main->List2.SetFocus();
+  main->List2.set_list_index(-1);
+  Press(keys::kDelete);
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(doc().LineCount(), 1u);
+}
+
+TEST_F(MainWindowTest, TheInsertHintFollowsTheFocus) {
+  Start();
+  Press(keys::kTab);
+  Check([&] { EXPECT_TRUE(main->Label1.visible()); });
+  Press(Key::Named(keys::kTab, kShiftMask));
+  Check([&] { EXPECT_FALSE(main->Label1.visible()); });
+  Run();
+}
+
+TEST_F(MainWindowTest, TheCountLineBoxChangesOnlyTheTrailingText) {
+  Start();
+  doc().AddLines({"A000 a", "B000 b", "C000 c", "D000 d"});
+  UpdateCountLine(doc());
+  main->List1.set_list_index(19);
+  Press(keys::kReturn);
+  Check([&] {
+    EXPECT_TRUE(backend.Shows("NUMBER OF DATA LINES"));
+    EXPECT_TRUE(backend.Shows("This line is used to count the"));
+    EXPECT_TRUE(backend.Shows("number of Tiny Tafel Lines."));
+    EXPECT_TRUE(backend.Shows("Kinfold Generator and Editor"));
+  });
+  Type("My Program 2.1");
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(doc().Header(19), "Z 4 My Program 2.1");
+
+  // Cancelled, or answered with nothing: no change.
+  Press(keys::kReturn);
+  Press(keys::kEscape);
+  Press(keys::kReturn);
+  Press(keys::kBack);
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(doc().Header(19), "Z 4 My Program 2.1");
+}
+
+TEST_F(MainWindowTest, TheHeaderMenuOffersOpenOnlyWhenTheHeaderFileExists) {
+  Start();
+  Press(Key::Alt('F'));
+  Press(Key::Char('H'));
+  Check([&] {
+    EXPECT_FALSE(main->mnuHeaderOpen.visible());
+    EXPECT_FALSE(backend.Shows("Open         F4"));
+  });
+  Press(keys::kEscape);
+  Press(keys::kEscape);
+  Run();
+
+  doc().SetHeader(0, "N Ann Example");
+  Press(Key::Fn(10));  // saves Tafel.Hdr
+  Run();
+  ASSERT_TRUE(std::filesystem::exists(dir / "Tafel.Hdr"));
+  Press(Key::Alt('F'));
+  Press(Key::Char('H'));
+  Check([&] { EXPECT_TRUE(main->mnuHeaderOpen.visible()); });
+  Press(keys::kEscape);
+  Press(keys::kEscape);
+  Run();
+
+  doc().SetHeader(0, "N ");
+  doc().AddLine("A000 a");
+  Press(Key::Fn(4));
+  Run();
+  EXPECT_EQ(doc().Header(0), "N Ann Example");
+  EXPECT_EQ(doc().Header(19), "Z 1 Kinfold Generator and Editor");
+
+  std::filesystem::remove(dir / "Tafel.Hdr");
+  doc().SetHeader(0, "N kept");
+  Press(Key::Fn(4));  // the shortcut of the hidden item does nothing
+  Run();
+  EXPECT_EQ(doc().Header(0), "N kept");
+}
+
+TEST_F(MainWindowTest, AHeaderFileThatCannotBeWrittenIsShown) {
+  std::filesystem::create_directory(dir / "Tafel.Hdr");
+  Start();
+  Press(Key::Fn(10));
+  Check([&] {
+    EXPECT_TRUE(backend.Shows("WRITING HEADER"));
+    EXPECT_TRUE(backend.Shows("cannot write Tafel.Hdr: Is a directory"));
+  });
+  Press(keys::kReturn);
+  Run();
+  EXPECT_FALSE(backend.Shows("WRITING HEADER"));
+}
+
+TEST_F(MainWindowTest, NewClearsOnlyWhenAnsweredYes) {
+  dir.Write("A.TT", kSmallTafel);
+  Start("A.TT");
+  main->List1.set_list_index(3);
+  for (int answer : {int{'N'}, keys::kEscape}) {
+    Press(Key::Ctrl('N'));
+    Check([&] {
+      EXPECT_TRUE(backend.Shows("NEW TAFEL"));
+      EXPECT_TRUE(backend.Shows("Are you sure that you would like to start a new Tafel?"));
+    });
+    if (answer == 'N') Press(Key::Char('N')); else Press(answer);
+    Run();
+    EXPECT_EQ(doc().LineCount(), 2u);
+    EXPECT_EQ(main->List1.list_index(), 3);
+    EXPECT_EQ(main->caption(), "Kinfold - A.TT");
+  }
+  // Enter answers the default button, No.
+  Press(Key::Ctrl('N'));
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(doc().LineCount(), 2u);
+
+  doc().AddNotAdded("  JONES");
+  Press(Key::Ctrl('N'));
+  Press(Key::Char('Y'));
+  Run();
+  EXPECT_EQ(doc().LineCount(), 0u);
+  EXPECT_EQ(doc().Header(0), "N ");
+  EXPECT_EQ(doc().NotAddedCount(), 1u);
+  EXPECT_EQ(main->caption(), "Kinfold");
+}
+
+TEST_F(MainWindowTest, ExitRemovesTheWorkFilesAndLeavesTheScreenPlain) {
+  for (const char* name : {"Tafel.Idx", "DEC.DAT"}) dir.Write(name, "x");
+  dir.Write("keep.tt", "x");
+  Start();
+  Press(Key::Ctrl('X'));
+  Run();
+  EXPECT_FALSE(std::filesystem::exists(dir / "Tafel.Idx"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "DEC.DAT"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "keep.tt"));
+  EXPECT_TRUE(app.quitting());
+  EXPECT_EQ(app.settings().desktop_color, colors::kBlack);
+  EXPECT_EQ(app.settings().desktop_fill, ' ');
+}
+
+}  // namespace
+}  // namespace kinfold::testing
