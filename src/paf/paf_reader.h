@@ -73,10 +73,11 @@ enum class PafFiles {
   kAll,                  // also MARR2.DAT: the person lookup and the family walks
 };
 
-// Reads the PAF files of one DataSet by record number. The files are read whole
-// when the reader is opened and never written. A record that does not lie
-// wholly inside its file (a link past the end, or the partial record at the
-// end) reads as all zeros.
+// Reads the PAF files of one DataSet by record number. The files are read into
+// memory when the reader is opened (INDIV2.DAT whole, the other two as far as
+// a 16-bit link reaches) and never written. A record that does not lie wholly
+// inside its file (a link past the end, or the partial record at the end)
+// reads as all zeros.
 class PafReader {
  public:
   PafReader() = default;
