@@ -245,15 +245,28 @@ DirListBox::DirListBox(Container& container, std::string name, int index)
   set_model(&rows_);
 }
 
-Status DirListBox::set_path(std::string path) {
-  FileSystemView& fs = app().file_system();
+namespace {
+
+// The absolute path a list moves to: empty means the current directory, a
+// relative one is taken from where the list stands. Fails when it cannot be
+// read, so the list stays where it was.
+Result<std::string> ReadablePath(FileSystemView& fs, const std::string& current,
+                                 std::string path) {
   if (path.empty()) path = fs.CurrentDirectory();
-  if (path.front() != '/') path = JoinDir(path_.empty() ? fs.CurrentDirectory() : path_, path);
+  if (path.front() != '/') path = JoinDir(current.empty() ? fs.CurrentDirectory() : current, path);
   path = Normalize(std::move(path));
   auto listing = fs.List(path);
   if (!listing.ok()) return listing.error();
-  bool changed = path != path_;
-  path_ = path;
+  return path;
+}
+
+}  // namespace
+
+Status DirListBox::set_path(std::string path) {
+  Result<std::string> target = ReadablePath(app().file_system(), path_, std::move(path));
+  if (!target.ok()) return target.error();
+  bool changed = *target != path_;
+  path_ = std::move(*target);
   Rebuild();
   if (changed && on_change) on_change();
   return Status();
@@ -360,14 +373,10 @@ FileListBox::FileListBox(Container& container, std::string name, int index)
 }
 
 Status FileListBox::set_path(std::string path) {
-  FileSystemView& fs = app().file_system();
-  if (path.empty()) path = fs.CurrentDirectory();
-  if (path.front() != '/') path = JoinDir(path_.empty() ? fs.CurrentDirectory() : path_, path);
-  path = Normalize(std::move(path));
-  auto listing = fs.List(path);
-  if (!listing.ok()) return listing.error();
-  bool changed = path != path_;
-  path_ = path;
+  Result<std::string> target = ReadablePath(app().file_system(), path_, std::move(path));
+  if (!target.ok()) return target.error();
+  bool changed = *target != path_;
+  path_ = std::move(*target);
   Refresh();
   if (changed && on_path_change) on_path_change();
   return Status();
