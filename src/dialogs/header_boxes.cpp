@@ -2,6 +2,7 @@
 
 #include "dialogs/enter_advance.h"
 #include "document/entry_fields.h"
+#include "forms/form.h"
 
 namespace kinfold {
 
@@ -48,6 +49,22 @@ void HeaderBoxes::Write() {
 void HeaderBoxes::FocusSelectedSlot() {
   const int box = main_.SlotList().list_index() - first_slot_;
   if (box >= 0 && box < static_cast<int>(boxes_.size())) boxes_[box]->SetFocus();
+}
+
+void HeaderBoxes::Attach(Form& form, int left) {
+  for (std::size_t i = 0; i < boxes_.size(); ++i) {
+    boxes_[i]->Move(static_cast<int>(i) + 1, left, 1, 42);
+    StyleStackedBox(*boxes_[i]);
+  }
+  ok_.on_click = [this, &form] {
+    Write();
+    form.Unload();
+  };
+  cancel_.set_caption("Cancel");
+  cancel_.set_cancel(true);
+  cancel_.on_click = [&form] { form.Unload(); };
+  form.on_load = [this] { Fill(); };
+  form.on_paint = [this] { FocusSelectedSlot(); };
 }
 
 int SlotForCode(MainWindowAccess& main, std::string_view code, int own_slot) {

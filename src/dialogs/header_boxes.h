@@ -24,6 +24,12 @@ class HeaderBoxes {
   // other selection leaves it where it is.
   void FocusSelectedSlot();
 
+  // Lays the boxes out one a row from row 1, at `left`, 42 columns wide, and
+  // gives the form its behaviour: the boxes filled on load, the focus put in
+  // the selected slot's box whenever it is drawn, OK writing every slot and
+  // closing, Cancel (Esc) closing without a change.
+  void Attach(Form& form, int left);
+
  private:
   // Enter moves down the boxes to the OK button; Down does the same and Up
   // goes back, from the first box to Cancel, both when the key is released.
