@@ -2,7 +2,9 @@
 # Complete generation of a synthetic DataSet of 65,535 individuals from the
 # menu of kinfold in tmux (from the confirming key until the lines are on the
 # screen), against `tafel generate complete` on the same data as a whole
-# process; medians of 7 runs each.
+# process; medians of 7 runs each. The same confirmation answered No, which
+# runs nothing, gives what a key and a redraw cost through tmux; the run's
+# own time is the difference.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 kinfold=$build/src/app/kinfold
@@ -22,23 +24,38 @@ wait_for() { until pane | grep -q -- "$1"; do :; done; }
 ms() { echo $(( ($2 - $1) / 1000000 )); }
 median() { printf '%s\n' "$@" | sort -n | sed -n 4p; }
 
-menu=()
-for run in 1 2 3 4 5 6 7; do
+# One session: the confirmation, answered with `answer`; prints the time from
+# that key until the screen shows the outcome.
+session() {
+  local answer=$1 run=$2
   # A server of its own each run: a new one on a socket just closed may not start.
-  socket="kinfold-bench-$$-$run"
+  socket="kinfold-bench-$$-$answer-$run"
+  rm -f "$work/run/Tafel.Idx"
   tmux -L "$socket" -f /dev/null new-session -d -s bench -x 80 -y 25 -c "$work/run" "$kinfold"
   wait_for "Default Data Set: "
   tmux -L "$socket" send-keys -t bench C-c
   wait_for "COMPLETE GENERATION"
+  local start end s
   start=$(date +%s%N)
-  tmux -L "$socket" send-keys -t bench y
-  # Done when the box is gone and the first data line stands in row 13.
-  until s=$(pane) && ! grep -q -e "GENERATING TAFEL" -e "COMPLETE GENERATION" <<<"$s" &&
-        sed -n 14p <<<"$s" | grep -q '^│[A-Z]'; do :; done
+  tmux -L "$socket" send-keys -t bench "$answer"
+  if [ "$answer" = y ]; then
+    # Done when the box is gone and the first data line stands in row 13.
+    until s=$(pane) && ! grep -q -e "GENERATING TAFEL" -e "COMPLETE GENERATION" <<<"$s" &&
+          sed -n 14p <<<"$s" | grep -q '^│[A-Z]'; do :; done
+  else
+    until ! pane | grep -q "COMPLETE GENERATION"; do :; done
+  fi
   end=$(date +%s%N)
-  menu+=("$(ms "$start" "$end")")
+  ms "$start" "$end"
   tmux -L "$socket" kill-server
   socket=""
+}
+
+menu=()
+base=()
+for run in 1 2 3 4 5 6 7; do
+  menu+=("$(session y "$run")")
+  base+=("$(session n "$run")")
 done
 
 cli=()
@@ -51,6 +68,9 @@ for run in 1 2 3 4 5 6 7; do
 done
 
 m=$(median "${menu[@]}")
+b=$(median "${base[@]}")
 c=$(median "${cli[@]}")
-echo "complete generation of 65,535 individuals: from the menu ${m} ms (runs: ${menu[*]}), " \
-     "tafel generate complete ${c} ms (runs: ${cli[*]}), ratio $(echo "scale=2; $m / $c" | bc)"
+echo "complete generation of 65,535 individuals from the menu: ${m} ms (runs: ${menu[*]})"
+echo "  a key and a redraw through tmux alone: ${b} ms (runs: ${base[*]})"
+echo "  the run itself: $((m - b)) ms; tafel generate complete: ${c} ms (runs: ${cli[*]});" \
+     "ratio $(echo "scale=2; ($m - $b) / $c" | bc)"

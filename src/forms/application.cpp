@@ -1,5 +1,7 @@
 #include "forms/application.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -7,8 +9,22 @@
 
 namespace kinfold {
 
-Application::Application(Backend& backend)
-    : backend_(&backend), clock_([] { return std::chrono::steady_clock::now(); }) {}
+namespace {
+
+// The throttle of RefreshNow asks for the time once per progress text, tens of
+// thousands of times a run: the coarse monotonic clock answers in a few
+// nanoseconds, and its resolution of a few milliseconds is far finer than
+// the refresh interval.
+std::chrono::steady_clock::time_point CoarseNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return std::chrono::steady_clock::time_point(std::chrono::seconds(ts.tv_sec) +
+                                               std::chrono::nanoseconds(ts.tv_nsec));
+}
+
+}  // namespace
+
+Application::Application(Backend& backend) : backend_(&backend), clock_(CoarseNow) {}
 
 Application::~Application() {
   // Later forms may hold references to earlier ones (a dialog to the main

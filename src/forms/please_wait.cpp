@@ -51,6 +51,15 @@ void SetPleaseWaitText(Application& app, std::string_view text) {
   app.RefreshNow();
 }
 
+std::function<void(std::string_view)> PleaseWaitTextSink(Application& app) {
+  PleaseWaitBox* box = app.Find<PleaseWaitBox>();
+  return [&app, box](std::string_view text) {
+    if (box == nullptr) return;
+    box->Label1.SetText(text);
+    app.RefreshNow();
+  };
+}
+
 void HidePleaseWait(Application& app) {
   if (PleaseWaitBox* box = app.Find<PleaseWaitBox>()) box->Unload();
   app.RefreshNow();

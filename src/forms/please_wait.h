@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ class Application;
 void ShowPleaseWait(Application& app, const std::string& title, const std::string& text, int width);
 // Replaces the text of the shown box; nothing when no box is shown.
 void SetPleaseWaitText(Application& app, std::string_view text);
+// A receiver of the shown box's texts for long work that changes the text
+// once per record: it finds the box once, so each text costs only its copy
+// and the throttle's look at the clock. It serves between ShowPleaseWait and
+// HidePleaseWait inside the one handler that runs the work.
+std::function<void(std::string_view)> PleaseWaitTextSink(Application& app);
 // Unloads the box; nothing when no box is shown.
 void HidePleaseWait(Application& app);
 

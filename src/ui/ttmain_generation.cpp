@@ -65,7 +65,7 @@ void Ttmain::RunGeneration(GenerationKind kind, Rin start) {
     return;
   }
   ShowPleaseWait(app(), "GENERATING TAFEL", "Please wait Generating TAFEL...", 44);
-  ProgressSink progress = [this](std::string_view text) { SetPleaseWaitText(app(), text); };
+  ProgressSink progress = PleaseWaitTextSink(app());
   const std::string data_set = DefaultDataSetPath();
   Status run;
   switch (kind) {
