@@ -1,11 +1,9 @@
 // Each entry dialog as it first shows over the main window, against its
 // golden copy in golden/. Set KINFOLD_UPDATE_GOLDEN=1 to write the copies
 // afresh after a deliberate change of a layout.
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "support/golden.h"
 #include "ui/editing_fixture.h"
 
 namespace kinfold::testing {
@@ -41,14 +39,7 @@ TEST_P(GoldenScreenTest, TheDialogMatchesItsGoldenCopy) {
     OpenLine(0);
   }
   app.Run();
-  const char* root = std::getenv("KINFOLD_SOURCE_DIR");
-  const std::string path =
-      std::string(root ? root : ".") + "/tests/dialogs/golden/" + GetParam().name + ".txt";
-  if (std::getenv("KINFOLD_UPDATE_GOLDEN")) std::ofstream(path) << backend.Text();
-  std::ifstream in(path);
-  std::stringstream golden;
-  golden << in.rdbuf();
-  EXPECT_EQ(backend.Text(), golden.str()) << "golden copy: " << path;
+  ExpectGoldenScreen(backend.Text(), std::string("dialogs/golden/") + GetParam().name + ".txt");
 }
 
 std::string ScreenshotName(const ::testing::TestParamInfo<Screenshot>& param_info) {
