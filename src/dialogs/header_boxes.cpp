@@ -56,15 +56,38 @@ void HeaderBoxes::Attach(Form& form, int left) {
     boxes_[i]->Move(static_cast<int>(i) + 1, left, 1, 42);
     StyleStackedBox(*boxes_[i]);
   }
-  ok_.on_click = [this, &form] {
-    Write();
-    form.Unload();
-  };
-  cancel_.set_caption("Cancel");
-  cancel_.set_cancel(true);
-  cancel_.on_click = [&form] { form.Unload(); };
+  WireOkCancel(form, ok_, cancel_, [this] { Write(); });
   form.on_load = [this] { Fill(); };
   form.on_paint = [this] { FocusSelectedSlot(); };
+}
+
+void WireOkCancel(Form& form, CommandButton& ok, CommandButton& cancel,
+                  std::function<void()> write) {
+  ok.on_click = [&form, write = std::move(write)] {
+    write();
+    form.Unload();
+  };
+  cancel.set_caption("Cancel");
+  cancel.set_cancel(true);
+  cancel.on_click = [&form] { form.Unload(); };
+}
+
+void AttachSingleBox(Form& form, MainWindowAccess& main, TextBox& box, CommandButton& ok,
+                     CommandButton& cancel, std::function<int()> slot,
+                     std::string (*box_text)(std::string_view)) {
+  box.Move(1, 2, 3, 42);
+  box.set_border(true);
+  ok.set_caption("OK");
+  ok.set_default(true);
+  WireOkCancel(form, ok, cancel, [&main, &box, slot] {
+    const int s = slot();
+    main.document().SetHeader(s, TafelDocument::SlotCode(s) + box.text());
+    main.SlotsChanged();
+  });
+  form.on_load = [&main, &box, slot, box_text] {
+    box.set_text(box_text(main.document().Header(slot())));
+    box.SelectAll();
+  };
 }
 
 int SlotForCode(MainWindowAccess& main, std::string_view code, int own_slot) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +43,19 @@ class HeaderBoxes {
   CommandButton& ok_;
   CommandButton& cancel_;
 };
+
+// The buttons every entry dialog has: OK runs `write` and closes the form;
+// Cancel, which also answers Esc, closes it without a change.
+void WireOkCancel(Form& form, CommandButton& ok, CommandButton& cancel,
+                  std::function<void()> write);
+
+// A dialog of one framed box for one slot (name, telephone, software): the
+// box at 1, 2, 3 rows by 42, filled on load from the slot by `box_text` with
+// all of it selected; OK, which answers Enter, writes the code + the box's
+// text. `slot` says which slot, asked at load and again at OK.
+void AttachSingleBox(Form& form, MainWindowAccess& main, TextBox& box, CommandButton& ok,
+                     CommandButton& cancel, std::function<int()> slot,
+                     std::string (*box_text)(std::string_view));
 
 // The slot a single-line dialog of `code` ("N ", "T ") edits: the slot
 // selected in the main window when it carries that code, else `own_slot`. A

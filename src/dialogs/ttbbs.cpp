@@ -72,14 +72,8 @@ Ttbbs::Ttbbs(Application& app, MainWindowAccess& main) : Form(app, "Ttbbs"), mai
       "information.");
   Command1.Move(10, 54, 3, 10);
   Command1.set_caption("E&xit");
-  Command1.on_click = [this] {
-    Write();
-    Unload();
-  };
   Command2.Move(13, 54, 3, 10);
-  Command2.set_caption("Cancel");
-  Command2.set_cancel(true);
-  Command2.on_click = [this] { Unload(); };
+  WireOkCancel(*this, Command1, Command2, [this] { Write(); });
 
   Text1.on_key_press = [this](int& key) {
     if (key == kCharEnter) {

@@ -53,14 +53,8 @@ Ttdisk::Ttdisk(Application& app, MainWindowAccess& main) : Form(app, "Ttdisk"), 
   Label6.set_caption("Optional.  It is included to enable exchange of diskettes with others.");
   Command1.Move(7, 46, 3, 10);
   Command1.set_caption("OK");
-  Command1.on_click = [this] {
-    Write();
-    Unload();
-  };
   Command2.Move(10, 46, 3, 10);
-  Command2.set_caption("Cancel");
-  Command2.set_cancel(true);
-  Command2.on_click = [this] { Unload(); };
+  WireOkCancel(*this, Command1, Command2, [this] { Write(); });
 
   EnterMovesTo(Option1, Text1);
   EnterMovesTo(Option2, Text1);

@@ -1,6 +1,7 @@
 #include "dialogs/ttsurnam.h"
 
 #include "dialogs/enter_advance.h"
+#include "dialogs/header_boxes.h"
 
 namespace kinfold {
 namespace {
@@ -28,14 +29,8 @@ Ttsurnam::Ttsurnam(Application& app, MainWindowAccess& main) : Form(app, "Ttsurn
   LayOut(latest_, 9, "Latest Ancestor");
   Command1.Move(1, 64, 3, 10);
   Command1.set_caption("E&xit");
-  Command1.on_click = [this] {
-    Store();
-    Unload();
-  };
   Command2.Move(5, 64, 3, 10);
-  Command2.set_caption("Cancel");
-  Command2.set_cancel(true);
-  Command2.on_click = [this] { Unload(); };
+  WireOkCancel(*this, Command1, Command2, [this] { Store(); });
   Label8.Move(14, 2, 5, 60);
   Label8.set_border(true);
   Label8.set_caption(
