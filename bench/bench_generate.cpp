@@ -10,7 +10,7 @@
 
 #include "document/tafel_document.h"
 #include "generate/generation.h"
-#include "paf/person_lookup.h"
+#include "family/person_lookup.h"
 #include "support/paf_builder.h"
 
 namespace kinfold {

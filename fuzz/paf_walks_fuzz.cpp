@@ -10,7 +10,7 @@
 #include <string>
 
 #include "generate/generation.h"
-#include "paf/person_lookup.h"
+#include "family/person_lookup.h"
 
 namespace {
 

@@ -14,9 +14,9 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: tafel soundex NAME...\n"
     "       tafel normalize IN.TT [-o OUT.TT]\n"
-    "       tafel generate complete|ancestors RIN|descendants RIN [--dataset DIR]\n"
+    "       tafel generate complete|ancestors RIN|descendants RIN [--dataset DIR|FILE.ged]\n"
     "                      [--into IN.TT] [-o OUT.TT] [--not-added FILE]\n"
-    "       tafel person TEXT [--dataset DIR]\n"
+    "       tafel person TEXT [--dataset DIR|FILE.ged]\n"
     "       tafel datasets [--root DIR]\n"
     "       tafel --help | --version\n"
     "\n"

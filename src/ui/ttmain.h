@@ -64,7 +64,7 @@ class Ttmain : public Form, public MainWindowAccess {
   void ShowDataSetSettings();
   // Shows the progress box, runs one generation and brings the lists and the
   // Edit menu up to date.
-  void RunGeneration(GenerationKind kind, Rin start);
+  void RunGeneration(GenerationKind kind, std::uint32_t start);
   void Exit();
 
   ListBox List1{*this, "List1"};

@@ -1,11 +1,11 @@
 // The main window's generation, printing and data set commands.
 #include "document/startup.h"
 #include "document/tafel_file.h"
+#include "family/person_lookup.h"
 #include "generate/generation.h"
 #include "host/files.h"
 #include "host/printer.h"
 #include "paf/pafrin.h"
-#include "paf/person_lookup.h"
 #include "settings/setup_ini.h"
 #include "ui/printout.h"
 #include "ui/ttmain.h"
@@ -54,10 +54,12 @@ void Ttmain::GenerateFromPerson(GenerationKind kind) {
   app().Load<Pafrin>(*this, DefaultDataSetPath()).ShowModal();
   if (tag().empty()) return;
   // The same record number the dialog showed: the unsigned value of the text.
-  RunGeneration(kind, RinFromRecordText(tag()));
+  const NumberRule rule =
+      IsGedcomDataSet(DefaultDataSetPath()) ? NumberRule::kWide : NumberRule::kRin;
+  RunGeneration(kind, NumberFromRecordText(tag(), rule));
 }
 
-void Ttmain::RunGeneration(GenerationKind kind, Rin start) {
+void Ttmain::RunGeneration(GenerationKind kind, std::uint32_t start) {
   // Without a default the run would read whatever the current directory
   // holds; it is refused instead.
   if (!HasDefaultDataSet()) {
@@ -69,8 +71,12 @@ void Ttmain::RunGeneration(GenerationKind kind, Rin start) {
   const std::string data_set = DefaultDataSetPath();
   Status run;
   switch (kind) {
-    case GenerationKind::kComplete: run = GenerateComplete(data_set, doc_, progress); break;
-    case GenerationKind::kAncestors: run = GenerateAncestors(data_set, start, doc_, progress); break;
+    case GenerationKind::kComplete:
+      run = GenerateComplete(data_set, doc_, progress);
+      break;
+    case GenerationKind::kAncestors:
+      run = GenerateAncestors(data_set, start, doc_, progress);
+      break;
     case GenerationKind::kDescendants:
       run = GenerateDescendants(data_set, start, doc_, progress);
       break;
