@@ -53,13 +53,13 @@ std::uint32_t XrefNumber(std::string_view xref) {
 // remembered, so a file of one kind of line end is scanned once.
 class LineCursor {
  public:
-  explicit LineCursor(std::string_view text) : text_(text) {}
+  explicit LineCursor(std::string_view text) : text_(text), lf_(Find('\n')), cr_(Find('\r')) {}
 
   bool Next(std::string_view& line, std::size_t& offset) {
     if (pos_ >= text_.size()) return false;
-    if (lf_ != std::string_view::npos && lf_ < pos_) lf_ = Find('\n');
-    if (cr_ != std::string_view::npos && cr_ < pos_) cr_ = Find('\r');
-    const std::size_t end = std::min({lf_, cr_, text_.size()});
+    if (lf_ < pos_) lf_ = Find('\n');
+    if (cr_ < pos_) cr_ = Find('\r');
+    const std::size_t end = std::min(lf_, cr_);
     line = text_.substr(pos_, end - pos_);
     offset = pos_;
     pos_ = end + 1;
@@ -72,13 +72,13 @@ class LineCursor {
   std::size_t Find(char c) const {
     const void* hit = std::memchr(text_.data() + pos_, c, text_.size() - pos_);
     return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data())
-               : std::string_view::npos - 1;
+               : text_.size();
   }
 
   std::string_view text_;
   std::size_t pos_ = 0;
-  std::size_t lf_ = 0;  // before pos_: looked up on the first line
-  std::size_t cr_ = 0;
+  std::size_t lf_;  // the next LF at or after pos_, or past the end
+  std::size_t cr_;
 };
 
 struct ParsedLine {
