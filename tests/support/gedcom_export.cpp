@@ -77,6 +77,7 @@ std::string ExportGedcom(const PafReader& reader) {
           if (level != 0) place += ", ";
           place += Text(reader.ReadNameText(r.birth_place[level]));
         }
+        while (place.back() == ' ') place.pop_back();
         Line(out, "2 PLAC " + place);
       }
     }
