@@ -11,6 +11,8 @@
 #include <set>
 #include <utility>
 
+#include "family/family_database.h"
+#include "gedcom/gedcom_reader.h"
 #include "host/files.h"
 #include "host/lines.h"
 
@@ -65,29 +67,49 @@ void WriteDataSetEntry(std::string& text, std::string_view path) {
   // A directory name may hold a line end here, which would split the entry
   // into lines of its own making.
   if (path.find_first_of("\r\n") != std::string_view::npos) return;
+  if (IsGedcomDataSet(path)) {
+    const std::optional<std::uint32_t> individuals = CountGedcomIndividuals(path);
+    if (!individuals || *individuals == 0) return;
+    text += DataSetEntryLine(path, std::to_string(*individuals), false);
+    text += kLineEnd;
+    return;
+  }
   const std::optional<std::uint16_t> count = DataSetCount(path);
   if (!count || *count == 0) return;
   text += DataSetEntryLine(path, std::to_string(*count), false);
   text += kLineEnd;
 }
 
-std::vector<std::string> ListSubdirectories(std::string_view directory,
-                                            std::optional<std::uint64_t> device) {
-  std::vector<std::string> names;
+std::vector<SearchEntry> ListSearchEntries(std::string_view directory,
+                                           std::optional<std::uint64_t> device) {
+  std::vector<SearchEntry> entries;
   const std::string dir = WithSeparator(directory);
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return names;
+  if (d == nullptr) return entries;
   while (dirent* entry = readdir(d)) {
     const std::string_view name(entry->d_name);
     if (name.empty() || name.front() == '.') continue;
     struct stat st;
     if (lstat((dir + std::string(name)).c_str(), &st) != 0) continue;
-    if (!S_ISDIR(st.st_mode)) continue;
-    if (device && static_cast<std::uint64_t>(st.st_dev) != *device) continue;
-    names.emplace_back(name);
+    if (S_ISDIR(st.st_mode)) {
+      if (device && static_cast<std::uint64_t>(st.st_dev) != *device) continue;
+      entries.push_back({std::string(name), true});
+    } else if (S_ISREG(st.st_mode) && IsGedcomDataSet(name)) {
+      entries.push_back({std::string(name), false});
+    }
   }
   closedir(d);
-  std::sort(names.begin(), names.end());
+  std::sort(entries.begin(), entries.end(),
+            [](const SearchEntry& a, const SearchEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+std::vector<std::string> ListSubdirectories(std::string_view directory,
+                                            std::optional<std::uint64_t> device) {
+  std::vector<std::string> names;
+  for (SearchEntry& entry : ListSearchEntries(directory, device)) {
+    if (entry.is_directory) names.push_back(std::move(entry.name));
+  }
   return names;
 }
 
@@ -131,8 +153,12 @@ SearchResult FindDataSets(std::string_view root, const SearchProgress& progress)
   while (!queue.empty()) {
     const std::string dir = std::move(queue.front());
     queue.pop_front();
-    for (const std::string& name : ListSubdirectories(dir, device)) {
-      const std::string path = dir + name;
+    for (const SearchEntry& entry : ListSearchEntries(dir, device)) {
+      const std::string path = dir + entry.name;
+      if (!entry.is_directory) {
+        WriteDataSetEntry(result.settings_text, path);
+        continue;
+      }
       if (progress && !progress(path + " ...")) {
         result.stopped = true;
         return result;
