@@ -18,16 +18,19 @@ class GenerationTest : public MainWindowTest {
  protected:
   GenerationTest() {
     PafBuilder paf;
-    const char* surnames[] = {"SMITH",  "JONES",  "ADAMS",  "BAKER", "CLARK",  "DAVIS",
-                              "EVANS",  "FISHER", "GREEN",  "HILL",  "IRWIN",  "JAMES"};
+    const char* surnames[] = {"SMITH", "JONES",  "ADAMS", "BAKER", "CLARK", "DAVIS",
+                              "EVANS", "FISHER", "GREEN", "HILL",  "IRWIN", "JAMES"};
     int year = 1800;
     for (const char* s : surnames) {
       paf.Add({.surname = s, .given = {"JOHN"}, .sex = 'M', .birth = MakePafDate(year++)});
     }
     paf.Individual(2).sex = 'F';
-    paf.Add({.surname = "SMITH", .given = {"ANNA", "MARIA", "LUISA"}, .sex = 'F',
-             .birth = MakePafDate(1850), .place = {"", "Kent", "", ""}});  // Rin 13
-    paf.Add({.surname = "BROWN", .given = {"TOM"}});                       // Rin 14
+    paf.Add({.surname = "SMITH",
+             .given = {"ANNA", "MARIA", "LUISA"},
+             .sex = 'F',
+             .birth = MakePafDate(1850),
+             .place = {"", "Kent", "", ""}});         // Rin 13
+    paf.Add({.surname = "BROWN", .given = {"TOM"}});  // Rin 14
     paf.AddMarriage(1, 2, {13});
     paf.AddAt(40000, {.surname = "FARLEY", .given = {"FRED"}, .birth = MakePafDate(1880)});
     paf.AddMarriage(0, 13, {40000});
@@ -40,8 +43,8 @@ class GenerationTest : public MainWindowTest {
                                  (with_default ? "*" : "") + "," + count_ + "\r\n");
   }
   void AddFiveLines() {
-    doc().AddLines({"A000 0000 0000 A", "B000 0000 0000 B", "C000 0000 0000 C",
-                    "D000 0000 0000 D", "E000 0000 0000 E"});
+    doc().AddLines({"A000 0000 0000 A", "B000 0000 0000 B", "C000 0000 0000 C", "D000 0000 0000 D",
+                    "E000 0000 0000 E"});
     UpdateCountLine(doc());
     main->LinesChanged();
   }
@@ -135,9 +138,9 @@ TEST_F(GenerationTest, RecordNumbersAbove32767GenerateFromThatIndividual) {
   Run();
   EXPECT_EQ(main->tag(), "40000");
   // FARLEY, his mother ANNA SMITH and her parents.
-  EXPECT_EQ(doc().Lines(), (std::vector<std::string>{"F640 1880 1880 FARLEY",
-                                                     "J520 1801 1801 JONES",
-                                                     "S530 1800 1850 SMITH/Kent"}));
+  EXPECT_EQ(doc().Lines(),
+            (std::vector<std::string>{"F640 1880 1880 FARLEY", "J520 1801 1801 JONES",
+                                      "S530 1800 1850 SMITH/Kent"}));
   EXPECT_EQ(doc().Header(19), "Z 3 Kinfold Generator and Editor");
 }
 
@@ -150,7 +153,7 @@ TEST_F(GenerationTest, CancellingThePersonAfterTheSettingsChangesNothing) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->List1.ListCount(), 1);
   });
-  backend.Click(3, 3);  // the settings' control box: nothing chosen
+  backend.Click(3, 3);   // the settings' control box: nothing chosen
   Press(keys::kEscape);  // then the person dialog's Cancel
   Run();
   EXPECT_EQ(doc().LineCount(), 0u);
@@ -177,8 +180,10 @@ TEST_F(GenerationTest, TheSettingsListTheDataSetsAndOkWritesTheChoice) {
   Press(keys::kReturn);
   Run();
   EXPECT_EQ(app.Find<SetupINI>(), nullptr);
-  EXPECT_EQ(dir.Read("KINFOLD.INI"), "[DataLocations]\r\nDataFileLocation=/old/,87\r\n"
-                                     "DataFileLocation=" + dir.path() + "/paf/*," + count_ + "\r\n");
+  EXPECT_EQ(dir.Read("KINFOLD.INI"),
+            "[DataLocations]\r\nDataFileLocation=/old/,87\r\n"
+            "DataFileLocation=" +
+                dir.path() + "/paf/*," + count_ + "\r\n");
   EXPECT_EQ(main->DefaultDataSetPath(), dir.path() + "/paf/");
 }
 
@@ -226,6 +231,58 @@ TEST_F(GenerationTest, ADataSetThatCannotBeOpenedIsShownAndChangesNothing) {
     EXPECT_TRUE(backend.Shows("GENERATING TAFEL"));
     EXPECT_TRUE(backend.Shows("gone/INDIV2.DAT: No such file or")) << backend.Text();
     EXPECT_FALSE(backend.Shows("Please wait Generating TAFEL..."));
+  });
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(doc().LineCount(), 5u);
+}
+
+// A GEDCOM file as the default DataSet: numbers past 65535 stand as typed.
+TEST_F(GenerationTest, AGedcomDataSetIsChosenShownAndGeneratedFrom) {
+  dir.Write("tree.ged",
+            "0 HEAD\n1 CHAR UTF-8\n"
+            "0 @I100000@ INDI\n1 NAME Fred /FARLEY/\n1 SEX M\n1 BIRT\n2 DATE 1880\n"
+            "2 PLAC Town, Kent, England, UK\n1 FAMC @F1@\n"
+            "0 @I7@ INDI\n1 NAME Anna Maria /SMITH/\n1 SEX F\n1 BIRT\n2 DATE 12 MAY 1850\n"
+            "1 FAMS @F1@\n"
+            "0 @F1@ FAM\n1 WIFE @I7@\n1 CHIL @I100000@\n");
+  dir.Write("KINFOLD.INI",
+            "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/tree.ged*,2\r\n");
+  Start();
+  EXPECT_TRUE(backend.Shows("tree.ged")) << backend.Text();
+  Press(Key::Ctrl('A'));
+  Type("100000");
+  Check([&] {
+    Pafrin* p = app.Find<Pafrin>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Text1.text(), "100000");
+    EXPECT_EQ(p->Text2.text(), "FARLEY");
+    EXPECT_EQ(p->Text4.text(), "Fred");
+    EXPECT_EQ(p->Label3.caption(), "1880");
+    EXPECT_EQ(p->Label4.caption(), "Town, Kent, England, UK");
+    EXPECT_EQ(p->Label6.caption(), "Anna Maria SMITH-7");
+  });
+  Press(keys::kReturn);
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(main->tag(), "100000");
+  EXPECT_EQ(doc().Lines(),
+            (std::vector<std::string>{"F640 1880 1880 FARLEY\\Kent, England, UK/Kent, England, UK",
+                                      "S530 1850 1850 SMITH"}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "EOL.DAT"));
+}
+
+TEST_F(GenerationTest, AGedcomFileThatIsNoneIsShownAndChangesNothing) {
+  dir.Write("tafel.ged", "N Ann Example\r\nB260 1800 1860 BAKER\r\n");
+  dir.Write("KINFOLD.INI",
+            "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/tafel.ged*,2\r\n");
+  Start();
+  AddFiveLines();
+  Press(Key::Ctrl('C'));
+  Press(Key::Char('Y'));
+  Check([&] {
+    EXPECT_TRUE(backend.Shows("GENERATING TAFEL"));
+    EXPECT_TRUE(backend.Shows("not a GEDCOM file")) << backend.Text();
   });
   Press(keys::kReturn);
   Run();
