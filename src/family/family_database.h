@@ -16,7 +16,7 @@ using FamilyId = std::uint32_t;
 // of children; 0 ends the list.
 using ListPosition = std::uint32_t;
 
-enum class Sex { kMale, kFemale, kUnknown };
+enum class Sex : std::uint8_t { kMale, kFemale, kUnknown };
 
 // How a typed record number reads: as a PAF Rin (16 bits, a number above
 // 65536 reading as 1) or as any 32-bit number.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 #include "gedcom/gedcom_date.h"
@@ -125,11 +126,84 @@ std::optional<ParsedLine> ParseLine(std::string_view line) {
 
 }  // namespace
 
-// Reads the records into a reader in one pass over the lines; pointers wait
-// as xref texts until every record is known.
+// The xrefs of the records: open addressing over views into the file's
+// text, so a million records cost a few flat arrays and no allocation each.
+class XrefTable {
+ public:
+  explicit XrefTable(std::string_view text) : text_(text) { slots_.resize(1 << 10); }
+
+  // Adds an xref standing at offset; false when it is there already.
+  bool Insert(std::uint32_t offset, std::uint32_t length, std::uint32_t value) {
+    if ((count_ + 1) * 10 > slots_.size() * 7) Grow();
+    const std::uint32_t hash = Hash(offset, length);
+    Slot& slot = Probe(hash, offset, length);
+    if (slot.value != 0) return false;
+    slot = {hash, offset, length, value};
+    ++count_;
+    return true;
+  }
+
+  // The value of an xref, 0 when there is none.
+  std::uint32_t Find(std::uint32_t offset, std::uint32_t length) {
+    return Probe(Hash(offset, length), offset, length).value;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    std::uint32_t value = 0;  // 0 marks an empty slot
+  };
+
+  std::uint32_t Hash(std::uint32_t offset, std::uint32_t length) const {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text_.substr(offset, length)));
+  }
+
+  Slot& Probe(std::uint32_t hash, std::uint32_t offset, std::uint32_t length) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.value == 0) return slot;
+      if (slot.hash == hash && slot.length == length &&
+          std::memcmp(text_.data() + slot.offset, text_.data() + offset, length) == 0) {
+        return slot;
+      }
+    }
+  }
+
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.value == 0) continue;
+      std::size_t i = slot.hash & mask;
+      while (slots_[i].value != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::string_view text_;
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+struct TransparentHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using TextIds = std::unordered_map<std::string, std::uint32_t, TransparentHash, std::equal_to<>>;
+
+// Reads the records into a reader in one pass over the lines. A pointer is
+// kept as 1 + the offset of its xref text until every record is known.
 class GedcomParser {
  public:
-  explicit GedcomParser(GedcomReader& reader) : r_(reader), text_(reader.text_.bytes) {}
+  GedcomParser(GedcomReader& reader, GedcomTexts texts)
+      : r_(reader),
+        text_(reader.text_.bytes),
+        xrefs_(text_),
+        display_(texts == GedcomTexts::kDisplay) {}
 
   void Run() {
     LineCursor lines(text_);
@@ -156,23 +230,20 @@ class GedcomParser {
  private:
   enum class Kind { kOther, kIndividual, kFamily };
   enum class Event { kNone, kBirth, kChristening, kOther };
-  enum class Field { kParents, kHusband, kWife };
-  struct Pending {
-    Field field;
-    std::uint32_t index;  // of the person or family
-    std::string_view xref;
-  };
-  struct PendingList {
-    std::vector<std::uint32_t>* list;
-    std::size_t index;
-    std::string_view xref;
-    bool family;
-  };
 
   GedcomReader::Person& person() { return r_.people_.back(); }
-  std::uint32_t PersonIndex() const { return static_cast<std::uint32_t>(r_.people_.size() - 1); }
-  std::uint32_t FamilyIndex() const { return static_cast<std::uint32_t>(r_.families_.size() - 1); }
   GedcomReader::Family& family() { return r_.families_.back(); }
+
+  std::uint32_t OffsetOf(std::string_view part) const {
+    return static_cast<std::uint32_t>(part.data() - text_.data());
+  }
+
+  // 1 + the offset of the xref a pointer value names; 0 when it names none.
+  std::uint32_t PendingPointer(std::string_view value) const {
+    const std::optional<std::string_view> xref = PointerXref(value);
+    if (!xref || xref->find('@') != std::string_view::npos) return 0;
+    return OffsetOf(*xref) + 1;
+  }
 
   void StartRecord(const ParsedLine& p) {
     kind_ = Kind::kOther;
@@ -181,7 +252,10 @@ class GedcomParser {
     const std::uint32_t id =
         static_cast<std::uint32_t>(is_family ? r_.families_.size() : r_.people_.size());
     if (id >= kFamilyBit) return;
-    if (!xrefs_.emplace(p.xref, is_family ? (id | kFamilyBit) : id).second) return;
+    if (!xrefs_.Insert(OffsetOf(p.xref), static_cast<std::uint32_t>(p.xref.size()),
+                       is_family ? (id | kFamilyBit) : id)) {
+      return;
+    }
     if (is_family) {
       kind_ = Kind::kFamily;
       r_.families_.emplace_back();
@@ -190,10 +264,11 @@ class GedcomParser {
     } else {
       kind_ = Kind::kIndividual;
       r_.people_.emplace_back();
-      person_xrefs_.push_back(p.xref);
+      numbers_.push_back(XrefNumber(p.xref));
       seen_name_ = seen_sex_ = seen_birth_ = seen_famc_ = false;
       birth_year_ = christening_year_ = 0;
-      birth_date_ = christening_date_ = birth_place_ = christening_place_ = GedcomReader::kNone;
+      name_ = birth_date_ = christening_date_ = GedcomReader::kNone;
+      birth_place_ = christening_place_ = {};
       families_start_ = r_.family_lists_.size();
     }
     event_ = Event::kNone;
@@ -203,8 +278,12 @@ class GedcomParser {
     if (kind_ == Kind::kIndividual) {
       GedcomReader::Person& who = person();
       who.birth_year = static_cast<std::int16_t>(birth_year_ ? birth_year_ : christening_year_);
-      who.date = birth_year_ || !christening_year_ ? birth_date_ : christening_date_;
-      who.place = birth_place_ != GedcomReader::kNone ? birth_place_ : christening_place_;
+      who.place = PlaceId(birth_place_.data() ? birth_place_ : christening_place_);
+      if (display_) {
+        r_.name_offsets_.push_back(name_);
+        r_.date_offsets_.push_back(birth_year_ || !christening_year_ ? birth_date_
+                                                                     : christening_date_);
+      }
       if (r_.family_lists_.size() > families_start_) {
         who.families = static_cast<std::uint32_t>(families_start_);
         r_.family_lists_.push_back(GedcomReader::kNone);
@@ -223,7 +302,7 @@ class GedcomParser {
       event_date_seen_ = event_place_seen_ = false;
       if (p.tag == "NAME" && !seen_name_) {
         seen_name_ = true;
-        who.name = value_at;
+        name_ = value_at;
         who.surname_key = SurnameKey(p.value);
       } else if (p.tag == "SEX" && !seen_sex_) {
         seen_sex_ = true;
@@ -238,13 +317,10 @@ class GedcomParser {
         event_ = Event::kChristening;
       } else if (p.tag == "FAMC" && !seen_famc_) {
         seen_famc_ = true;
-        if (auto xref = PointerXref(p.value))
-          pending_.push_back({Field::kParents, PersonIndex(), *xref});
+        who.parents = PendingPointer(p.value);
       } else if (p.tag == "FAMS") {
-        if (auto xref = PointerXref(p.value)) {
-          pending_lists_.push_back({&r_.family_lists_, r_.family_lists_.size(), *xref, true});
-          r_.family_lists_.push_back(0);
-        }
+        if (const std::uint32_t pointer = PendingPointer(p.value))
+          r_.family_lists_.push_back(pointer);
       }
       return;
     }
@@ -263,28 +339,24 @@ class GedcomParser {
       event_place_seen_ = true;
       if (Trim(p.value).empty()) return;
       if (event_ == Event::kBirth) {
-        birth_place_ = value_at;
-      } else if (christening_place_ == GedcomReader::kNone) {
-        christening_place_ = value_at;
+        birth_place_ = p.value;
+      } else if (!christening_place_.data()) {
+        christening_place_ = p.value;
       }
     }
   }
 
   void FamilyLine(const ParsedLine& p) {
     if (p.level != 1) return;
+    GedcomReader::Family& fam = family();
     if (p.tag == "HUSB" && !seen_husband_) {
       seen_husband_ = true;
-      if (auto xref = PointerXref(p.value))
-        pending_.push_back({Field::kHusband, FamilyIndex(), *xref});
+      fam.husband = PendingPointer(p.value);
     } else if (p.tag == "WIFE" && !seen_wife_) {
       seen_wife_ = true;
-      if (auto xref = PointerXref(p.value))
-        pending_.push_back({Field::kWife, FamilyIndex(), *xref});
+      fam.wife = PendingPointer(p.value);
     } else if (p.tag == "CHIL") {
-      if (auto xref = PointerXref(p.value)) {
-        pending_lists_.push_back({&r_.child_lists_, r_.child_lists_.size(), *xref, false});
-        r_.child_lists_.push_back(0);
-      }
+      if (const std::uint32_t pointer = PendingPointer(p.value)) r_.child_lists_.push_back(pointer);
     }
   }
 
@@ -295,66 +367,85 @@ class GedcomParser {
     const std::size_t slash = name.find('/');
     if (slash == std::string::npos) return 0;
     const std::size_t end = name.find('/', slash + 1);
-    std::string surname(Trim(std::string_view(name).substr(slash + 1, end - slash - 1)));
-    if (surname.size() > kGedcomSurnameWidth) surname.resize(kGedcomSurnameWidth);
+    std::string_view surname = Trim(std::string_view(name).substr(slash + 1, end - slash - 1));
+    surname = surname.substr(0, kGedcomSurnameWidth);
     if (surname.empty()) return 0;
-    auto [it, added] =
-        surname_keys_.emplace(surname, static_cast<std::uint32_t>(r_.surnames_.size()));
-    if (added) r_.surnames_.push_back(std::move(surname));
-    return it->second;
+    return Intern(surname_keys_, surname, r_.surnames_,
+                  [](std::string_view text) { return std::string(text); });
   }
 
-  std::uint32_t Lookup(std::string_view xref, bool family) const {
-    const auto it = xrefs_.find(xref);
-    if (it == xrefs_.end() || ((it->second & kFamilyBit) != 0) != family) return 0;
-    return it->second & ~kFamilyBit;
+  std::uint32_t PlaceId(std::string_view value) {
+    if (!value.data()) return 0;
+    return Intern(place_ids_, value, r_.places_, [this](std::string_view raw) {
+      std::string text;
+      AppendTafelText(raw, r_.text_.charset, text);
+      return SplitPlace(text);
+    });
   }
 
-  // The people and families are all known now: pointers become ids.
+  // The number of a text in ids, adding it (and make(text) to values) when new.
+  template <typename Value, typename Make>
+  static std::uint32_t Intern(TextIds& ids, std::string_view text, std::vector<Value>& values,
+                              Make make) {
+    if (const auto it = ids.find(text); it != ids.end()) return it->second;
+    const auto id = static_cast<std::uint32_t>(values.size());
+    values.push_back(make(text));
+    ids.emplace(std::string(text), id);
+    return id;
+  }
+
+  std::uint32_t Lookup(std::uint32_t pending, bool family) {
+    if (pending == 0) return 0;
+    const std::uint32_t offset = pending - 1;
+    const std::uint32_t length =
+        static_cast<std::uint32_t>(text_.find('@', offset) - offset);  // pointers end in "@"
+    const std::uint32_t value = xrefs_.Find(offset, length);
+    if (value == 0 || ((value & kFamilyBit) != 0) != family) return 0;
+    return value & ~kFamilyBit;
+  }
+
+  // Every record is known now: pointers become ids.
   void Resolve() {
-    for (const Pending& p : pending_) {
-      switch (p.field) {
-        case Field::kParents:
-          r_.people_[p.index].parents = Lookup(p.xref, true);
-          break;
-        case Field::kHusband:
-          r_.families_[p.index].husband = Lookup(p.xref, false);
-          break;
-        case Field::kWife:
-          r_.families_[p.index].wife = Lookup(p.xref, false);
-          break;
-      }
+    for (GedcomReader::Person& who : r_.people_) who.parents = Lookup(who.parents, true);
+    for (GedcomReader::Family& fam : r_.families_) {
+      fam.husband = Lookup(fam.husband, false);
+      fam.wife = Lookup(fam.wife, false);
     }
-    for (const PendingList& p : pending_lists_) (*p.list)[p.index] = Lookup(p.xref, p.family);
-    pending_ = {};
-    pending_lists_ = {};
+    for (std::uint32_t& entry : r_.family_lists_) {
+      if (entry != GedcomReader::kNone) entry = Lookup(entry, true);
+    }
+    for (std::uint32_t& entry : r_.child_lists_) {
+      if (entry != GedcomReader::kNone) entry = Lookup(entry, false);
+    }
   }
 
   void Number() {
-    bool by_xref = true;
-    bool all_equal_ids = true;
-    for (std::size_t id = 1; id < r_.people_.size() && by_xref; ++id) {
-      const std::uint32_t number = XrefNumber(person_xrefs_[id - 1]);
-      if (number == 0 || !r_.ids_by_number_.emplace(number, id).second) by_xref = false;
-      r_.people_[id].number = number;
-      if (number != id) all_equal_ids = false;
+    bool equal_to_ids = true;
+    for (std::size_t i = 0; i < numbers_.size(); ++i) {
+      if (numbers_[i] == 0) return;  // numbered by file order
+      if (numbers_[i] != i + 1) equal_to_ids = false;
     }
-    if (!by_xref || all_equal_ids) {
-      for (std::size_t id = 1; id < r_.people_.size(); ++id) {
-        r_.people_[id].number = static_cast<std::uint32_t>(id);
-      }
-      r_.ids_by_number_ = {};
+    if (equal_to_ids) return;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> by_number(numbers_.size());
+    for (std::size_t i = 0; i < numbers_.size(); ++i) {
+      by_number[i] = {numbers_[i], static_cast<std::uint32_t>(i + 1)};
     }
-    r_.numbered_by_xref_ = by_xref && !all_equal_ids;
+    std::sort(by_number.begin(), by_number.end());
+    for (std::size_t i = 1; i < by_number.size(); ++i) {
+      if (by_number[i].first == by_number[i - 1].first) return;
+    }
+    r_.numbers_ = std::move(numbers_);
+    r_.numbers_.insert(r_.numbers_.begin(), 0);
+    r_.ids_by_number_ = std::move(by_number);
   }
 
   GedcomReader& r_;
   std::string_view text_;
-  std::unordered_map<std::string_view, std::uint32_t> xrefs_;
-  std::unordered_map<std::string, std::uint32_t> surname_keys_;
-  std::vector<std::string_view> person_xrefs_;
-  std::vector<Pending> pending_;
-  std::vector<PendingList> pending_lists_;
+  XrefTable xrefs_;
+  bool display_;
+  TextIds surname_keys_;
+  TextIds place_ids_;
+  std::vector<std::uint32_t> numbers_;  // of the xrefs, by id - 1; 0 when none
   std::string scratch_;
 
   Kind kind_ = Kind::kOther;
@@ -363,48 +454,52 @@ class GedcomParser {
   bool seen_name_ = false, seen_sex_ = false, seen_birth_ = false, seen_famc_ = false;
   bool seen_husband_ = false, seen_wife_ = false;
   int birth_year_ = 0, christening_year_ = 0;
-  std::uint32_t birth_date_ = 0, christening_date_ = 0, birth_place_ = 0, christening_place_ = 0;
+  std::uint32_t name_ = 0, birth_date_ = 0, christening_date_ = 0;
+  std::string_view birth_place_, christening_place_;
   std::size_t families_start_ = 0, child_start_ = 0;
 };
 
-std::optional<GedcomReader> GedcomReader::FromContents(std::string bytes) {
+std::optional<GedcomReader> GedcomReader::FromContents(std::string bytes, GedcomTexts texts) {
   GedcomReader reader;
   reader.text_ = PrepareGedcomText(std::move(bytes));
   // Offsets into the text are 32-bit.
   if (reader.text_.bytes.size() >= kNone) return std::nullopt;
-  GedcomParser(reader).Run();
+  GedcomParser(reader, texts).Run();
   if (reader.people_.size() < 2) return std::nullopt;
+  if (texts == GedcomTexts::kWalks) reader.text_.bytes = std::string();
   return reader;
 }
 
-Result<GedcomReader> GedcomReader::Open(std::string_view path) {
+Result<GedcomReader> GedcomReader::Open(std::string_view path, GedcomTexts texts) {
   Result<std::string> bytes = ReadFile(path);
   if (!bytes) return bytes.error();
   if (bytes->empty()) return Error{"read", std::string(path), "the file is empty"};
-  std::optional<GedcomReader> reader = FromContents(std::move(bytes).value());
+  std::optional<GedcomReader> reader = FromContents(std::move(bytes).value(), texts);
   if (!reader) {
     return Error{"read", std::string(path), "not a GEDCOM file with individual records"};
   }
   return std::move(*reader);
 }
 
-std::string_view GedcomReader::ValueAt(std::uint32_t offset) const {
-  if (offset == kNone) return {};
+std::string_view GedcomReader::ValueAt(const std::vector<std::uint32_t>& offsets,
+                                       PersonId person) const {
+  if (person == 0 || person > offsets.size() || offsets[person - 1] == kNone) return {};
   const std::string_view text(text_.bytes);
+  const std::size_t offset = offsets[person - 1];
   const std::size_t end = text.find_first_of("\r\n", offset);
   return text.substr(offset, end == std::string_view::npos ? std::string_view::npos : end - offset);
 }
 
 std::uint32_t GedcomReader::PersonNumber(PersonId person) const {
-  return person < people_.size() ? people_[person].number : 0;
+  if (person >= people_.size()) return 0;
+  return numbers_.empty() ? person : numbers_[person];
 }
 
 PersonId GedcomReader::FindPerson(std::uint32_t number) const {
-  if (numbered_by_xref_) {
-    const auto it = ids_by_number_.find(number);
-    return it == ids_by_number_.end() ? 0 : it->second;
-  }
-  return number < people_.size() ? number : 0;
+  if (numbers_.empty()) return number < people_.size() ? number : 0;
+  const auto it = std::lower_bound(ids_by_number_.begin(), ids_by_number_.end(),
+                                   std::pair<std::uint32_t, std::uint32_t>{number, 0});
+  return it != ids_by_number_.end() && it->first == number ? it->second : 0;
 }
 
 WalkFacts GedcomReader::ReadFacts(PersonId person) const {
@@ -415,8 +510,6 @@ WalkFacts GedcomReader::ReadFacts(PersonId person) const {
   facts.birth_year = p.birth_year;
   facts.sex = p.sex;
   facts.parents = p.parents;
-  // Someone of unknown sex has only the first family, which the walks and
-  // the lookup read alike.
   facts.first_family = p.families;
   return facts;
 }
@@ -427,18 +520,15 @@ std::string_view GedcomReader::SurnameText(std::uint32_t surname_key) const {
 }
 
 void GedcomReader::AppendBirthPlace(PersonId person, int first_level, std::string& out) const {
-  if (person >= people_.size() || people_[person].place == kNone) return;
-  std::string text;
-  AppendTafelText(ValueAt(people_[person].place), text_.charset, text);
+  if (person >= people_.size() || people_[person].place == 0) return;
   const std::size_t start = out.size();
-  AppendPlaceLevels(SplitPlace(text), first_level, out);
+  AppendPlaceLevels(places_[people_[person].place], first_level, out);
   if (out.size() - start > kGedcomPlaceWidth) out.resize(start + kGedcomPlaceWidth);
 }
 
 std::string GedcomReader::GivenNames(PersonId person) const {
-  if (person >= people_.size()) return {};
   std::string name;
-  AppendTafelText(ValueAt(people_[person].name), text_.charset, name);
+  AppendTafelText(ValueAt(name_offsets_, person), text_.charset, name);
   const std::string_view given = Trim(std::string_view(name).substr(0, name.find('/')));
   std::string out;
   for (char c : given) {
@@ -452,9 +542,8 @@ std::string GedcomReader::GivenNames(PersonId person) const {
 }
 
 std::string GedcomReader::BirthDateText(PersonId person) const {
-  if (person >= people_.size()) return {};
   std::string date;
-  AppendTafelText(ValueAt(people_[person].date), text_.charset, date);
+  AppendTafelText(ValueAt(date_offsets_, person), text_.charset, date);
   std::string out(Trim(date));
   if (out.size() > kGedcomDateWidth) out.resize(kGedcomDateWidth);
   return out;

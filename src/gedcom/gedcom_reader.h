@@ -4,10 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "family/family_database.h"
+#include "gedcom/gedcom_place.h"
 #include "gedcom/gedcom_text.h"
 #include "host/error.h"
 
@@ -17,10 +18,14 @@ inline constexpr std::size_t kGedcomSurnameWidth = 17;
 inline constexpr std::size_t kGedcomPlaceWidth = 64;
 inline constexpr std::size_t kGedcomDateWidth = 16;
 
+// What a reader keeps besides what the walks read: the texts the person
+// selection shows (the given names and the birth date), for which the file's
+// text stays in memory while the reader lives.
+enum class GedcomTexts { kWalks, kDisplay };
+
 // A GEDCOM 5.5, 5.5.1 or 7.0 file read as a family database. The file is
-// read whole when the reader is opened and kept, converted to an ASCII-based
-// form, while the reader lives; individuals keep where their values stand in
-// it, and texts are brought into code page 437 when they are asked for.
+// read whole when the reader is opened and converted to an ASCII-based form;
+// each distinct surname and birth place is brought into code page 437 once.
 //
 // Individuals are numbered by the digits of their xrefs ("@I123@" is 123)
 // when every individual's xref ends in its own number other than 0 after its
@@ -32,10 +37,12 @@ class GedcomReader : public FamilyDatabase {
   GedcomReader() = default;
 
   // Fails naming the file when it cannot be read or holds no individual.
-  static Result<GedcomReader> Open(std::string_view path);
+  static Result<GedcomReader> Open(std::string_view path,
+                                   GedcomTexts texts = GedcomTexts::kDisplay);
   // A reader over file contents already in memory; nothing when they hold no
   // individual record.
-  static std::optional<GedcomReader> FromContents(std::string bytes);
+  static std::optional<GedcomReader> FromContents(std::string bytes,
+                                                  GedcomTexts texts = GedcomTexts::kDisplay);
 
   std::uint32_t IndividualCount() const { return static_cast<std::uint32_t>(people_.size() - 1); }
 
@@ -51,6 +58,7 @@ class GedcomReader : public FamilyDatabase {
   }
   std::string_view SurnameText(std::uint32_t surname_key) const override;
   void AppendBirthPlace(PersonId person, int first_level, std::string& out) const override;
+  // Empty when the reader keeps no display texts.
   std::string GivenNames(PersonId person) const override;
   std::string BirthDateText(PersonId person) const override;
   ListPosition NextFamily(ListPosition position, Sex sex) const override;
@@ -70,15 +78,11 @@ class GedcomReader : public FamilyDatabase {
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-  // Offsets are of the value in text_.bytes; kNone when absent.
   struct Person {
-    std::uint32_t name = kNone;
-    std::uint32_t date = kNone;
-    std::uint32_t place = kNone;
+    std::uint32_t place = 0;  // in places_; 0 is none
     std::uint32_t surname_key = 0;
-    std::uint32_t parents = 0;   // a FAM id once resolved
+    std::uint32_t parents = 0;   // a family id
     std::uint32_t families = 0;  // position in family_lists_
-    std::uint32_t number = 0;
     std::int16_t birth_year = 0;
     Sex sex = Sex::kUnknown;
   };
@@ -89,18 +93,24 @@ class GedcomReader : public FamilyDatabase {
   };
   friend class GedcomParser;
 
-  std::string_view ValueAt(std::uint32_t offset) const;
+  std::string_view ValueAt(const std::vector<std::uint32_t>& offsets, PersonId person) const;
 
-  GedcomText text_;
+  GedcomText text_;  // kept only for display texts
   std::vector<Person> people_{1};
   std::vector<Family> families_{1};
   // Lists of ids, each ended by kNone; position 0 is an empty list.
   std::vector<std::uint32_t> family_lists_{kNone};
   std::vector<std::uint32_t> child_lists_{kNone};
   std::vector<std::string> surnames_{std::string()};
-  // Number to id, when the numbers are the xrefs' and not the ids.
-  std::unordered_map<std::uint32_t, std::uint32_t> ids_by_number_;
-  bool numbered_by_xref_ = false;
+  std::vector<PlaceLevels> places_{PlaceLevels{}};
+  // Where each individual's NAME and birth DATE values stand in text_, for
+  // display; kNone when absent.
+  std::vector<std::uint32_t> name_offsets_;
+  std::vector<std::uint32_t> date_offsets_;
+  // The numbers by id, and (number, id) sorted, when the numbers are the
+  // xrefs' and not the ids.
+  std::vector<std::uint32_t> numbers_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ids_by_number_;
 };
 
 // The number of "0 @...@ INDI" lines of a GEDCOM file, read in pieces so that

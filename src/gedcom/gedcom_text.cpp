@@ -308,7 +308,8 @@ GedcomText PrepareGedcomText(std::string bytes) {
     return std::string_view(bytes).substr(0, prefix.size()) == prefix;
   };
   if (starts("\xEF\xBB\xBF")) {
-    text.bytes = bytes.substr(3);
+    bytes.erase(0, 3);
+    text.bytes = std::move(bytes);
     return text;
   }
   if (starts("\xFF\xFE") || starts(std::string_view("0\0", 2))) {

@@ -8,9 +8,10 @@
 namespace kinfold {
 
 Result<std::unique_ptr<FamilyDatabase>> OpenFamilyDatabase(std::string_view data_set,
-                                                           PafFiles paf_files) {
+                                                           PafFiles paf_files, bool for_display) {
   if (IsGedcomDataSet(data_set)) {
-    Result<GedcomReader> reader = GedcomReader::Open(data_set);
+    Result<GedcomReader> reader =
+        GedcomReader::Open(data_set, for_display ? GedcomTexts::kDisplay : GedcomTexts::kWalks);
     if (!reader) return reader.error();
     return std::unique_ptr<FamilyDatabase>(
         std::make_unique<GedcomReader>(std::move(reader).value()));
@@ -24,7 +25,7 @@ Result<std::unique_ptr<FamilyDatabase>> OpenPersonReader(std::string_view data_s
   if (!IsGedcomDataSet(data_set) && !FileExists(JoinPath(data_set, kIndividualFileName))) {
     return std::unique_ptr<FamilyDatabase>();
   }
-  return OpenFamilyDatabase(data_set, PafFiles::kAll);
+  return OpenFamilyDatabase(data_set, PafFiles::kAll, /*for_display=*/true);
 }
 
 }  // namespace kinfold

@@ -9,11 +9,13 @@
 
 namespace kinfold {
 
-// Opens the family database of a DataSet: a GEDCOM file, or a PAF directory
-// of which paf_files are read. Fails naming the file that cannot be read or
-// is not a family file.
+// Opens the family database of a DataSet: a GEDCOM file (keeping the texts
+// the person selection shows only when for_display), or a PAF directory of
+// which paf_files are read. Fails naming the file that cannot be read or is
+// not a family file.
 Result<std::unique_ptr<FamilyDatabase>> OpenFamilyDatabase(std::string_view data_set,
-                                                           PafFiles paf_files);
+                                                           PafFiles paf_files,
+                                                           bool for_display = false);
 
 // The database the person selection dialog keeps open while it is up: none
 // when a PAF DataSet has no INDIV2.DAT (the fields then stay blank), an error
