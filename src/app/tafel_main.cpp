@@ -18,6 +18,8 @@ constexpr std::string_view kUsage =
     "                      [--into IN.TT] [-o OUT.TT] [--not-added FILE]\n"
     "       tafel person TEXT [--dataset DIR]\n"
     "       tafel datasets [--root DIR]\n"
+    "       tafel check FILE... [--tsv]\n"
+    "       tafel timeline IN.TT [-o OUT.SVG]\n"
     "       tafel --help | --version\n"
     "\n"
     "  soundex    print the Soundex code of each surname, one per line\n"
@@ -26,7 +28,10 @@ constexpr std::string_view kUsage =
     "  generate   generate lines from a PAF DataSet (default: the default of\n"
     "             KINFOLD.INI) into an empty document or IN.TT, write it as Save does\n"
     "  person     show what the person selection dialog shows for a typed TEXT\n"
-    "  datasets   print the KINFOLD.INI the data set search would write\n";
+    "  datasets   print the KINFOLD.INI the data set search would write\n"
+    "  check      report where Tiny Tafels deviate from the layout that matching\n"
+    "             programs read; --tsv prints only LINE<TAB>RULE for one file\n"
+    "  timeline   draw the surname lines' years as an SVG picture\n";
 
 struct Subcommand {
   std::string_view name;
@@ -34,11 +39,9 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"soundex", TafelSoundex},
-    {"normalize", TafelNormalize},
-    {"generate", TafelGenerate},
-    {"person", TafelPerson},
-    {"datasets", TafelDatasets},
+    {"soundex", TafelSoundex},   {"normalize", TafelNormalize}, {"generate", TafelGenerate},
+    {"person", TafelPerson},     {"datasets", TafelDatasets},   {"check", TafelCheck},
+    {"timeline", TafelTimeline},
 };
 
 }  // namespace
