@@ -7,6 +7,8 @@
 #include <string>
 
 #include "document/soundex.h"
+#include "document/tafel_file.h"
+#include "host/lines.h"
 
 namespace kinfold {
 namespace {
@@ -335,6 +337,28 @@ std::vector<CheckFinding> CheckTafelText(std::string_view text) {
     std::merge(findings.begin(), findings.end(), late.begin(), late.end(),
                std::back_inserter(merged), less);
     findings = std::move(merged);
+  }
+  return findings;
+}
+
+std::vector<DocumentFinding> CheckTafelDocument(const TafelDocument& doc,
+                                                const CalendarDate& date) {
+  const std::string text = FormatTafelFile(doc, date);
+  const std::vector<std::string_view> lines = SplitLines(text);
+  // Save writes the header slots longer than their code, then the data
+  // lines in document order.
+  std::size_t first_data_line = 1;
+  for (int i = 0; i < TafelDocument::kSlotCount; ++i) {
+    if (doc.Header(i).size() > 2) ++first_data_line;
+  }
+  std::vector<DocumentFinding> findings;
+  for (const CheckFinding& f : CheckTafelText(text)) {
+    DocumentFinding found{f, "", std::nullopt};
+    if (f.line > 0 && f.line <= lines.size()) found.text = std::string(lines[f.line - 1]);
+    if (f.line >= first_data_line && f.line - first_data_line < doc.LineCount()) {
+      found.data_line = f.line - first_data_line;
+    }
+    findings.push_back(std::move(found));
   }
   return findings;
 }

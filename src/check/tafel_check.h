@@ -1,8 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "document/tafel_document.h"
+#include "host/clock.h"
 
 namespace kinfold {
 
@@ -43,6 +48,18 @@ struct CheckFinding {
 // are skipped). Each rule is found at most once per line; the findings come
 // in order of line, then of rule name.
 std::vector<CheckFinding> CheckTafelText(std::string_view text);
+
+// A finding of a document as Save would write it, with the text of its line
+// ("" for the file as a whole) and, when it stands on a data line, that
+// line's index in the document.
+struct DocumentFinding {
+  CheckFinding finding;
+  std::string text;
+  std::optional<std::size_t> data_line;
+};
+
+// Checks the bytes that saving the document on `date` would write.
+std::vector<DocumentFinding> CheckTafelDocument(const TafelDocument& doc, const CalendarDate& date);
 
 // Column 16 up to the first "\" or "/", without the blanks around it.
 std::string_view DataLineSurname(std::string_view line);
