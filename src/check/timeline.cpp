@@ -143,12 +143,13 @@ std::string Timeline::BarCells(const TimelineBar& bar, int width) const {
 std::string Timeline::AxisYearCells(int width) const {
   std::string cells(static_cast<std::size_t>(std::max(width, 0)), ' ');
   if (empty() || width < 4) return cells;
-  // A label is written where it fits, leaving a blank before the next.
+  // A label is centred on its year's cell, kept inside the axis, and
+  // written only where it stays a blank apart from the others.
   std::vector<bool> taken(cells.size(), false);
-  auto place = [&](int year, int at) {
-    std::string label = std::to_string(year);
+  auto place = [&](int year) {
+    const std::string label = std::to_string(year);
     const int len = static_cast<int>(label.size());
-    at = std::clamp(at, 0, width - len);
+    const int at = std::clamp(Cell(year, width) - len / 2, 0, width - len);
     for (int c = std::max(at - 1, 0); c < std::min(at + len + 1, width); ++c) {
       if (taken[c]) return;
     }
@@ -157,11 +158,9 @@ std::string Timeline::AxisYearCells(int width) const {
       taken[at + c] = true;
     }
   };
-  place(earliest_, 0);
-  if (latest_ != earliest_) place(latest_, width);
-  for (int year : Ticks(width - 1, 6)) {
-    place(year, Cell(year, width) - static_cast<int>(std::to_string(year).size()) / 2);
-  }
+  place(earliest_);
+  if (latest_ != earliest_) place(latest_);
+  for (int year : Ticks(width - 1, 6)) place(year);
   return cells;
 }
 
