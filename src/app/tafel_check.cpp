@@ -1,6 +1,7 @@
 // The checking subcommands of tafel: check and timeline.
 #include "check/tafel_check.h"
 
+#include <charconv>
 #include <string_view>
 
 #include "app/tafel_commands.h"
@@ -38,21 +39,29 @@ int TafelCheck(std::span<const std::string> args) {
   std::size_t total = 0;
   bool failed = false;
   for (const std::string& file : files) {
-    Result<std::string> text = ReadFile(file);
-    if (!text) {
-      TafelFail(text.error().Describe());
+    Result<FileBytes> bytes = FileBytes::Open(file);
+    if (!bytes) {
+      TafelFail(bytes.error().Describe());
       failed = true;
       continue;
     }
-    const std::vector<CheckFinding> findings = CheckTafelText(*text);
+    const std::vector<CheckFinding> findings = CheckTafelText(bytes->bytes());
     total += findings.size();
     for (const CheckFinding& f : findings) {
-      const std::string line = std::to_string(f.line);
+      char number[24];
+      const std::string_view line(
+          number, std::to_chars(number, number + sizeof number, f.line).ptr - number);
       if (tsv) {
         out.append(line).append("\t").append(RuleName(f.rule)).append("\n");
       } else {
         out.append(file).append(":").append(line).append(": ").append(RuleName(f.rule));
         out.append(": ").append(RuleAdvice(f.rule)).append("\n");
+      }
+      // The report goes out in pieces: a million findings need no buffer
+      // of their own.
+      if (out.size() >= (1 << 16)) {
+        if (int written = TafelWriteOutput("", out); written != 0) return written;
+        out.clear();
       }
     }
   }

@@ -61,7 +61,24 @@ const std::array<bool, 256>& CodeLetters() {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool AllDigits(std::string_view text) { return std::all_of(text.begin(), text.end(), IsDigit); }
+bool AllDigits(std::string_view text) {
+  for (char c : text) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
+// Whether any of the eight bytes at p is below 32 or is 127.
+bool HasControlByte(const char* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  const std::uint64_t below_32 = (w - kOnes * 32) & ~w & kHigh;
+  const std::uint64_t x = w ^ (kOnes * 127);
+  const std::uint64_t is_127 = (x - kOnes) & ~x & kHigh;
+  return (below_32 | is_127) != 0;
+}
 
 // The four characters from index `at`, or an empty view when the line ends
 // before them.
@@ -69,12 +86,20 @@ std::string_view Columns(std::string_view line, std::size_t at, std::size_t coun
   return line.size() >= at + count ? line.substr(at, count) : std::string_view();
 }
 
-bool IsYearField(std::string_view field) {
-  return field.size() == 4 && (AllDigits(field) || field == "    ");
+// The number of a field of four digits, -1 for any other field.
+int FourDigits(std::string_view field) {
+  if (field.size() != 4) return -1;
+  int value = 0;
+  for (char c : field) {
+    if (!IsDigit(c)) return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
 }
 
-bool IsKnownYear(std::string_view field) {
-  return field.size() == 4 && AllDigits(field) && field != "0000";
+bool IsFourBlanks(std::string_view field) {
+  return field.size() == 4 && field[0] == ' ' && field[1] == ' ' && field[2] == ' ' &&
+         field[3] == ' ';
 }
 
 bool IsMark(std::string_view line, std::size_t at) {
@@ -162,24 +187,35 @@ RuleMask CheckDataLine(std::string_view line) {
   const bool code_ok =
       code.size() == 4 && letters[static_cast<unsigned char>(code[0])] && AllDigits(code.substr(1));
   if (!code_ok) found |= Bit(CheckRule::kCode);
-  std::string_view first = Columns(line, 5, 4);
-  std::string_view last = Columns(line, 10, 4);
-  if (!IsYearField(first) || !IsYearField(last)) found |= Bit(CheckRule::kYear);
+  const std::string_view first = Columns(line, 5, 4);
+  const std::string_view last = Columns(line, 10, 4);
+  const int first_year = FourDigits(first);
+  const int last_year = FourDigits(last);
+  if ((first_year < 0 && !IsFourBlanks(first)) || (last_year < 0 && !IsFourBlanks(last))) {
+    found |= Bit(CheckRule::kYear);
+  }
   if (!IsMark(line, 9) || !IsMark(line, 14)) found |= Bit(CheckRule::kMark);
-  if (IsKnownYear(first) && IsKnownYear(last) && first > last) found |= Bit(CheckRule::kOrder);
-  std::string_view surname = DataLineSurname(line);
+  // "0000" is an unknown year, never out of order.
+  if (first_year > 0 && last_year > 0 && first_year > last_year) found |= Bit(CheckRule::kOrder);
+  const std::string_view surname = DataLineSurname(line);
   if (surname.empty()) {
     found |= Bit(CheckRule::kSurname);
   } else if (code_ok) {
-    std::string upper(code);
-    for (char& c : upper) c = static_cast<char>(SoundexUpper(static_cast<unsigned char>(c)));
-    if (upper != ComputeSoundex(surname)) found |= Bit(CheckRule::kSoundex);
+    const std::string soundex = ComputeSoundex(surname);
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (SoundexUpper(static_cast<unsigned char>(code[i])) !=
+          static_cast<unsigned char>(soundex[i])) {
+        found |= Bit(CheckRule::kSoundex);
+        break;
+      }
+    }
   }
   return found;
 }
 
-std::uint64_t HashBytes(std::string_view text) {
-  // FNV-1a over eight bytes at a time, then mixed: enough to sort lines by.
+std::uint32_t HashBytes(std::string_view text) {
+  // FNV-1a over eight bytes at a time, then mixed: enough to sort lines by,
+  // since lines of equal hashes are compared byte for byte.
   std::uint64_t h = 0xcbf29ce484222325ull ^ text.size();
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
@@ -189,22 +225,22 @@ std::uint64_t HashBytes(std::string_view text) {
     h ^= h >> 29;
   }
   for (; i < text.size(); ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 0x100000001b3ull;
-  h ^= h >> 32;
   h *= 0xd6e8feb86659fd93ull;
-  return h ^ (h >> 32);
+  return static_cast<std::uint32_t>(h >> 32);
 }
 
 struct DataLineRef {
-  std::uint64_t hash;
+  std::uint32_t hash;
   std::uint32_t index;  // among the data lines
 };
 
-// Sorts by hash, keeping the order of equal hashes (a stable radix sort:
-// a million lines sort in a few milliseconds).
+// Sorts by hash, keeping the order of equal hashes: a stable radix sort in
+// two passes, a few milliseconds for a million lines.
 void SortByHash(std::vector<DataLineRef>& refs) {
   std::vector<DataLineRef> buffer(refs.size());
-  for (int shift = 0; shift < 64; shift += 16) {
-    std::vector<std::uint32_t> counts(65537, 0);
+  std::vector<std::uint32_t> counts(65537);
+  for (int shift = 0; shift < 32; shift += 16) {
+    std::fill(counts.begin(), counts.end(), 0);
     for (const DataLineRef& r : refs) ++counts[((r.hash >> shift) & 0xFFFF) + 1];
     for (std::size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
     for (const DataLineRef& r : refs) buffer[counts[(r.hash >> shift) & 0xFFFF]++] = r;
@@ -250,13 +286,11 @@ std::string_view RuleName(CheckRule rule) { return kRuleNames[static_cast<std::s
 std::string_view RuleAdvice(CheckRule rule) { return kRuleAdvice[static_cast<std::size_t>(rule)]; }
 
 std::string_view DataLineSurname(std::string_view line) {
-  if (line.size() <= 15) return {};
-  std::string_view surname = line.substr(15);
-  surname = surname.substr(0, surname.find_first_of("\\/"));
-  std::size_t begin = surname.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return {};
-  std::size_t end = surname.find_last_not_of(' ');
-  return surname.substr(begin, end - begin + 1);
+  std::size_t begin = 15, end = 15;
+  while (end < line.size() && line[end] != '\\' && line[end] != '/') ++end;
+  while (begin < end && line[begin] == ' ') ++begin;
+  while (end > begin && line[end - 1] == ' ') --end;
+  return begin < end ? line.substr(begin, end - begin) : std::string_view();
 }
 
 std::vector<CheckFinding> CheckTafelText(std::string_view text) {
@@ -268,16 +302,9 @@ std::vector<CheckFinding> CheckTafelText(std::string_view text) {
   std::size_t count_line = 0;  // the first Z line, 0 when there is none
   std::string_view count_text;
 
-  auto check_line = [&](std::string_view line, std::size_t number) {
+  auto check_line = [&](std::string_view line, std::size_t number, bool control) {
     if (IsBlankOnly(line)) return;
-    RuleMask found = 0;
-    for (char c : line) {
-      unsigned char b = static_cast<unsigned char>(c);
-      if (b < 32 || b == 127) {
-        found |= Bit(CheckRule::kControl);
-        break;
-      }
-    }
+    RuleMask found = control ? Bit(CheckRule::kControl) : 0;
     if (line.size() > 79) found |= Bit(CheckRule::kLength);
     if (line.size() >= 2 && line[1] == ' ' && IsHeaderKind(line[0])) {
       const char kind = line[0];
@@ -302,18 +329,28 @@ std::vector<CheckFinding> CheckTafelText(std::string_view text) {
     AddFindings(findings, number, found);
   };
 
-  // Lines end at CR LF, a lone CR or a lone LF, as Open reads them.
+  // Lines end at CR LF, a lone CR or a lone LF, as Open reads them. One
+  // pass finds both the line ends and the control bytes, eight bytes at a
+  // time where none is among them.
   std::size_t number = 0;
-  std::size_t start = 0;
   const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = text[i];
-    if (c != '\r' && c != '\n') continue;
-    check_line(text.substr(start, i - start), ++number);
-    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-    start = i + 1;
+  for (std::size_t i = 0; i < n;) {
+    const std::size_t start = i;
+    bool control = false;
+    while (i < n) {
+      if (i + 8 <= n && !HasControlByte(text.data() + i)) {
+        i += 8;
+        continue;
+      }
+      const unsigned char b = static_cast<unsigned char>(text[i]);
+      if (b == '\r' || b == '\n') break;
+      if (b < 32 || b == 127) control = true;
+      ++i;
+    }
+    check_line(text.substr(start, i - start), ++number, control);
+    if (i < n && text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    ++i;
   }
-  if (start < n) check_line(text.substr(start), ++number);
 
   std::vector<CheckFinding> late;
   if (count_line == 0) {
