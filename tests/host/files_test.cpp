@@ -31,10 +31,10 @@ TEST(ResolvePath, MatchesExactlyFirstThenWithoutRegardToCase) {
   } cases[] = {
       {"MYTAFEL.TT", "mytafel.tt"},
       {"indiv2.dat", "Indiv2.Dat"},
-      {"ab.txt", "ab.txt"},  // an exact match wins
-      {"Ab.Txt", "AB.TXT"},  // among several, the first in byte order
+      {"ab.txt", "ab.txt"},      // an exact match wins
+      {"Ab.Txt", "AB.TXT"},      // among several, the first in byte order
       {"SUB/INNER.TT", "Sub/inner.tt"},
-      {"NEW.TT", "NEW.TT"},  // nothing matches: kept as given
+      {"NEW.TT", "NEW.TT"},      // nothing matches: kept as given
       {"SUB/NEW.TT", "Sub/NEW.TT"},
       {"NODIR/A.TT", "NODIR/A.TT"},
       {"sub/", "Sub/"},
