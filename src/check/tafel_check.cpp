@@ -237,6 +237,12 @@ struct DataLineRef {
 // Sorts by hash, keeping the order of equal hashes: a stable radix sort in
 // two passes, a few milliseconds for a million lines.
 void SortByHash(std::vector<DataLineRef>& refs) {
+  // Its tables cost more than a small tafel's whole sort.
+  if (refs.size() < 4096) {
+    std::stable_sort(refs.begin(), refs.end(),
+                     [](const DataLineRef& a, const DataLineRef& b) { return a.hash < b.hash; });
+    return;
+  }
   std::vector<DataLineRef> buffer(refs.size());
   std::vector<std::uint32_t> counts(65537);
   for (int shift = 0; shift < 32; shift += 16) {

@@ -147,6 +147,17 @@ TEST(CheckTafelText, FindsWhatIsWrongWithTheFile) {
   for (const Case& c : cases) EXPECT_EQ(Describe(CheckTafelText(c.text)), c.expected) << c.what;
 }
 
+// A large tafel sorts its lines another way to find the duplicates.
+TEST(CheckTafelText, FindsTheDuplicatesOfALargeTafel) {
+  std::string text = "N Ann\r\nZ 10002\r\nW 05 Mar 1994\r\n";
+  for (int i = 0; i < 10000; ++i) {
+    text += "S655 1820 1950 SURNAME" + std::to_string(i) + "\r\n";
+  }
+  // Line 10004 repeats line 4; line 10005 differs from line 5 by a blank.
+  text += "S655 1820 1950 SURNAME0\r\nS655 1820 1950 SURNAME1 \r\n";
+  EXPECT_EQ(Describe(CheckTafelText(text)), "10004 duplicate");
+}
+
 TEST(CheckTafelText, SurvivesAnyBytes) {
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 7919) % 256));
