@@ -57,6 +57,22 @@ int TafelUsageError(std::string_view message) {
   return 2;
 }
 
+std::optional<int> ReadInOutArguments(std::span<const std::string> args, std::string_view command,
+                                      std::string& in_path, std::string& out_path) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o") {
+      if (i + 1 >= args.size()) return TafelUsageError("-o needs a file name");
+      out_path = args[++i];
+    } else if (in_path.empty() && !args[i].empty() && args[i][0] != '-') {
+      in_path = args[i];
+    } else {
+      return TafelUsageError("unexpected argument '" + args[i] + "'");
+    }
+  }
+  if (in_path.empty()) return TafelUsageError(std::string(command) + " needs a Tiny Tafel file");
+  return std::nullopt;
+}
+
 int TafelWriteOutput(std::string_view out_path, std::string_view bytes) {
   if (out_path.empty()) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
