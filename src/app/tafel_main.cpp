@@ -39,8 +39,12 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"soundex", TafelSoundex},   {"normalize", TafelNormalize}, {"generate", TafelGenerate},
-    {"person", TafelPerson},     {"datasets", TafelDatasets},   {"check", TafelCheck},
+    {"soundex", TafelSoundex},
+    {"normalize", TafelNormalize},
+    {"generate", TafelGenerate},
+    {"person", TafelPerson},
+    {"datasets", TafelDatasets},
+    {"check", TafelCheck},
     {"timeline", TafelTimeline},
 };
 
