@@ -80,6 +80,16 @@ TEST_F(MainWindowTest, AFindingOfTheFileOrAHeaderLineIsNoLineToEdit) {
   Run();
 }
 
+// The unknown line was dropped by Open: the document as saved has none.
+TEST_F(MainWindowTest, CheckGoldenScreen) {
+  dir.Write("A.TT", std::string(kTafel) + "junk\r\n");
+  Start("A.TT");
+  Press(Key::Fn(9));
+  Check([&] { ExpectGoldenScreen(backend.Text(), "ui/golden/check.txt"); });
+  Press(keys::kEscape);
+  Run();
+}
+
 TEST_F(MainWindowTest, TimelineGoldenScreen) {
   dir.Write("A.TT", kTafel);
   Start("A.TT");
