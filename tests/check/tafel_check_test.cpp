@@ -29,6 +29,14 @@ std::string LineFindings(const std::string& line) {
   return Describe(CheckTafelText(text), 3, false);
 }
 
+// The findings of a line come in the order of the rules, which must be the
+// order of their names.
+TEST(RuleName, RulesStandInTheOrderOfTheirNames) {
+  for (int r = static_cast<int>(CheckRule::kCode); r < static_cast<int>(CheckRule::kYear); ++r) {
+    EXPECT_LT(RuleName(static_cast<CheckRule>(r)), RuleName(static_cast<CheckRule>(r + 1))) << r;
+  }
+}
+
 TEST(CheckTafelText, FindsWhatIsWrongWithOneLine) {
   const std::string at79 = "A000 1780 1900 " + std::string(64, 'A');
   struct Case {
