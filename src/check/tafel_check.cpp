@@ -314,8 +314,9 @@ std::vector<CheckFinding> CheckTafelText(std::string_view text) {
     if (line.size() > 79) found |= Bit(CheckRule::kLength);
     if (line.size() >= 2 && line[1] == ' ' && IsHeaderKind(line[0])) {
       const char kind = line[0];
-      if (seen[static_cast<unsigned char>(kind)]++ >= SlotLimit(kind))
+      if (seen[static_cast<unsigned char>(kind)]++ >= SlotLimit(kind)) {
         found |= Bit(CheckRule::kSlot);
+      }
       if (kind != 'W' && after_data) found |= Bit(CheckRule::kLateHeader);
       if (kind == 'W' && !IsDateLine(line)) found |= Bit(CheckRule::kDate);
       if (kind == 'Z' && count_line == 0) {
@@ -325,10 +326,9 @@ std::vector<CheckFinding> CheckTafelText(std::string_view text) {
     } else if (line.size() >= 5 && line[4] == ' ') {
       after_data = true;
       found |= CheckDataLine(line);
+      // Duplicates are known only after the whole file.
       data_lines.push_back(line);
       data_line_numbers.push_back(number);
-      // Duplicates are known only after the whole file; their findings are
-      // merged in below.
     } else {
       found |= Bit(CheckRule::kUnknown);
     }
@@ -358,6 +358,7 @@ std::vector<CheckFinding> CheckTafelText(std::string_view text) {
     ++i;
   }
 
+  // The findings known only at the end are merged into their places.
   std::vector<CheckFinding> late;
   if (count_line == 0) {
     late.push_back({0, CheckRule::kCount});
