@@ -1,5 +1,6 @@
 // The main window's Check Tafel command and its Timeline window.
 #include "check/tafel_check.h"
+#include "dialogs/ttsurnam.h"
 #include "ui/ttcheck.h"
 #include "ui/ttmain.h"
 #include "ui/tttimeline.h"
@@ -21,6 +22,10 @@ void Ttmain::CheckTafel() {
   Ttcheck& check = app().Load<Ttcheck>(std::move(findings));
   check.ShowModal();
   if (std::optional<std::size_t> line = check.chosen_line()) {
+    // A surname dialog left open shows another line, and would store its
+    // fields over the chosen one: it closes as Cancel closes it, and a new
+    // one opens on the chosen line.
+    if (Ttsurnam* open = app().Find<Ttsurnam>()) open->Unload();
     SelectDataLine(*line);
     ShowSurnameDialog(false);
   }

@@ -58,6 +58,36 @@ TEST_F(MainWindowTest, CheckListsTheFindingsAndOpensTheSurnameDialogOfOne) {
   EXPECT_EQ(doc().LineCount(), 5u);
 }
 
+// A surname dialog left open on another line would store that line's fields
+// over the chosen one: the chosen line gets a dialog of its own.
+TEST_F(MainWindowTest, CheckOpensTheChosenLineEvenWithASurnameDialogOpen) {
+  dir.Write("A.TT", kTafel);
+  Start("A.TT");
+  main->List2.SetFocus();
+  main->List2.set_list_index(0);
+  Press(keys::kReturn);  // the surname dialog of BROWN, left open
+  Check([&] {
+    ASSERT_NE(app.Find<Ttsurnam>(), nullptr);
+    EXPECT_EQ(app.Find<Ttsurnam>()->Text1.text(), "BROWN");
+  });
+  Press(Key::Fn(6));  // back to the main window
+  Press(Key::Fn(9));
+  Press(keys::kDown);
+  Press(keys::kReturn);  // WHITE's finding
+  Check([&] {
+    Ttsurnam* dialog = app.Find<Ttsurnam>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Text1.text(), "WHITE");
+    EXPECT_EQ(main->List2.list_index(), 4);
+  });
+  Press(Key::Alt('X'));  // E&xit stores WHITE's own fields
+  Check([&] {
+    EXPECT_EQ(doc().Line(0), "B650 1850*     BROWN");
+    EXPECT_TRUE(doc().Line(4).ends_with("WHITE")) << doc().Line(4);
+  });
+  Run();
+}
+
 TEST_F(MainWindowTest, AFindingOfTheFileOrAHeaderLineIsNoLineToEdit) {
   dir.Write("A.TT", "A 1 Road\r\nZ 1\r\nS530 1780 1900 SMITH\r\n");
   Start("A.TT");
