@@ -37,6 +37,7 @@ int TafelCheck(std::span<const std::string> args) {
 
   std::string out;
   std::size_t total = 0;
+  std::size_t checked = 0;
   bool failed = false;
   for (const std::string& file : files) {
     Result<FileBytes> bytes = FileBytes::Open(file);
@@ -46,6 +47,7 @@ int TafelCheck(std::span<const std::string> args) {
       continue;
     }
     const std::vector<CheckFinding> findings = CheckTafelText(bytes->bytes());
+    ++checked;
     total += findings.size();
     for (const CheckFinding& f : findings) {
       char number[24];
@@ -67,7 +69,7 @@ int TafelCheck(std::span<const std::string> args) {
   }
   if (!tsv) {
     out += (total == 0 ? std::string("no findings") : Plural(total, "finding")) + " in " +
-           Plural(files.size(), "file") + "\n";
+           Plural(checked, "file") + "\n";
   }
   if (int written = TafelWriteOutput("", out); written != 0) return written;
   return failed || total > 0 ? 1 : 0;

@@ -67,7 +67,7 @@ TEST(TafelCheckCli, AFileThatCannotBeReadIsOneLineOnStandardError) {
   EXPECT_EQ(r.err,
             "tafel: cannot read missing.tt: No such file or directory\n"
             "tafel: cannot read folder.tt: Is a directory\n");
-  EXPECT_EQ(r.out, "no findings in 3 files\n");
+  EXPECT_EQ(r.out, "no findings in 1 file\n");
 }
 
 TEST(TafelCheckCli, RefusesWrongUse) {
