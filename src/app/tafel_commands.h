@@ -15,6 +15,7 @@ int TafelNormalize(std::span<const std::string> args);
 int TafelGenerate(std::span<const std::string> args);
 int TafelPerson(std::span<const std::string> args);
 int TafelDatasets(std::span<const std::string> args);
+int TafelMatch(std::span<const std::string> args);
 
 // Prints "tafel: " + message on standard error and returns 1.
 int TafelFail(std::string_view message);

@@ -18,6 +18,7 @@ constexpr std::string_view kUsage =
     "                      [--into IN.TT] [-o OUT.TT] [--not-added FILE]\n"
     "       tafel person TEXT [--dataset DIR]\n"
     "       tafel datasets [--root DIR]\n"
+    "       tafel match MINE.TT OTHER... [--slack N] [--tsv]\n"
     "       tafel --help | --version\n"
     "\n"
     "  soundex    print the Soundex code of each surname, one per line\n"
@@ -26,7 +27,9 @@ constexpr std::string_view kUsage =
     "  generate   generate lines from a PAF DataSet (default: the default of\n"
     "             KINFOLD.INI) into an empty document or IN.TT, write it as Save does\n"
     "  person     show what the person selection dialog shows for a typed TEXT\n"
-    "  datasets   print the KINFOLD.INI the data set search would write\n";
+    "  datasets   print the KINFOLD.INI the data set search would write\n"
+    "  match      find the lines of MINE.TT that other tafels share; each OTHER is\n"
+    "             a tafel or a directory of them (--tsv: one line per match)\n";
 
 struct Subcommand {
   std::string_view name;
@@ -34,11 +37,8 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"soundex", TafelSoundex},
-    {"normalize", TafelNormalize},
-    {"generate", TafelGenerate},
-    {"person", TafelPerson},
-    {"datasets", TafelDatasets},
+    {"soundex", TafelSoundex}, {"normalize", TafelNormalize}, {"generate", TafelGenerate},
+    {"person", TafelPerson},   {"datasets", TafelDatasets},   {"match", TafelMatch},
 };
 
 }  // namespace
