@@ -9,13 +9,6 @@ constexpr std::size_t kReportWidth = 80;
 constexpr std::size_t kLineColumn = 25;
 constexpr std::string_view kPlacesIndent = "      Places:";
 
-// text cut or padded to width.
-std::string Column(std::string_view text, std::size_t width) {
-  std::string cell(text.substr(0, width));
-  cell.resize(width, ' ');
-  return cell;
-}
-
 std::string RightAligned(int number, int width) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%*d", width, number);
@@ -28,6 +21,12 @@ std::string StripTrailing(std::string text) {
 }
 
 }  // namespace
+
+std::string Column(std::string_view text, std::size_t width) {
+  std::string cell(text.substr(0, width));
+  cell.resize(width, ' ');
+  return cell;
+}
 
 std::string OverlapText(const LineMatch& match) {
   if (!match.overlap) return "";

@@ -8,6 +8,9 @@
 
 namespace kinfold {
 
+// text cut or padded with blanks to width.
+std::string Column(std::string_view text, std::size_t width);
+
 // "1850-1900", "1850" when the years are one, empty without an overlap.
 std::string OverlapText(const LineMatch& match);
 

@@ -113,6 +113,7 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   mnuAncest.on_click = [this] { GenerateAncestorsCommand(); };
   mnuDescent.on_click = [this] { GenerateDescendantsCommand(); };
   mnuRecordSet.on_click = [this] { ShowDataSetSettings(); };
+  mnuMatch.on_click = [this] { MatchTafel(); };
   mnuExit.on_click = [this] { Exit(); };
   mnuNotAdded.on_click = [this] { OpenNotAddedPanel(); };
 
@@ -156,8 +157,7 @@ void Ttmain::UpdateCaption() {
   set_caption(doc_.FileName().empty() ? "Kinfold" : "Kinfold - " + doc_.FileName());
 }
 
-void Ttmain::ReadTafel(const std::string& name, const std::string& path,
-                       std::string_view title) {
+void Ttmain::ReadTafel(const std::string& name, const std::string& path, std::string_view title) {
   ShowPleaseWait(app(), "OPENING TAFEL", "Please wait Reading " + name + "...", 40);
   doc_.SetFileName(name);
   Status read = LoadTafelFile(doc_, path);
@@ -237,8 +237,7 @@ void Ttmain::EditCountLine() {
       InputBox(app(), "This line is used to count the\r\nnumber of Tiny Tafel Lines.",
                "NUMBER OF DATA LINES", CountLineTrailingText(doc_.Header(19)));
   if (answer.empty()) return;
-  doc_.SetHeader(TafelDocument::kCountSlot,
-                 "Z " + std::to_string(doc_.LineCount()) + " " + answer);
+  doc_.SetHeader(TafelDocument::kCountSlot, "Z " + std::to_string(doc_.LineCount()) + " " + answer);
   SlotsChanged();
 }
 
