@@ -65,10 +65,9 @@ class DirectoryWalk {
         continue;
       }
       if (!HasTafelExtension(name)) continue;
-      // A link to a file is read; a link to a directory is not followed.
-      if (S_ISLNK(st.st_mode) && (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))) {
-        continue;
-      }
+      // A link to a directory is not followed; a link to a file is read, and
+      // a link to nothing is listed so that reading it reports it.
+      if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
       found.push_back(below + name);
     }
   }

@@ -1,6 +1,7 @@
 #include "match/matcher.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -305,8 +306,21 @@ TafelMatches Matcher::MatchText(std::string_view text, std::string display_path)
 }
 
 Result<TafelMatches> Matcher::MatchFile(const std::string& path, std::string display_path) const {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking, so that a named pipe with no writer cannot stop the run;
+  // only a regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return ErrnoError("read", display_path, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return ErrnoError("read", display_path, error);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return S_ISDIR(st.st_mode) ? ErrnoError("read", display_path, EISDIR)
+                               : Error{"read", display_path, "Not a regular file"};
+  }
   const std::string shown = display_path;
   Collector collector(*this, std::move(display_path));
   LineSplitter splitter([&](std::string_view l) { return collector.Keep(l); },
