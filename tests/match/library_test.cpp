@@ -27,9 +27,9 @@ class LibraryTest : public ::testing::Test {
     namespace fs = std::filesystem;
     fs::create_directories(dir / "lib/sub/deeper");
     fs::create_directories(dir / "other");
-    for (const char* name : {"lib/B.TT", "lib/a.tt", "lib/sub.TT", "lib/sub/C.Tt",
-                             "lib/sub/deeper/d.tT", "lib/notes.txt", "lib/x.TTX", "lib/MINE.TT",
-                             "other/E.TT"}) {
+    for (const char* name :
+         {"lib/B.TT", "lib/a.tt", "lib/sub.TT", "lib/sub/C.Tt", "lib/sub/deeper/d.tT",
+          "lib/notes.txt", "lib/x.TTX", "lib/MINE.TT", "other/E.TT"}) {
       dir.Write(name, "S530 1800 1900 SMITH\r\n");
     }
     fs::create_directory_symlink(dir / "lib", dir / "lib/sub/loop");
@@ -44,9 +44,9 @@ class LibraryTest : public ::testing::Test {
 };
 
 TEST_F(LibraryTest, ADirectoryStandsForItsTafelsInByteOrderOfTheirPaths) {
-  const std::vector<std::string> expected = {
-      "lib/B.TT",   "lib/MINE.TT", "lib/a.tt", "lib/link.TT",
-      "lib/sub.TT", "lib/sub/C.Tt", "lib/sub/deeper/d.tT"};
+  const std::vector<std::string> expected = {"lib/B.TT",           "lib/MINE.TT", "lib/a.tt",
+                                             "lib/link.TT",        "lib/sub.TT",  "lib/sub/C.Tt",
+                                             "lib/sub/deeper/d.tT"};
   EXPECT_EQ(Shown(ListLibrary({"lib"})), expected);
   // Given with a separator at its end, the path still has one separator.
   EXPECT_EQ(Shown(ListLibrary({"lib/"})), expected);
@@ -62,14 +62,13 @@ TEST_F(LibraryTest, MyOwnTafelIsLeftOutHoweverItIsNamed) {
   const std::vector<std::string> shown =
       Shown(ListLibrary({"other/E.TT", "lib", "lib/mine.tt"}, std::string("LIB/MINE.TT")));
   EXPECT_EQ(shown, (std::vector<std::string>{"other/E.TT", "lib/B.TT", "lib/a.tt", "lib/link.TT",
-                                             "lib/sub.TT", "lib/sub/C.Tt",
-                                             "lib/sub/deeper/d.tT"}));
+                                             "lib/sub.TT", "lib/sub/C.Tt", "lib/sub/deeper/d.tT"}));
 }
 
 TEST_F(LibraryTest, FilesStandForThemselvesAndADirectoryIsWalkedOnce) {
-  EXPECT_EQ(Shown(ListLibrary({"lib/b.tt", "missing.TT", "lib/sub", "LIB/SUB/"})),
-            (std::vector<std::string>{"lib/b.tt", "missing.TT", "lib/sub/C.Tt",
-                                      "lib/sub/deeper/d.tT"}));
+  EXPECT_EQ(
+      Shown(ListLibrary({"lib/b.tt", "missing.TT", "lib/sub", "LIB/SUB/"})),
+      (std::vector<std::string>{"lib/b.tt", "missing.TT", "lib/sub/C.Tt", "lib/sub/deeper/d.tT"}));
 }
 
 TEST_F(LibraryTest, MatchingReadsEveryFileAndReportsTheOnesThatFail) {
@@ -79,12 +78,11 @@ TEST_F(LibraryTest, MatchingReadsEveryFileAndReportsTheOnesThatFail) {
   LibraryCallbacks callbacks;
   callbacks.found = [&](TafelMatches&& t) { found.push_back(t.path); };
   callbacks.failed = [&](const Error& e) { failed.push_back(e.Describe()); };
-  const LibraryRun run =
-      MatchLibrary(matcher, ListLibrary({"missing.TT", "lib/sub"}), callbacks);
+  const LibraryRun run = MatchLibrary(matcher, ListLibrary({"missing.TT", "lib/sub"}), callbacks);
   EXPECT_EQ(found, (std::vector<std::string>{"lib/sub/C.Tt", "lib/sub/deeper/d.tT"}));
-  EXPECT_EQ(failed, (std::vector<std::string>{
-                        "cannot read missing.TT: No such file or directory",
-                        "cannot read lib/sub/gone.TT: No such file or directory"}));
+  EXPECT_EQ(failed,
+            (std::vector<std::string>{"cannot read missing.TT: No such file or directory",
+                                      "cannot read lib/sub/gone.TT: No such file or directory"}));
   EXPECT_EQ(run.read, 2);
   EXPECT_EQ(run.matched, 2);
   EXPECT_EQ(run.match_count, 2);

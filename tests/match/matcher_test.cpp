@@ -75,8 +75,8 @@ TEST(MatchLines, PairsOfLines) {
       {"S530 +780 -900 SMITH", "S530 0780 0900 SMITH", 0, "same -"},
       // Place words: three letters or more, upper-cased, once each; the
       // surname is no place.
-      {"S530 1780 1900 SMITH\\St Ives, Hull/HULL-ON-SEA", "S530 1780 1900 SMITH\\hull/ives, sea",
-       0, "same 1780-1900 HULL IVES SEA"},
+      {"S530 1780 1900 SMITH\\St Ives, Hull/HULL-ON-SEA", "S530 1780 1900 SMITH\\hull/ives, sea", 0,
+       "same 1780-1900 HULL IVES SEA"},
       {"B235 1780 1900 BOSTON\\York", "B235 1780 1900 SMITH\\Boston/Yorkshire", 0,
        "sound 1780-1900"},
       {"Y620 1780 1900 YORK\\\x8Ale Bay/York", "Y620 1780 1900 YORK\\\x8ALE", 0,
@@ -117,8 +117,8 @@ TEST(Matcher, OrdersSameBeforeSoundThenPlacesThenOverlapThenLineNumbers) {
                                    "S530 1890 1899 SMITH\r\n"),
                         0);
   EXPECT_EQ(matcher.data_line_count(), 4);
-  TafelMatches t = matcher.MatchText(
-      "S530 1700 1950 SMITH\\York/Leeds\r\nS530 1890 1895 SMYTH\r\n", "THEIRS.TT");
+  TafelMatches t = matcher.MatchText("S530 1700 1950 SMITH\\York/Leeds\r\nS530 1890 1895 SMYTH\r\n",
+                                     "THEIRS.TT");
   EXPECT_EQ(t.path, "THEIRS.TT");
   EXPECT_EQ(Order(t), (std::vector<std::string>{"2:1", "5:1", "3:1", "4:1", "2:2", "5:2"}));
 }
@@ -164,17 +164,21 @@ TEST(Matcher, ReadsEveryKindOfLineEndAndOddFileWhole) {
     std::string name, bytes;
     std::vector<std::string> expected;
   } cases[] = {
-      {"mixed line ends", "N X\r" + line + "\n\n" + line + "\r\n" + line,
+      {"mixed line ends",
+       "N X\r" + line + "\n\n" + line + "\r\n" + line,
        {"2 S530 1800 1900 SMITH", "4 S530 1800 1900 SMITH", "5 S530 1800 1900 SMITH"}},
       {"CR only", "A\r\r" + line + "\r", {"3 S530 1800 1900 SMITH"}},
-      {"CR LF across a read", std::string(piece - 1, 'x') + "\r\n" + line,
+      {"CR LF across a read",
+       std::string(piece - 1, 'x') + "\r\n" + line,
        {"2 S530 1800 1900 SMITH"}},
       {"CR across a read", std::string(piece - 1, 'x') + "\r" + line, {"2 S530 1800 1900 SMITH"}},
-      {"data line across a read", std::string(piece - 4, 'x') + "\n" + line + "\n",
+      {"data line across a read",
+       std::string(piece - 4, 'x') + "\n" + line + "\n",
        {"2 S530 1800 1900 SMITH"}},
       // Its place word is BOSTONXXX..., so the second line, sharing BOSTON,
       // comes first.
-      {"a 10 MB data line", line + std::string(10 << 20, 'x') + "\n" + line,
+      {"a 10 MB data line",
+       line + std::string(10 << 20, 'x') + "\n" + line,
        {"2 S530 1800 1900 SMITH", "1 S530 1800 1900 SMITH"}},
       {"a 10 MB other line", std::string(10 << 20, 'x') + "\n" + line, {"2 S530 1800 1900 SMITH"}},
       {"binary", binary + "\n" + line + "\n" + binary, {"34 S530 1800 1900 SMITH"}},
@@ -193,8 +197,8 @@ TEST(Matcher, ReadsEveryKindOfLineEndAndOddFileWhole) {
 
 TEST(Matcher, APlaceFarIntoALongLineStillCounts) {
   const Matcher matcher(SplitLines("S530 1800 1900 SMITH\\Boston"), 0);
-  TafelMatches t = matcher.MatchText(
-      "S530 1800 1900 SMITH\\" + std::string(5 << 20, ' ') + "BOSTON\n", "T");
+  TafelMatches t =
+      matcher.MatchText("S530 1800 1900 SMITH\\" + std::string(5 << 20, ' ') + "BOSTON\n", "T");
   ASSERT_EQ(t.matches.size(), 1u);
   EXPECT_EQ(t.matches[0].match.shared_places, (std::vector<std::string>{"BOSTON"}));
 }
