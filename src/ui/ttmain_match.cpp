@@ -48,7 +48,8 @@ void Ttmain::MatchTafel() {
   if (results.tafels.empty()) {
     MsgBox(app(),
            "No tafel shares a line with this one.\r\n" + std::to_string(results.run.read) +
-               (results.run.read == 1 ? " tafel was read." : " tafels were read."),
+               (results.run.read == 1 ? " tafel was read." : " tafels were read.") +
+               (results.run.stopped ? "\r\nStopped by Esc." : ""),
            kMbOkOnly, "MATCHING TAFEL");
     return;
   }

@@ -37,9 +37,11 @@ MatchRowModel::MatchRowModel(const MatchResults& results) : results_(results) {
 
 std::string MatchRowModel::Item(int index) const {
   const FoundMatch& m = Match(index);
+  const std::string years = OverlapText(m.match);
   return Column(SubmitterName(Tafel(index)), 15) + " " + Column(m.mine.text, 22) + " " +
-         Column(m.theirs.text, 22) + " " + Column(MatchKindName(m.match.kind), 5) + " " +
-         OverlapText(m.match);
+         Column(m.theirs.text, 22) + " " +
+         (years.empty() ? std::string(MatchKindName(m.match.kind))
+                        : Column(MatchKindName(m.match.kind), 5) + " " + years);
 }
 
 Ttmatch::Ttmatch(Application& app, MatchResults results)
