@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
-const char* const kSyllables[] = {"AB", "BER", "CAR", "DEN", "EL", "FOR", "GAR", "HAL", "IN",
-                                  "JOR", "KEL", "LAN", "MOR", "NEL", "OS", "PER", "QUIN", "ROS",
-                                  "SAN", "TOR", "UL", "VAN", "WEL", "YOR", "ZEL"};
+const char* const kSyllables[] = {"AB",  "BER", "CAR", "DEN", "EL",  "FOR", "GAR", "HAL",  "IN",
+                                  "JOR", "KEL", "LAN", "MOR", "NEL", "OS",  "PER", "QUIN", "ROS",
+                                  "SAN", "TOR", "UL",  "VAN", "WEL", "YOR", "ZEL"};
 
 std::string Word(std::mt19937& rng, int syllables) {
   std::uniform_int_distribution<int> pick(0, std::size(kSyllables) - 1);
@@ -56,8 +55,8 @@ class Pools {
   std::vector<std::string> surnames_, places_;
 };
 
-void WriteTafel(const std::filesystem::path& path, const Pools& pools, std::mt19937& rng,
-                int lines, int number) {
+void WriteTafel(const std::filesystem::path& path, const Pools& pools, std::mt19937& rng, int lines,
+                int number) {
   std::ofstream out(path, std::ios::binary);
   out << "N Researcher " << number << "\r\nA " << number << " Any Street\r\nT 555 "
       << number % 10000 << "\r\nS Some BBS\r\nZ " << lines << " synthetic\r\n";

@@ -296,11 +296,15 @@ class Matcher::Collector {
   TafelMatches result_;
 };
 
-TafelMatches Matcher::MatchText(std::string_view text, std::string display_path) const {
+TafelMatches Matcher::MatchText(std::string_view text, std::string display_path,
+                                std::size_t piece_bytes) const {
   Collector collector(*this, std::move(display_path));
   LineSplitter splitter([&](std::string_view l) { return collector.Keep(l); },
                         [&](std::string_view l, int n) { collector.Line(l, n); });
-  splitter.Feed(text);
+  piece_bytes = std::max<std::size_t>(piece_bytes, 1);
+  for (std::size_t at = 0; at < text.size(); at += piece_bytes) {
+    splitter.Feed(text.substr(at, piece_bytes));
+  }
   splitter.Finish();
   return collector.Finish();
 }

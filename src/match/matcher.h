@@ -97,8 +97,10 @@ class Matcher {
   // with display_path as its path. A file that cannot be read is an error
   // that names display_path.
   Result<TafelMatches> MatchFile(const std::string& path, std::string display_path) const;
-  // The same on text in memory.
-  TafelMatches MatchText(std::string_view text, std::string display_path) const;
+  // The same on text in memory, taken in pieces of piece_bytes as the reads
+  // of a file would give it.
+  TafelMatches MatchText(std::string_view text, std::string display_path,
+                         std::size_t piece_bytes = std::string_view::npos) const;
 
  private:
   struct Mine {

@@ -192,6 +192,7 @@ TEST(Matcher, ReadsEveryKindOfLineEndAndOddFileWhole) {
     ASSERT_TRUE(read) << c.name;
     EXPECT_EQ(TheirLines(*read), c.expected) << c.name;
     EXPECT_EQ(TheirLines(matcher.MatchText(c.bytes, "T.TT")), c.expected) << c.name;
+    EXPECT_EQ(TheirLines(matcher.MatchText(c.bytes, "T.TT", 7)), c.expected) << c.name;
   }
 }
 
