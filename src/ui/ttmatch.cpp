@@ -56,12 +56,12 @@ Ttmatch::Ttmatch(Application& app, MatchResults results)
   Label2.set_use_mnemonic(false);
   Label2.set_caption(Column("Submitter", 16) + Column("Mine", 23) + Column("Theirs", 23) +
                      "Kind  Years");
-  List1.Move(2, 0, 17, 78);
+  List1.Move(2, 0, 16, 78);
   List1.set_model(&rows_);
   List1.set_list_index(0);
-  Command1.Move(19, 16, 3, 18);
+  Command1.Move(18, 16, 3, 18);
   Command1.set_caption("&Save Report");
-  Command2.Move(19, 44, 3, 18);
+  Command2.Move(18, 44, 3, 18);
   Command2.set_caption("&Close");
   Command2.set_cancel(true);
 

@@ -2,6 +2,7 @@
 // saved report, and the boxes for no matches and for failures.
 #include <filesystem>
 
+#include "support/golden.h"
 #include "ui/ttmatch.h"
 #include "ui/ui_fixture.h"
 
@@ -64,6 +65,14 @@ TEST_F(MatchTest, ListsTheMatchesInOrderUnderAHeadingThatCountsThem) {
   Run();
   EXPECT_EQ(form(), nullptr);
   ExpectDocumentUnchanged();
+}
+
+TEST_F(MatchTest, MatchListGoldenScreen) {
+  StartWithMyLines();
+  MatchWith("lib");
+  Check([&] { ExpectGoldenScreen(backend.Text(), "ui/golden/ttmatch.txt"); });
+  Press(keys::kEscape);
+  Run();
 }
 
 TEST_F(MatchTest, EnterShowsHowToReachTheResearcherAndBothLinesInFull) {
