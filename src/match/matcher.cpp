@@ -157,12 +157,12 @@ class LineSplitter {
 
 }  // namespace
 
-std::optional<DataLineFields> ParseDataLine(std::string_view line) {
+std::optional<MatchedLineFields> ParseDataLine(std::string_view line) {
   if (line.size() < 5 || !IsAsciiLetter(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2]) ||
       !IsDigit(line[3]) || line[4] != ' ') {
     return std::nullopt;
   }
-  DataLineFields f;
+  MatchedLineFields f;
   f.code = std::string(line.substr(0, 4));
   f.code[0] = Upper(f.code[0]);
   const std::optional<int> first = YearAt(line, 5), second = YearAt(line, 10);
@@ -189,7 +189,7 @@ std::string_view MatchKindName(MatchKind kind) {
   return kind == MatchKind::kSame ? "same" : "sound";
 }
 
-std::optional<LineMatch> MatchLines(const DataLineFields& mine, const DataLineFields& theirs,
+std::optional<LineMatch> MatchLines(const MatchedLineFields& mine, const MatchedLineFields& theirs,
                                     int slack) {
   if (mine.code != theirs.code) return std::nullopt;
   const bool same = !mine.surname_key.empty() && mine.surname_key == theirs.surname_key;
@@ -242,7 +242,7 @@ int Matcher::CodeIndex(std::string_view line) {
 Matcher::Matcher(const std::vector<std::string_view>& lines, int slack)
     : by_code_(kCodeCount), slack_(slack) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::optional<DataLineFields> fields = ParseDataLine(lines[i]);
+    std::optional<MatchedLineFields> fields = ParseDataLine(lines[i]);
     if (!fields) continue;
     by_code_[static_cast<std::size_t>(CodeIndex(lines[i]))].push_back(
         static_cast<int>(mine_.size()));
@@ -276,7 +276,7 @@ class Matcher::Collector {
     if (code < 0) return;
     const std::vector<int>& candidates = matcher_.by_code_[static_cast<std::size_t>(code)];
     if (candidates.empty()) return;
-    const std::optional<DataLineFields> theirs = ParseDataLine(line);
+    const std::optional<MatchedLineFields> theirs = ParseDataLine(line);
     for (int index : candidates) {
       const Mine& mine = matcher_.mine_[static_cast<std::size_t>(index)];
       if (auto m = MatchLines(mine.fields, *theirs, matcher_.slack_)) {

@@ -21,7 +21,7 @@ struct YearRange {
 // three digits, then a blank. The years stand in columns 6-9 and 11-14 (from
 // 1), the surname from column 16 up to the first "\" or "/", and the places
 // in the rest of the line.
-struct DataLineFields {
+struct MatchedLineFields {
   std::string code;  // the first four characters, upper-cased
   std::optional<YearRange> range;
   std::string surname_key;               // the surname upper-cased, A-Z and bytes 128-255 only
@@ -29,7 +29,7 @@ struct DataLineFields {
 };
 
 // The fields of a data line, or nothing for any other line.
-std::optional<DataLineFields> ParseDataLine(std::string_view line);
+std::optional<MatchedLineFields> ParseDataLine(std::string_view line);
 
 enum class MatchKind { kSame, kSound };
 std::string_view MatchKindName(MatchKind kind);  // "same", "sound"
@@ -49,7 +49,7 @@ struct LineMatch {
 // Two lines with equal codes match when both have years and the ranges
 // overlap or miss each other by no more than slack years, or when either has
 // no years and their surname keys are equal and not empty.
-std::optional<LineMatch> MatchLines(const DataLineFields& mine, const DataLineFields& theirs,
+std::optional<LineMatch> MatchLines(const MatchedLineFields& mine, const MatchedLineFields& theirs,
                                     int slack);
 
 // A line as read from a file: its number from 1 and its bytes.
@@ -105,7 +105,7 @@ class Matcher {
  private:
   struct Mine {
     NumberedLine line;
-    DataLineFields fields;
+    MatchedLineFields fields;
   };
   class Collector;
 

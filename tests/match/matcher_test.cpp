@@ -22,7 +22,7 @@ std::string Describe(const std::optional<LineMatch>& m) {
 }
 
 std::optional<LineMatch> Match(std::string_view mine, std::string_view theirs, int slack) {
-  std::optional<DataLineFields> a = ParseDataLine(mine), b = ParseDataLine(theirs);
+  std::optional<MatchedLineFields> a = ParseDataLine(mine), b = ParseDataLine(theirs);
   if (!a || !b) return std::nullopt;
   return MatchLines(*a, *b, slack);
 }
@@ -89,7 +89,7 @@ TEST(MatchLines, PairsOfLines) {
 }
 
 TEST(ParseDataLine, FieldsOfALine) {
-  std::optional<DataLineFields> f = ParseDataLine("s530 1900 1780 Mc-Smith\\St. Ives/ives2x");
+  std::optional<MatchedLineFields> f = ParseDataLine("s530 1900 1780 Mc-Smith\\St. Ives/ives2x");
   ASSERT_TRUE(f);
   EXPECT_EQ(f->code, "S530");
   EXPECT_EQ(f->range, (YearRange{1780, 1900}));
