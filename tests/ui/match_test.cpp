@@ -92,6 +92,9 @@ TEST_F(MatchTest, EnterShowsHowToReachTheResearcherAndBothLinesInFull) {
     EXPECT_FALSE(backend.Shows("Theirs: S530"));
     EXPECT_NE(form(), nullptr);
   });
+  backend.DoubleClick(4, 5);  // the first row
+  Check([&] { EXPECT_TRUE(backend.Shows("Theirs: S530 1700 1800 SMITH")); });
+  Press(keys::kReturn);
   Press(keys::kEscape);
   Run();
   EXPECT_EQ(form(), nullptr);
