@@ -37,8 +37,12 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"soundex", TafelSoundex}, {"normalize", TafelNormalize}, {"generate", TafelGenerate},
-    {"person", TafelPerson},   {"datasets", TafelDatasets},   {"match", TafelMatch},
+    {"soundex", TafelSoundex},
+    {"normalize", TafelNormalize},
+    {"generate", TafelGenerate},
+    {"person", TafelPerson},
+    {"datasets", TafelDatasets},
+    {"match", TafelMatch},
 };
 
 }  // namespace

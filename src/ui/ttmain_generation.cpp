@@ -69,12 +69,8 @@ void Ttmain::RunGeneration(GenerationKind kind, Rin start) {
   const std::string data_set = DefaultDataSetPath();
   Status run;
   switch (kind) {
-    case GenerationKind::kComplete:
-      run = GenerateComplete(data_set, doc_, progress);
-      break;
-    case GenerationKind::kAncestors:
-      run = GenerateAncestors(data_set, start, doc_, progress);
-      break;
+    case GenerationKind::kComplete: run = GenerateComplete(data_set, doc_, progress); break;
+    case GenerationKind::kAncestors: run = GenerateAncestors(data_set, start, doc_, progress); break;
     case GenerationKind::kDescendants:
       run = GenerateDescendants(data_set, start, doc_, progress);
       break;
