@@ -167,10 +167,10 @@ std::optional<MatchedLineFields> ParseDataLine(std::string_view line) {
   f.code[0] = Upper(f.code[0]);
   const std::optional<int> first = YearAt(line, 5), second = YearAt(line, 10);
   if (first && second) {
-    f.range = YearRange{std::min(*first, *second), std::max(*first, *second)};
+    f.range = LineYears{std::min(*first, *second), std::max(*first, *second)};
   } else if (first || second) {
     const int year = first ? *first : *second;
-    f.range = YearRange{year, year};
+    f.range = LineYears{year, year};
   }
   if (line.size() > 15) {
     std::string_view rest = line.substr(15);
@@ -199,7 +199,7 @@ std::optional<LineMatch> MatchLines(const MatchedLineFields& mine, const Matched
     const int to = std::min(mine.range->to, theirs.range->to);
     if (from - to > slack) return std::nullopt;
     m.gap = from > to;
-    m.overlap = m.gap ? YearRange{to, from} : YearRange{from, to};
+    m.overlap = m.gap ? LineYears{to, from} : LineYears{from, to};
   } else if (!same) {
     return std::nullopt;
   }

@@ -11,10 +11,10 @@
 namespace kinfold {
 
 // Inclusive years, from <= to.
-struct YearRange {
+struct LineYears {
   int from = 0;
   int to = 0;
-  bool operator==(const YearRange&) const = default;
+  bool operator==(const LineYears&) const = default;
 };
 
 // What the matcher reads from one data line of a Tiny Tafel: a letter and
@@ -23,7 +23,7 @@ struct YearRange {
 // in the rest of the line.
 struct MatchedLineFields {
   std::string code;  // the first four characters, upper-cased
-  std::optional<YearRange> range;
+  std::optional<LineYears> range;
   std::string surname_key;               // the surname upper-cased, A-Z and bytes 128-255 only
   std::vector<std::string> place_words;  // upper-cased, sorted by bytes, no repeats
 };
@@ -40,7 +40,7 @@ struct LineMatch {
   // From the larger start to the smaller end; when the ranges miss each other
   // within the slack, the two ends of the gap, lower first (gap set). Nothing
   // when either line has no years.
-  std::optional<YearRange> overlap;
+  std::optional<LineYears> overlap;
   bool gap = false;
   std::vector<std::string> shared_places;  // in both lines, sorted by bytes
   bool operator==(const LineMatch&) const = default;

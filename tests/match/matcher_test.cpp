@@ -92,7 +92,7 @@ TEST(ParseDataLine, FieldsOfALine) {
   std::optional<MatchedLineFields> f = ParseDataLine("s530 1900 1780 Mc-Smith\\St. Ives/ives2x");
   ASSERT_TRUE(f);
   EXPECT_EQ(f->code, "S530");
-  EXPECT_EQ(f->range, (YearRange{1780, 1900}));
+  EXPECT_EQ(f->range, (LineYears{1780, 1900}));
   EXPECT_EQ(f->surname_key, "MCSMITH");
   EXPECT_EQ(f->place_words, (std::vector<std::string>{"IVES"}));
   EXPECT_FALSE(ParseDataLine("Z 12 Kinfold"));
