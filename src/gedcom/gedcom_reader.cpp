@@ -134,7 +134,7 @@ class XrefTable {
 
   // Adds an xref standing at offset; false when it is there already.
   bool Insert(std::uint32_t offset, std::uint32_t length, std::uint32_t value) {
-    if ((count_ + 1) * 10 > slots_.size() * 7) Grow();
+    if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
     const std::uint32_t hash = Hash(offset, length);
     Slot& slot = Probe(hash, offset, length);
     if (slot.value != 0) return false;
@@ -218,12 +218,12 @@ class GedcomParser {
         StartRecord(*p);
       } else if (kind_ == Kind::kIndividual) {
         IndividualLine(*p, value_at);
-      } else if (kind_ == Kind::kFamily) {
+      } else if (kind_ == Kind::kFamily && links_) {
         FamilyLine(*p);
       }
     }
     EndRecord();
-    Resolve();
+    if (links_) Resolve();
     Number();
   }
 
@@ -315,6 +315,8 @@ class GedcomParser {
         event_ = Event::kBirth;
       } else if (p.tag == "CHR" || p.tag == "BAPM") {
         event_ = Event::kChristening;
+      } else if (!links_) {
+        return;
       } else if (p.tag == "FAMC" && !seen_famc_) {
         seen_famc_ = true;
         who.parents = PendingPointer(p.value);
@@ -442,6 +444,7 @@ class GedcomParser {
   GedcomReader& r_;
   std::string_view text_;
   XrefTable xrefs_;
+  bool links_;
   bool display_;
   TextIds surname_keys_;
   TextIds place_ids_;
@@ -466,7 +469,7 @@ std::optional<GedcomReader> GedcomReader::FromContents(std::string bytes, Gedcom
   if (reader.text_.bytes.size() >= kNone) return std::nullopt;
   GedcomParser(reader, texts).Run();
   if (reader.people_.size() < 2) return std::nullopt;
-  if (texts == GedcomTexts::kWalks) reader.text_.bytes = std::string();
+  if (texts != GedcomTexts::kDisplay) reader.text_.bytes = std::string();
   return reader;
 }
 

@@ -18,10 +18,11 @@ inline constexpr std::size_t kGedcomSurnameWidth = 17;
 inline constexpr std::size_t kGedcomPlaceWidth = 64;
 inline constexpr std::size_t kGedcomDateWidth = 16;
 
-// What a reader keeps besides what the walks read: the texts the person
-// selection shows (the given names and the birth date), for which the file's
-// text stays in memory while the reader lives.
-enum class GedcomTexts { kWalks, kDisplay };
+// What a reader keeps: the individuals alone (the complete run), also the
+// family links (the family walks), or also the texts the person selection
+// shows (the given names and the birth date), for which the file's text stays
+// in memory while the reader lives.
+enum class GedcomTexts { kIndividuals, kFamilies, kDisplay };
 
 // A GEDCOM 5.5, 5.5.1 or 7.0 file read as a family database. The file is
 // read whole when the reader is opened and converted to an ASCII-based form;

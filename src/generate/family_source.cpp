@@ -10,8 +10,11 @@ namespace kinfold {
 Result<std::unique_ptr<FamilyDatabase>> OpenFamilyDatabase(std::string_view data_set,
                                                            PafFiles paf_files, bool for_display) {
   if (IsGedcomDataSet(data_set)) {
-    Result<GedcomReader> reader =
-        GedcomReader::Open(data_set, for_display ? GedcomTexts::kDisplay : GedcomTexts::kWalks);
+    const GedcomTexts texts = for_display ? GedcomTexts::kDisplay
+                              : paf_files == PafFiles::kIndividualsAndNames
+                                  ? GedcomTexts::kIndividuals
+                                  : GedcomTexts::kFamilies;
+    Result<GedcomReader> reader = GedcomReader::Open(data_set, texts);
     if (!reader) return reader.error();
     return std::unique_ptr<FamilyDatabase>(
         std::make_unique<GedcomReader>(std::move(reader).value()));

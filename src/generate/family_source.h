@@ -9,9 +9,9 @@
 
 namespace kinfold {
 
-// Opens the family database of a DataSet: a GEDCOM file (keeping the texts
-// the person selection shows only when for_display), or a PAF directory of
-// which paf_files are read. Fails naming the file that cannot be read or is
+// Opens the family database of a DataSet: a GEDCOM file, or a PAF directory
+// of which paf_files are read; a GEDCOM reader reads as much as paf_files say
+// and keeps the texts the person selection shows only when for_display. Fails naming the file that cannot be read or is
 // not a family file.
 Result<std::unique_ptr<FamilyDatabase>> OpenFamilyDatabase(std::string_view data_set,
                                                            PafFiles paf_files,
