@@ -203,6 +203,7 @@ class GedcomParser {
       : r_(reader),
         text_(reader.text_.bytes),
         xrefs_(text_),
+        links_(texts != GedcomTexts::kIndividuals),
         display_(texts == GedcomTexts::kDisplay) {}
 
   void Run() {
