@@ -9,21 +9,11 @@
 #include "family/person_lookup.h"
 #include "gedcom/gedcom_reader.h"
 #include "generate/generation.h"
-
-namespace {
-
-void CheckLines(const kinfold::SurnameTable& table, bool blank_surname_not_added) {
-  const kinfold::AssembledLines out = kinfold::AssembleGroups(table, {}, blank_surname_not_added);
-  if (out.lines.size() + out.not_added.size() > table.RowCount()) std::abort();
-  for (const std::string& line : out.lines) {
-    if (line.size() < 16 || line[4] != ' ' || line[9] != ' ' || line[14] != ' ') std::abort();
-  }
-}
-
-}  // namespace
+#include "walk_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kinfold;
+  using fuzzing::CheckLines;
   std::optional<GedcomReader> reader =
       GedcomReader::FromContents(std::string(reinterpret_cast<const char*>(data), size));
   if (!reader) return 0;

@@ -48,6 +48,24 @@ class GenerationTest : public MainWindowTest {
     UpdateCountLine(doc());
     main->LinesChanged();
   }
+  // A complete run from the DataSet (a path under dir) shows the error in the
+  // generation box and leaves the lines as they were.
+  void ExpectCompleteRunRefused(const std::string& data_set, const std::string& shown) {
+    dir.Write("KINFOLD.INI",
+              "[DataLocations]\r\nDataFileLocation=" + dir.path() + data_set + "*,5\r\n");
+    Start();
+    AddFiveLines();
+    Press(Key::Ctrl('C'));
+    Press(Key::Char('Y'));
+    Check([&] {
+      EXPECT_TRUE(backend.Shows("GENERATING TAFEL"));
+      EXPECT_TRUE(backend.Shows(shown)) << backend.Text();
+      EXPECT_FALSE(backend.Shows("Please wait Generating TAFEL..."));
+    });
+    Press(keys::kReturn);
+    Run();
+    EXPECT_EQ(doc().LineCount(), 5u);
+  }
   std::string count_;
 };
 
@@ -222,19 +240,12 @@ TEST_F(GenerationTest, EscStopsTheSearchAndKeepsWhatItFound) {
 }
 
 TEST_F(GenerationTest, ADataSetThatCannotBeOpenedIsShownAndChangesNothing) {
-  dir.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/gone/*,5\r\n");
-  Start();
-  AddFiveLines();
-  Press(Key::Ctrl('C'));
-  Press(Key::Char('Y'));
-  Check([&] {
-    EXPECT_TRUE(backend.Shows("GENERATING TAFEL"));
-    EXPECT_TRUE(backend.Shows("gone/INDIV2.DAT: No such file or")) << backend.Text();
-    EXPECT_FALSE(backend.Shows("Please wait Generating TAFEL..."));
-  });
-  Press(keys::kReturn);
-  Run();
-  EXPECT_EQ(doc().LineCount(), 5u);
+  ExpectCompleteRunRefused("/gone/", "gone/INDIV2.DAT: No such file or");
+}
+
+TEST_F(GenerationTest, AGedcomFileThatIsNoneIsShownAndChangesNothing) {
+  dir.Write("tafel.ged", "N Ann Example\r\nB260 1800 1860 BAKER\r\n");
+  ExpectCompleteRunRefused("/tafel.ged", "not a GEDCOM file");
 }
 
 // A GEDCOM file as the default DataSet: numbers past 65535 stand as typed.
@@ -270,23 +281,6 @@ TEST_F(GenerationTest, AGedcomDataSetIsChosenShownAndGeneratedFrom) {
             (std::vector<std::string>{"F640 1880 1880 FARLEY\\Kent, England, UK/Kent, England, UK",
                                       "S530 1850 1850 SMITH"}));
   EXPECT_FALSE(std::filesystem::exists(dir / "EOL.DAT"));
-}
-
-TEST_F(GenerationTest, AGedcomFileThatIsNoneIsShownAndChangesNothing) {
-  dir.Write("tafel.ged", "N Ann Example\r\nB260 1800 1860 BAKER\r\n");
-  dir.Write("KINFOLD.INI",
-            "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/tafel.ged*,2\r\n");
-  Start();
-  AddFiveLines();
-  Press(Key::Ctrl('C'));
-  Press(Key::Char('Y'));
-  Check([&] {
-    EXPECT_TRUE(backend.Shows("GENERATING TAFEL"));
-    EXPECT_TRUE(backend.Shows("not a GEDCOM file")) << backend.Text();
-  });
-  Press(keys::kReturn);
-  Run();
-  EXPECT_EQ(doc().LineCount(), 5u);
 }
 
 TEST_F(GenerationTest, NoDefaultAfterTheSettingsIsShown) {
