@@ -2,22 +2,15 @@
 
 #include <vector>
 
+#include "gedcom/gedcom_text.h"
+
 namespace kinfold {
-namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
 
 PlaceLevels SplitPlace(std::string_view value) {
   std::vector<std::string_view> parts;
   for (std::size_t start = 0;;) {
     const std::size_t comma = value.find(',', start);
-    parts.push_back(Trim(value.substr(start, comma - start)));
+    parts.push_back(TrimBlanks(value.substr(start, comma - start)));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }

@@ -1,6 +1,7 @@
 #include "gedcom/gedcom_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,15 +22,9 @@ constexpr std::uint32_t kFamilyBit = 0x80000000u;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The xref inside "@...@", or nothing when the value is no pointer.
 std::optional<std::string_view> PointerXref(std::string_view value) {
-  value = Trim(value);
+  value = TrimBlanks(value);
   if (value.size() < 3 || value.front() != '@' || value.back() != '@') return std::nullopt;
   return value.substr(1, value.size() - 2);
 }
@@ -340,7 +335,7 @@ class GedcomParser {
       }
     } else if (p.tag == "PLAC" && !event_place_seen_) {
       event_place_seen_ = true;
-      if (Trim(p.value).empty()) return;
+      if (TrimBlanks(p.value).empty()) return;
       if (event_ == Event::kBirth) {
         birth_place_ = p.value;
       } else if (!christening_place_.data()) {
@@ -370,7 +365,8 @@ class GedcomParser {
     const std::size_t slash = name.find('/');
     if (slash == std::string::npos) return 0;
     const std::size_t end = name.find('/', slash + 1);
-    std::string_view surname = Trim(std::string_view(name).substr(slash + 1, end - slash - 1));
+    std::string_view surname =
+        TrimBlanks(std::string_view(name).substr(slash + 1, end - slash - 1));
     surname = surname.substr(0, kGedcomSurnameWidth);
     if (surname.empty()) return 0;
     return Intern(surname_keys_, surname, r_.surnames_,
@@ -475,6 +471,13 @@ std::optional<GedcomReader> GedcomReader::FromContents(std::string bytes, Gedcom
 }
 
 Result<GedcomReader> GedcomReader::Open(std::string_view path, GedcomTexts texts) {
+  // Offsets into the text are 32-bit; a larger file is refused before it is
+  // read.
+  struct stat st;
+  if (stat(ResolvePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::uint64_t>(st.st_size) >= kNone) {
+    return Error{"read", std::string(path), "the file is too large (4 GiB at most)"};
+  }
   Result<std::string> bytes = ReadFile(path);
   if (!bytes) return bytes.error();
   if (bytes->empty()) return Error{"read", std::string(path), "the file is empty"};
@@ -533,7 +536,7 @@ void GedcomReader::AppendBirthPlace(PersonId person, int first_level, std::strin
 std::string GedcomReader::GivenNames(PersonId person) const {
   std::string name;
   AppendTafelText(ValueAt(name_offsets_, person), text_.charset, name);
-  const std::string_view given = Trim(std::string_view(name).substr(0, name.find('/')));
+  const std::string_view given = TrimBlanks(std::string_view(name).substr(0, name.find('/')));
   std::string out;
   for (char c : given) {
     if (IsBlank(c)) {
@@ -548,7 +551,7 @@ std::string GedcomReader::GivenNames(PersonId person) const {
 std::string GedcomReader::BirthDateText(PersonId person) const {
   std::string date;
   AppendTafelText(ValueAt(date_offsets_, person), text_.charset, date);
-  std::string out(Trim(date));
+  std::string out(TrimBlanks(date));
   if (out.size() > kGedcomDateWidth) out.resize(kGedcomDateWidth);
   return out;
 }
@@ -596,7 +599,7 @@ std::optional<std::uint32_t> CountGedcomIndividuals(std::string_view path) {
   std::size_t phase = 0;
   bool gedcom = false;
   const auto end_line = [&] {
-    std::string_view l = Trim(line);
+    std::string_view l = TrimBlanks(line);
     if (std::optional<ParsedLine> p = ParseLine(l)) {
       if (p->level == 0 && !p->xref.empty() && p->tag == "INDI") ++count;
       if (!gedcom && p->level == 0 && p->tag == "HEAD") gedcom = true;

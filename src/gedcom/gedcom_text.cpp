@@ -272,13 +272,13 @@ std::string IconvToUtf8(std::string_view text, const char* from, std::size_t uni
   return out;
 }
 
+}  // namespace
+
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
 }
-
-}  // namespace
 
 std::string HeaderCharsetName(std::string_view bytes) {
   bool first = true;

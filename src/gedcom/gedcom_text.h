@@ -28,6 +28,9 @@ GedcomText PrepareGedcomText(std::string bytes);
 // empty when there is none. Found whatever the line ends are.
 std::string HeaderCharsetName(std::string_view bytes);
 
+// The text without the blanks and tabs at its ends.
+std::string_view TrimBlanks(std::string_view text);
+
 // Appends a value as code page 437: a character code page 437 has is kept;
 // an accented letter it lacks is written as the letter without its accents
 // when code page 437 has that letter, a combining mark left standing alone
