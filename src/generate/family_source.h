@@ -10,9 +10,9 @@
 namespace kinfold {
 
 // Opens the family database of a DataSet: a GEDCOM file, or a PAF directory
-// of which paf_files are read; a GEDCOM reader reads as much as paf_files say
-// and keeps the texts the person selection shows only when for_display. Fails naming the file that cannot be read or is
-// not a family file.
+// of which paf_files are read. A GEDCOM reader reads as much as paf_files
+// say, and keeps the texts the person selection shows only when for_display.
+// Fails naming the file that cannot be read or is not a family file.
 Result<std::unique_ptr<FamilyDatabase>> OpenFamilyDatabase(std::string_view data_set,
                                                            PafFiles paf_files,
                                                            bool for_display = false);

@@ -62,7 +62,6 @@ class Marks {
     marks_[value] = true;
     return true;
   }
-  bool Test(std::uint32_t value) const { return value >= marks_.size() || marks_[value]; }
 
  private:
   std::vector<bool> marks_;

@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("%u individuals, %zu families; ancestors of %u reach %u; descendants of %u reach %u\n",
-              count, husband.size() - 1, count, ancestors, root, descendants);
+  std::printf(
+      "%u individuals, %zu families; ancestors of %u reach %u; descendants of %u reach %u\n", count,
+      husband.size() - 1, count, ancestors, root, descendants);
   return 0;
 }
