@@ -1,4 +1,4 @@
-// The PAF subcommands of tafel: generate, person and datasets.
+// The family database subcommands of tafel: generate, person and datasets.
 #include <cstdint>
 #include <cstdio>
 #include <memory>

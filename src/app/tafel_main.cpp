@@ -26,7 +26,7 @@ constexpr std::string_view kUsage =
     "  soundex    print the Soundex code of each surname, one per line\n"
     "  normalize  read a Tiny Tafel as Open does and write it as Save does,\n"
     "             to OUT.TT or to standard output\n"
-    "  generate   generate lines from a PAF DataSet (default: the default of\n"
+    "  generate   generate lines from a PAF DataSet or a GEDCOM file (default: the default of\n"
     "             KINFOLD.INI) into an empty document or IN.TT, write it as Save does\n"
     "  person     show what the person selection dialog shows for a typed TEXT\n"
     "  datasets   print the KINFOLD.INI the data set search would write\n"
@@ -42,9 +42,14 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"soundex", TafelSoundex},   {"normalize", TafelNormalize}, {"generate", TafelGenerate},
-    {"person", TafelPerson},     {"datasets", TafelDatasets},   {"check", TafelCheck},
-    {"timeline", TafelTimeline}, {"match", TafelMatch},
+    {"soundex", TafelSoundex},
+    {"normalize", TafelNormalize},
+    {"generate", TafelGenerate},
+    {"person", TafelPerson},
+    {"datasets", TafelDatasets},
+    {"check", TafelCheck},
+    {"timeline", TafelTimeline},
+    {"match", TafelMatch},
 };
 
 }  // namespace
@@ -52,6 +57,25 @@ constexpr Subcommand kSubcommands[] = {
 int TafelFail(std::string_view message) {
   std::fprintf(stderr, "tafel: %.*s\n", static_cast<int>(message.size()), message.data());
   return 1;
+}
+
+void TafelWarn(const std::vector<std::string>& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    out += i == 0 ? "tafel: " : "  ";
+    for (char c : lines[i]) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7F) {
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+        out += escaped;
+      } else {
+        out += c;
+      }
+    }
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
 int TafelUsageError(std::string_view message) {
