@@ -121,6 +121,7 @@ Ttmain::Ttmain(Application& app, std::string command_line)
     this->app().settings().active_title_color = colors::kMagenta;
   };
   on_load = [this] { StartUp(); };
+  on_control_box = [this] { Exit(); };
   // Closing the window by its control box ends the program as Exit does.
   on_unload = [this] {
     (void)RemoveWorkFiles();
@@ -156,16 +157,28 @@ void Ttmain::UpdateCaption() {
   set_caption(doc_.FileName().empty() ? "Kinfold" : "Kinfold - " + doc_.FileName());
 }
 
-void Ttmain::ReadTafel(const std::string& name, const std::string& path,
-                       std::string_view title) {
+void Ttmain::ReadTafel(const std::string& name, const std::string& path, std::string_view title) {
   ShowPleaseWait(app(), "OPENING TAFEL", "Please wait Reading " + name + "...", 40);
   doc_.SetFileName(name);
-  Status read = LoadTafelFile(doc_, path);
+  LinesWithoutSlot without_slot;
+  Status read = LoadTafelFile(doc_, path, &without_slot);
   if (!read) doc_.SetFileName("");
+  doc_.set_modified(false);
   UpdateCaption();
   LinesChanged();
   HidePleaseWait(app());
-  if (!read) MsgBox(app(), read.error().Describe(), kMbOkOnly, title);
+  if (!read) {
+    MsgBox(app(), read.error().Describe(), kMbOkOnly, title);
+    return;
+  }
+  // The next save would lose the lines the header had no slot for: the user
+  // is told which, so they can be kept in a remark.
+  const std::vector<std::string> lost = DescribeLinesWithoutSlot(without_slot);
+  if (!lost.empty()) {
+    std::string text;
+    for (const std::string& line : lost) text += (text.empty() ? "" : "\r\n") + line;
+    MsgBox(app(), text, kMbOkOnly, title);
+  }
 }
 
 void Ttmain::NewTafel() {
@@ -179,6 +192,7 @@ void Ttmain::NewTafel() {
 }
 
 void Ttmain::OpenTafel() {
+  if (!SaveChangesFirst()) return;
   FileChoice choice = FILESET(app(), "", "", "*.TT", "OPEN FILE", "OPEN");
   if (choice.cancelled) return;
   ClearTafel(doc_);
@@ -192,15 +206,34 @@ void Ttmain::SaveTafel() {
   // file opened elsewhere replaces it rather than writing a copy here.
   FileChoice choice = FILESET(app(), "", file_directory_, suggested, "SAVE FILE", "SAVE");
   if (choice.cancelled) return;
-  ShowPleaseWait(app(), "SAVING TAFEL", "Please wait Saving " + choice.name + "...", 40);
-  Status saved = SaveTafelFile(doc_, JoinPath(choice.directory, choice.name));
+  WriteTafel(choice.name, choice.directory);
+}
+
+bool Ttmain::WriteTafel(const std::string& name, const std::string& directory) {
+  ShowPleaseWait(app(), "SAVING TAFEL", "Please wait Saving " + name + "...", 40);
+  Status saved = SaveTafelFile(doc_, JoinPath(directory, name));
   if (saved) {
-    doc_.SetFileName(choice.name);
-    file_directory_ = choice.directory;
+    doc_.SetFileName(name);
+    doc_.set_modified(false);
+    file_directory_ = directory;
     UpdateCaption();
   }
   HidePleaseWait(app());
   if (!saved) MsgBox(app(), saved.error().Describe(), kMbOkOnly, "SAVE FILE");
+  return saved.ok();
+}
+
+bool Ttmain::SaveChangesFirst() {
+  if (!doc_.modified()) return true;
+  const std::string question =
+      doc_.FileName().empty() ? "Save changes?" : "Save changes to " + doc_.FileName() + "?";
+  const int answer = MsgBox(app(), question, kMbYesNoCancel, "SAVE CHANGES");
+  if (answer == kIdNo) return true;
+  if (answer != kIdYes) return false;
+  if (!doc_.FileName().empty()) return WriteTafel(doc_.FileName(), file_directory_);
+  // No name yet: the file dialog asks for one, as Save does.
+  FileChoice choice = FILESET(app(), "", file_directory_, "*.TT", "SAVE FILE", "SAVE");
+  return !choice.cancelled && WriteTafel(choice.name, choice.directory);
 }
 
 void Ttmain::OpenHeaderFile() {
@@ -237,12 +270,12 @@ void Ttmain::EditCountLine() {
       InputBox(app(), "This line is used to count the\r\nnumber of Tiny Tafel Lines.",
                "NUMBER OF DATA LINES", CountLineTrailingText(doc_.Header(19)));
   if (answer.empty()) return;
-  doc_.SetHeader(TafelDocument::kCountSlot,
-                 "Z " + std::to_string(doc_.LineCount()) + " " + answer);
+  doc_.SetHeader(TafelDocument::kCountSlot, "Z " + std::to_string(doc_.LineCount()) + " " + answer);
   SlotsChanged();
 }
 
 void Ttmain::Exit() {
+  if (!SaveChangesFirst()) return;
   app().settings().desktop_color = colors::kBlack;
   app().settings().desktop_fill = ' ';
   Unload();

@@ -65,7 +65,13 @@ class Ttmain : public Form, public MainWindowAccess {
   // Shows the progress box, runs one generation and brings the lists and the
   // Edit menu up to date.
   void RunGeneration(GenerationKind kind, Rin start);
+  // Ends the program; when the document changed, asks first whether to save
+  // it.
   void Exit();
+  // Asks "Save changes to NAME?" when the document changed since it was last
+  // read, saved or made new, and saves on Yes. True when the command that
+  // asked may go on: nothing changed, No, or Yes and the save succeeded.
+  bool SaveChangesFirst();
 
   ListBox List1{*this, "List1"};
   Label Label1{*this, "Label1"};
@@ -100,8 +106,12 @@ class Ttmain : public Form, public MainWindowAccess {
   void StartUp();
   void GenerateFromPerson(GenerationKind kind);
   SetupINI& LoadDataSetSettings();
-  // Reads a Tiny Tafel under the progress box; an error is shown with title.
+  // Reads a Tiny Tafel under the progress box; an error, or header lines
+  // that found no slot, are shown with title.
   void ReadTafel(const std::string& name, const std::string& path, std::string_view title);
+  // Saves the document as name in directory under the progress box; a
+  // failure is shown. True when it was saved.
+  bool WriteTafel(const std::string& name, const std::string& directory);
 
   TafelDocument doc_;
   HeaderSlotModel slot_model_{doc_};

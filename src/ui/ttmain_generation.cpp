@@ -75,6 +75,9 @@ void Ttmain::RunGeneration(GenerationKind kind, Rin start) {
       run = GenerateDescendants(data_set, start, doc_, progress);
       break;
   }
+  // A run that succeeded counts as a change even when every line it found
+  // was there already.
+  if (run) doc_.set_modified(true);
   UpdateCountLine(doc_);
   LinesChanged();
   List3.ItemsChanged();
