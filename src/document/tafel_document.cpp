@@ -107,12 +107,17 @@ void TafelDocument::AddLines(std::vector<std::string> lines) {
 }
 
 void TafelDocument::AddLinesNotPresent(std::vector<std::string> lines) {
+  auto kept = [](const std::string& line) {
+    return std::string_view(line).substr(0, kFileLineLength);
+  };
   std::vector<std::string> added;
   {
-    const std::unordered_set<std::string_view> present(lines_.begin(), lines_.end());
+    std::unordered_set<std::string_view> present;
+    present.reserve(lines_.size());
+    for (const std::string& line : lines_) present.insert(kept(line));
     added.reserve(lines.size());
     for (std::string& line : lines) {
-      if (!present.contains(line)) added.push_back(std::move(line));
+      if (!present.contains(kept(line))) added.push_back(std::move(line));
     }
   }
   AddLines(std::move(added));

@@ -25,6 +25,8 @@ class TafelDocument {
   // Slot i has the code at position i of this text, followed by a blank.
   static constexpr std::string_view kSlotCodes = "NAAAAATSSSSSBCDFRRRZ";
   static constexpr std::string_view kDefaultCountText = "Kinfold Generator and Editor";
+  // A data line in a file holds at most this many characters.
+  static constexpr std::size_t kFileLineLength = 79;
 
   // The empty document: bare slots and the count line
   // "Z 0 Kinfold Generator and Editor".
@@ -45,9 +47,11 @@ class TafelDocument {
   void AddLine(std::string line);
   // Adds many lines: the same order as adding them one by one, in O(n log n).
   void AddLines(std::vector<std::string> lines);
-  // Adds the lines of a batch that are not already data lines (the same
-  // bytes), so that a generation run twice adds its lines once. Lines of the
-  // batch equal to each other are all added.
+  // Adds the lines of a batch that are not already data lines, so that a
+  // generation run twice adds its lines once. Lines are compared by the bytes
+  // a file keeps of them (the first 79), so a line read back from a saved
+  // file matches the full line it was saved from. Lines of the batch equal
+  // to each other are all added.
   void AddLinesNotPresent(std::vector<std::string> lines);
   void ReplaceLine(std::size_t i, std::string line) {
     lines_[i] = std::move(line);

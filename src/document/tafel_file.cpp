@@ -58,8 +58,7 @@ std::string FormatLines(const TafelDocument& doc, const CalendarDate& date,
 }  // namespace
 
 std::string FormatTafelFile(const TafelDocument& doc, const CalendarDate& date) {
-  // A file line holds at most 79 characters.
-  return FormatLines(doc, date, 79);
+  return FormatLines(doc, date, TafelDocument::kFileLineLength);
 }
 
 std::string FormatPrintout(const TafelDocument& doc, const CalendarDate& date) {

@@ -177,16 +177,23 @@ TEST(TafelDocument, KnowsWhetherItChangedSinceItWasMadeNew) {
 }
 
 // A generation run twice adds its lines once: a line that is already there,
-// byte for byte, is not added again; one that differs in anything is.
+// byte for byte as a file keeps it, is not added again; one that differs in
+// anything is.
 TEST(TafelDocument, AddsOnlyTheLinesNotAlreadyThere) {
+  // Eighty characters, and the 79 of them that a saved file holds.
+  const std::string full = "H600 1149 1518 HOOR\\" + std::string(60, 'X');
+  const std::string saved = full.substr(0, 79);
+  const std::string other_end = saved.substr(0, 78) + "Y";
   TafelDocument doc;
-  doc.AddLines({"S530 1780 1900 SMITH", "M460 1790 1880 MILLER", "M460 1790 1880 MILLER"});
+  doc.AddLines({"S530 1780 1900 SMITH", "M460 1790 1880 MILLER", "M460 1790 1880 MILLER", saved});
   doc.AddLinesNotPresent({"M460 1790 1880 MILLER", "M460 1790 1880 MILLER ", "S530 1780 1900 Smith",
-                          "J520 1801 1801 JONES", "J520 1801 1801 JONES", "S530 1780 1900 SMITH"});
-  EXPECT_EQ(doc.Lines(), (std::vector<std::string>{"J520 1801 1801 JONES", "J520 1801 1801 JONES",
-                                                   "M460 1790 1880 MILLER", "M460 1790 1880 MILLER",
-                                                   "M460 1790 1880 MILLER ", "S530 1780 1900 SMITH",
-                                                   "S530 1780 1900 Smith"}));
+                          "J520 1801 1801 JONES", "J520 1801 1801 JONES", "S530 1780 1900 SMITH",
+                          full, other_end});
+  EXPECT_EQ(doc.Lines(),
+            (std::vector<std::string>{saved, other_end, "J520 1801 1801 JONES",
+                                      "J520 1801 1801 JONES", "M460 1790 1880 MILLER",
+                                      "M460 1790 1880 MILLER", "M460 1790 1880 MILLER ",
+                                      "S530 1780 1900 SMITH", "S530 1780 1900 Smith"}));
 }
 
 TEST(TafelDocument, AddsInAscendingByteOrderAfterEqualItems) {
