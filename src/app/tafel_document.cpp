@@ -1,9 +1,10 @@
 // The document subcommands of tafel: soundex and normalize.
+#include "document/tafel_document.h"
+
 #include <cstdio>
 
 #include "app/tafel_commands.h"
 #include "document/soundex.h"
-#include "document/tafel_document.h"
 #include "document/tafel_file.h"
 
 namespace kinfold {
@@ -13,6 +14,13 @@ int TafelSoundex(std::span<const std::string> args) {
   std::string out;
   for (const std::string& name : args) out.append(ComputeSoundex(name)).push_back('\n');
   return TafelWriteOutput("", out);
+}
+
+void TafelWarnLinesWithoutSlot(std::string_view path, const LinesWithoutSlot& without_slot) {
+  std::vector<std::string> lines = DescribeLinesWithoutSlot(without_slot);
+  if (lines.empty()) return;
+  lines.front().insert(0, std::string(path) + ": ");
+  TafelWarn(lines);
 }
 
 int TafelNormalize(std::span<const std::string> args) {
@@ -31,9 +39,11 @@ int TafelNormalize(std::span<const std::string> args) {
 
   TafelDocument doc;
   ClearTafel(doc);
-  if (Status loaded = LoadTafelFile(doc, in_path); !loaded) {
+  LinesWithoutSlot without_slot;
+  if (Status loaded = LoadTafelFile(doc, in_path, &without_slot); !loaded) {
     return TafelFail(loaded.error().Describe());
   }
+  TafelWarnLinesWithoutSlot(in_path, without_slot);
   return TafelWriteOutput(out_path, FormatTafelFile(doc, Today()));
 }
 

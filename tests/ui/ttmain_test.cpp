@@ -83,8 +83,8 @@ TEST_F(MainWindowTest, DeleteRemovesTheSelectedLine) {
     Run();
     EXPECT_EQ(doc().Lines(), c.left) << c.lines << " lines, deleting " << c.selected;
     EXPECT_EQ(main->List2.list_index(), c.selected_after) << c.lines << " " << c.selected;
-    EXPECT_EQ(doc().Header(19), "Z " + std::to_string(c.left.size()) +
-                                    " Kinfold Generator and Editor");
+    EXPECT_EQ(doc().Header(19),
+              "Z " + std::to_string(c.left.size()) + " Kinfold Generator and Editor");
   }
 }
 
@@ -196,7 +196,10 @@ TEST_F(MainWindowTest, NewClearsOnlyWhenAnsweredYes) {
       EXPECT_TRUE(backend.Shows("NEW TAFEL"));
       EXPECT_TRUE(backend.Shows("Are you sure that you would like to start a new Tafel?"));
     });
-    if (answer == 'N') Press(Key::Char('N')); else Press(answer);
+    if (answer == 'N')
+      Press(Key::Char('N'));
+    else
+      Press(answer);
     Run();
     EXPECT_EQ(doc().LineCount(), 2u);
     EXPECT_EQ(main->List1.list_index(), 3);
@@ -216,6 +219,53 @@ TEST_F(MainWindowTest, NewClearsOnlyWhenAnsweredYes) {
   EXPECT_EQ(doc().Header(0), "N ");
   EXPECT_EQ(doc().NotAddedCount(), 1u);
   EXPECT_EQ(main->caption(), "Kinfold");
+}
+
+// Two modem lines, six address lines and a code the header does not know:
+// Open keeps what the slots hold and tells, in one box, of the rest.
+const char kCrowdedTafel[] =
+    "N Ann\r\nC 2400/N/8/1\r\nC 9600/N/8/1\r\nA 1\r\nA 2\r\nA 3\r\nA 4\r\nA 5\r\n"
+    "A 6\r\nE Mail ann@example.org\r\nS530 1780 1900 SMITH\r\n";
+
+TEST_F(MainWindowTest, OpenTellsOfHeaderLinesWithoutASlot) {
+  dir.Write("CROWDED.TT", kCrowdedTafel);
+  Start();
+  Press(Key::Ctrl('O'));
+  Type("CROWDED.TT");
+  Press(keys::kReturn);
+  int boxes = 0;
+  Check([&] {
+    Form* box = app.active_form();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->caption(), "OPEN FILE");
+    EXPECT_TRUE(backend.Shows("3 header lines had no slot and were left out:")) << backend.Text();
+    EXPECT_TRUE(backend.Shows("C 2400/N/8/1")) << backend.Text();
+    EXPECT_TRUE(backend.Shows("A 6")) << backend.Text();
+    EXPECT_TRUE(backend.Shows("E Mail ann@example.org")) << backend.Text();
+    ++boxes;
+  });
+  Press(keys::kReturn);
+  Check([&] { EXPECT_FALSE(backend.Shows("had no slot")) << backend.Text(); });
+  Run();
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(main->caption(), "Kinfold - CROWDED.TT");
+  EXPECT_EQ(doc().Header(13), "C 9600/N/8/1");
+  EXPECT_EQ(doc().Header(5), "A 5");
+  EXPECT_EQ(doc().Header(6), "T ");
+  EXPECT_EQ(doc().Lines(), std::vector<std::string>{"S530 1780 1900 SMITH"});
+  EXPECT_FALSE(doc().modified());
+}
+
+TEST_F(MainWindowTest, StartUpTellsOfHeaderLinesWithoutASlot) {
+  dir.Write("CROWDED.TT", kCrowdedTafel);
+  bool shown = false;
+  Check([&] { shown = backend.Shows("3 header lines had no slot and were left out:"); });
+  Press(keys::kReturn);
+  Start("crowded.tt");
+  Run();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(main->caption(), "Kinfold - CROWDED.TT");
+  EXPECT_EQ(doc().Header(13), "C 9600/N/8/1");
 }
 
 TEST_F(MainWindowTest, ExitRemovesTheWorkFilesAndLeavesTheScreenPlain) {
