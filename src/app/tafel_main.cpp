@@ -34,8 +34,11 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"soundex", TafelSoundex}, {"normalize", TafelNormalize}, {"generate", TafelGenerate},
-    {"person", TafelPerson},   {"datasets", TafelDatasets},
+    {"soundex", TafelSoundex},
+    {"normalize", TafelNormalize},
+    {"generate", TafelGenerate},
+    {"person", TafelPerson},
+    {"datasets", TafelDatasets},
 };
 
 }  // namespace

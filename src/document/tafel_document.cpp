@@ -147,7 +147,8 @@ void ClearTafel(TafelDocument& doc) {
   doc.SetFileName("");
   doc.RemoveAllLines();
   for (int i = 0; i < TafelDocument::kSlotCount; ++i) doc.SetHeader(i, TafelDocument::SlotCode(i));
-  doc.SetHeader(TafelDocument::kCountSlot, "Z 0 " + std::string(TafelDocument::kDefaultCountText));
+  doc.SetHeader(TafelDocument::kCountSlot,
+                "Z 0 " + std::string(TafelDocument::kDefaultCountText));
   doc.set_modified(false);
 }
 

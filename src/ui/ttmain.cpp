@@ -121,8 +121,8 @@ Ttmain::Ttmain(Application& app, std::string command_line)
     this->app().settings().active_title_color = colors::kMagenta;
   };
   on_load = [this] { StartUp(); };
+  // The control box is the Exit command, question included.
   on_control_box = [this] { Exit(); };
-  // Closing the window by its control box ends the program as Exit does.
   on_unload = [this] {
     (void)RemoveWorkFiles();
     this->app().Quit();
@@ -157,7 +157,8 @@ void Ttmain::UpdateCaption() {
   set_caption(doc_.FileName().empty() ? "Kinfold" : "Kinfold - " + doc_.FileName());
 }
 
-void Ttmain::ReadTafel(const std::string& name, const std::string& path, std::string_view title) {
+void Ttmain::ReadTafel(const std::string& name, const std::string& path,
+                       std::string_view title) {
   ShowPleaseWait(app(), "OPENING TAFEL", "Please wait Reading " + name + "...", 40);
   doc_.SetFileName(name);
   LinesWithoutSlot without_slot;
@@ -270,7 +271,8 @@ void Ttmain::EditCountLine() {
       InputBox(app(), "This line is used to count the\r\nnumber of Tiny Tafel Lines.",
                "NUMBER OF DATA LINES", CountLineTrailingText(doc_.Header(19)));
   if (answer.empty()) return;
-  doc_.SetHeader(TafelDocument::kCountSlot, "Z " + std::to_string(doc_.LineCount()) + " " + answer);
+  doc_.SetHeader(TafelDocument::kCountSlot,
+                 "Z " + std::to_string(doc_.LineCount()) + " " + answer);
   SlotsChanged();
 }
 

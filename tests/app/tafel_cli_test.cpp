@@ -30,8 +30,8 @@ TEST(TafelCli, NormalizeReadsAsOpenAndWritesAsSave) {
   EXPECT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
   EXPECT_EQ(to_stdout.out, expected);
 
-  auto to_file =
-      RunProcess({TAFEL_BIN, "normalize", "in.tt", "-o", "OUT.TT"}, dir.path(), kFixedDate);
+  auto to_file = RunProcess({TAFEL_BIN, "normalize", "in.tt", "-o", "OUT.TT"}, dir.path(),
+                            kFixedDate);
   EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
   EXPECT_EQ(dir.Read("OUT.TT"), expected);
 }
@@ -68,8 +68,7 @@ TEST(TafelCli, ReportsFailuresAndUsageErrorsWithTheirStatus) {
     int exit_code;
     std::string err_start;
   } cases[] = {
-      {{"normalize", dir / "A.TT"},
-       1,
+      {{"normalize", dir / "A.TT"}, 1,
        "tafel: cannot read " + (dir / "A.TT") + ": No such file or directory\n"},
       {{"normalize", "-o"}, 2, "tafel: -o needs a file name\nusage: tafel"},
       {{"normalize"}, 2, "tafel: normalize needs a Tiny Tafel file\nusage:"},

@@ -83,8 +83,8 @@ TEST_F(MainWindowTest, DeleteRemovesTheSelectedLine) {
     Run();
     EXPECT_EQ(doc().Lines(), c.left) << c.lines << " lines, deleting " << c.selected;
     EXPECT_EQ(main->List2.list_index(), c.selected_after) << c.lines << " " << c.selected;
-    EXPECT_EQ(doc().Header(19),
-              "Z " + std::to_string(c.left.size()) + " Kinfold Generator and Editor");
+    EXPECT_EQ(doc().Header(19), "Z " + std::to_string(c.left.size()) +
+                                    " Kinfold Generator and Editor");
   }
 }
 
@@ -196,10 +196,7 @@ TEST_F(MainWindowTest, NewClearsOnlyWhenAnsweredYes) {
       EXPECT_TRUE(backend.Shows("NEW TAFEL"));
       EXPECT_TRUE(backend.Shows("Are you sure that you would like to start a new Tafel?"));
     });
-    if (answer == 'N')
-      Press(Key::Char('N'));
-    else
-      Press(answer);
+    if (answer == 'N') Press(Key::Char('N')); else Press(answer);
     Run();
     EXPECT_EQ(doc().LineCount(), 2u);
     EXPECT_EQ(main->List1.list_index(), 3);
