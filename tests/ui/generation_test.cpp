@@ -94,6 +94,27 @@ TEST_F(GenerationTest, ACompleteRunAddsItsLinesAmongThoseThereAndShowsTheEditMen
   EXPECT_EQ(doc().LineCount(), 19u);
 }
 
+// The same generation twice leaves the document as after the first run; a
+// run counts as a change even when it adds nothing.
+TEST_F(GenerationTest, GeneratingTwiceAddsEachLineOnce) {
+  WriteSettings(true);
+  Start();
+  AddFiveLines();
+  for (int run = 0; run < 2; ++run) {
+    Press(Key::Ctrl('C'));
+    Press(Key::Char('Y'));
+  }
+  Check([&] { doc().set_modified(false); });
+  Press(Key::Ctrl('C'));
+  Press(Key::Char('Y'));
+  Run();
+  EXPECT_EQ(doc().LineCount(), 18u);  // five, and one for each of 13 surnames
+  EXPECT_EQ(doc().Header(19), "Z 18 Kinfold Generator and Editor");
+  EXPECT_EQ(std::adjacent_find(doc().Lines().begin(), doc().Lines().end()), doc().Lines().end());
+  EXPECT_EQ(doc().NotAddedEntries(), std::vector<std::string>{"  BROWN"});
+  EXPECT_TRUE(doc().modified());
+}
+
 TEST_F(GenerationTest, ThePersonDialogShowsWhoIsTypedAndReplacesTooLargeNumbers) {
   WriteSettings(true);
   Start();
