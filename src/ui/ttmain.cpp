@@ -1,5 +1,7 @@
 #include "ui/ttmain.h"
 
+#include <utility>
+
 #include "document/header_file.h"
 #include "document/startup.h"
 #include "document/tafel_file.h"
@@ -119,6 +121,9 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   on_paint = [this] {
     this->app().settings().desktop_color = colors::kBlue;
     this->app().settings().active_title_color = colors::kMagenta;
+    if (!start_up_message_.empty()) {
+      MsgBox(this->app(), std::exchange(start_up_message_, {}), kMbOkOnly, "OPEN FILE");
+    }
   };
   on_load = [this] { StartUp(); };
   // The control box is the Exit command, question included.
@@ -134,7 +139,7 @@ void Ttmain::StartUp() {
   if (!path.empty()) Label3.set_caption(std::string(kDataSetPrefix) + path);
   List1.set_list_index(0);
   if (auto file = ResolveCommandLineFile(command_line_)) {
-    ReadTafel(file->name, file->path, "OPEN FILE");
+    start_up_message_ = ReadTafel(file->name, file->path);
   }
 }
 
@@ -157,8 +162,7 @@ void Ttmain::UpdateCaption() {
   set_caption(doc_.FileName().empty() ? "Kinfold" : "Kinfold - " + doc_.FileName());
 }
 
-void Ttmain::ReadTafel(const std::string& name, const std::string& path,
-                       std::string_view title) {
+std::string Ttmain::ReadTafel(const std::string& name, const std::string& path) {
   ShowPleaseWait(app(), "OPENING TAFEL", "Please wait Reading " + name + "...", 40);
   doc_.SetFileName(name);
   LinesWithoutSlot without_slot;
@@ -168,18 +172,14 @@ void Ttmain::ReadTafel(const std::string& name, const std::string& path,
   UpdateCaption();
   LinesChanged();
   HidePleaseWait(app());
-  if (!read) {
-    MsgBox(app(), read.error().Describe(), kMbOkOnly, title);
-    return;
-  }
+  if (!read) return read.error().Describe();
   // The next save would lose the lines the header had no slot for: the user
   // is told which, so they can be kept in a remark.
-  const std::vector<std::string> lost = DescribeLinesWithoutSlot(without_slot);
-  if (!lost.empty()) {
-    std::string text;
-    for (const std::string& line : lost) text += (text.empty() ? "" : "\r\n") + line;
-    MsgBox(app(), text, kMbOkOnly, title);
+  std::string text;
+  for (const std::string& line : DescribeLinesWithoutSlot(without_slot)) {
+    text += (text.empty() ? "" : "\r\n") + line;
   }
+  return text;
 }
 
 void Ttmain::NewTafel() {
@@ -197,8 +197,9 @@ void Ttmain::OpenTafel() {
   FileChoice choice = FILESET(app(), "", "", "*.TT", "OPEN FILE", "OPEN");
   if (choice.cancelled) return;
   ClearTafel(doc_);
-  ReadTafel(choice.name, JoinPath(choice.directory, choice.name), "OPEN FILE");
+  const std::string message = ReadTafel(choice.name, JoinPath(choice.directory, choice.name));
   file_directory_ = doc_.FileName().empty() ? std::string() : choice.directory;
+  if (!message.empty()) MsgBox(app(), message, kMbOkOnly, "OPEN FILE");
 }
 
 void Ttmain::SaveTafel() {

@@ -256,11 +256,17 @@ TEST_F(MainWindowTest, OpenTellsOfHeaderLinesWithoutASlot) {
 TEST_F(MainWindowTest, StartUpTellsOfHeaderLinesWithoutASlot) {
   dir.Write("CROWDED.TT", kCrowdedTafel);
   bool shown = false;
-  Check([&] { shown = backend.Shows("3 header lines had no slot and were left out:"); });
+  Check([&] {
+    shown = backend.Shows("3 header lines had no slot and were left out:");
+    // Over the main window, which shows the file behind the box.
+    EXPECT_TRUE(backend.Shows("Kinfold - CROWDED.TT")) << backend.Text();
+    EXPECT_TRUE(backend.Row(3).starts_with("│N Ann ")) << backend.Text();
+  });
   Press(keys::kReturn);
   Start("crowded.tt");
   Run();
   EXPECT_TRUE(shown);
+  EXPECT_FALSE(backend.Shows("had no slot"));
   EXPECT_EQ(main->caption(), "Kinfold - CROWDED.TT");
   EXPECT_EQ(doc().Header(13), "C 9600/N/8/1");
 }
