@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ int TafelNormalize(std::span<const std::string> args);
 int TafelGenerate(std::span<const std::string> args);
 int TafelPerson(std::span<const std::string> args);
 int TafelDatasets(std::span<const std::string> args);
+int TafelCheck(std::span<const std::string> args);
+int TafelTimeline(std::span<const std::string> args);
 
 // Prints "tafel: " + message on standard error and returns 1.
 int TafelFail(std::string_view message);
@@ -33,6 +36,11 @@ void TafelWarnLinesWithoutSlot(std::string_view path, const LinesWithoutSlot& wi
 // Control characters (text read from a file) are shown as \xNN, so they
 // cannot act on the terminal.
 void TafelWarn(const std::vector<std::string>& lines);
+
+// Reads the arguments "IN [-o OUT]" of a command that reads one Tiny Tafel;
+// the exit status of the usage error when they are wrong.
+std::optional<int> ReadInOutArguments(std::span<const std::string> args, std::string_view command,
+                                      std::string& in_path, std::string& out_path);
 
 // Writes bytes to the named file safely, or to standard output when the name
 // is empty. Returns the exit status.

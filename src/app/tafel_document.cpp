@@ -1,10 +1,9 @@
 // The document subcommands of tafel: soundex and normalize.
-#include "document/tafel_document.h"
-
 #include <cstdio>
 
 #include "app/tafel_commands.h"
 #include "document/soundex.h"
+#include "document/tafel_document.h"
 #include "document/tafel_file.h"
 
 namespace kinfold {
@@ -25,17 +24,9 @@ void TafelWarnLinesWithoutSlot(std::string_view path, const LinesWithoutSlot& wi
 
 int TafelNormalize(std::span<const std::string> args) {
   std::string in_path, out_path;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o") {
-      if (i + 1 >= args.size()) return TafelUsageError("-o needs a file name");
-      out_path = args[++i];
-    } else if (in_path.empty() && !args[i].empty() && args[i][0] != '-') {
-      in_path = args[i];
-    } else {
-      return TafelUsageError("unexpected argument '" + args[i] + "'");
-    }
+  if (std::optional<int> wrong = ReadInOutArguments(args, "normalize", in_path, out_path)) {
+    return *wrong;
   }
-  if (in_path.empty()) return TafelUsageError("normalize needs a Tiny Tafel file");
 
   TafelDocument doc;
   ClearTafel(doc);

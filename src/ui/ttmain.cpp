@@ -117,6 +117,8 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   mnuRecordSet.on_click = [this] { ShowDataSetSettings(); };
   mnuExit.on_click = [this] { Exit(); };
   mnuNotAdded.on_click = [this] { OpenNotAddedPanel(); };
+  mnuCheck.on_click = [this] { CheckTafel(); };
+  mnuTimeline.on_click = [this] { ShowTimeline(); };
 
   on_paint = [this] {
     this->app().settings().desktop_color = colors::kBlue;

@@ -58,6 +58,11 @@ class Ttmain : public Form, public MainWindowAccess {
   void AdoptSelectedEntry();
   void ToggleNotAddedMark();
   void PrintTafel();
+  // Checks the document as Save would write it and lists the findings.
+  void CheckTafel();
+  void ShowTimeline();
+  // Selects a data line in List2 and gives that list the focus.
+  void SelectDataLine(std::size_t line);
   void GenerateCompleteCommand();
   void GenerateAncestorsCommand();
   void GenerateDescendantsCommand();
@@ -92,6 +97,7 @@ class Ttmain : public Form, public MainWindowAccess {
   MenuItem mnuHeaderOpen{mnuHeader, "mnuHeaderOpen", "&Open\tF4", Key::Fn(4)};
   MenuItem mnuHeaderSave{mnuHeader, "mnuHeaderSave", "&Save\tF10", Key::Fn(10)};
   MenuItem mnuPrint{mnuFile, "mnuPrint", "&Print\tCtrl+P", Key::Ctrl('P')};
+  MenuItem mnuCheck{mnuFile, "mnuCheck", "&Check Tafel\tF9", Key::Fn(9)};
   MenuItem mnuGenerate{mnuFile, "mnuGenerate", "&Generate"};
   MenuItem mnuComplete{mnuGenerate, "mnuComplete", "&Complete File\tCtrl+C", Key::Ctrl('C')};
   MenuItem mnuAncest{mnuGenerate, "mnuAncest", "&Ancestors\tCtrl+A", Key::Ctrl('A')};
@@ -101,6 +107,8 @@ class Ttmain : public Form, public MainWindowAccess {
   MenuItem mnuExit{mnuFile, "mnuExit", "E&xit\tCtrl+X", Key::Ctrl('X')};
   MenuItem mnuEdit{*this, "mnuEdit", "&Edit"};
   MenuItem mnuNotAdded{mnuEdit, "mnuNotAdded", "&Surname's Not Added\tCtrl+E", Key::Ctrl('E')};
+  MenuItem mnuView{*this, "mnuView", "&View"};
+  MenuItem mnuTimeline{mnuView, "mnuTimeline", "&Timeline\tF8", Key::Fn(8)};
 
  private:
   void StartUp();
