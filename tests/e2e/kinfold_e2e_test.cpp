@@ -102,6 +102,14 @@ TEST(KinfoldEndToEnd, SavesAndOpensTheHeaderFile) {
   EXPECT_EQ(Ended(dir), "ended 0 icanon echo \n") << s.Capture();
 }
 
+// Changes the document as a user does: the first surname line, MILLER, is
+// deleted.
+void DeleteMiller(TmuxSession& s) {
+  ASSERT_TRUE(s.WaitFor("S530 1780.1900:SMITH")) << s.Capture();
+  s.SendKeys({"Tab", "Down", "DC"});
+  ASSERT_TRUE(s.WaitGone("M460 1790 1880 MILLER")) << s.Capture();
+}
+
 // A click on the control box is Exit: with nothing changed the program ends
 // at once, and the release of the button does not reach the shell.
 TEST(KinfoldEndToEnd, TheControlBoxEndsTheProgramAndKeepsTheReleaseFromTheShell) {
@@ -126,9 +134,8 @@ TEST(KinfoldEndToEnd, ExitAsksAboutChangesAndYesSavesThem) {
   dir.Write("mytafel.tt", kTafel);
   TmuxSession s(Kinfold("mytafel.tt"), In(dir));
   ASSERT_TRUE(s.ok());
-  ASSERT_TRUE(s.WaitFor("S530 1780.1900:SMITH")) << s.Capture();
-  s.SendKeys({"Tab", "Down", "DC"});  // the surname lines; MILLER; deleted
-  ASSERT_TRUE(s.WaitGone("M460 1790 1880 MILLER")) << s.Capture();
+  DeleteMiller(s);
+  if (::testing::Test::HasFatalFailure()) return;
 
   s.SendKeys({"C-x"});
   ASSERT_TRUE(s.WaitFor("Save changes to MYTAFEL.TT?")) << s.Capture();
@@ -156,9 +163,8 @@ TEST_P(KinfoldSignals, SaveNothingAndRestoreTheTerminal) {
   dir.Write("mytafel.tt", kTafel);
   TmuxSession s(Kinfold("mytafel.tt"), In(dir));
   ASSERT_TRUE(s.ok());
-  ASSERT_TRUE(s.WaitFor("S530 1780.1900:SMITH")) << s.Capture();
-  s.SendKeys({"Tab", "Down", "DC"});
-  ASSERT_TRUE(s.WaitGone("M460 1790 1880 MILLER")) << s.Capture();
+  DeleteMiller(s);
+  if (::testing::Test::HasFatalFailure()) return;
   int pid = 0;
   std::ifstream(dir / "kinfold.pid") >> pid;
   ASSERT_GT(pid, 0);
