@@ -79,21 +79,15 @@ void SetupINI::LoadDataSetList() {
   Picture1.set_visible(false);
   Label3.set_visible(false);
   // The default in use, else the one the file marks, else the first.
-  auto first_where = [this](auto is_it) {
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-      if (is_it(items_[i])) return static_cast<int>(i);
-    }
-    return -1;
-  };
   int selected = -1;
-  if (!current_default_.empty()) {
-    selected = first_where([this](const DataSetListItem& item) {
-      return item.path == current_default_;
-    });
+  for (std::size_t i = 0; i < items_.size() && selected < 0; ++i) {
+    if (!current_default_.empty() && items_[i].path == current_default_) {
+      selected = static_cast<int>(i);
+    }
   }
-  if (selected < 0) selected = first_where([](const DataSetListItem& item) {
-    return item.is_default;
-  });
+  for (std::size_t i = 0; i < items_.size() && selected < 0; ++i) {
+    if (items_[i].is_default) selected = static_cast<int>(i);
+  }
   if (selected < 0 && List1.ListCount() > 0) selected = 0;
   List1.set_list_index(selected);
 }
