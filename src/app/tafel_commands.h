@@ -21,6 +21,7 @@ int TafelPerson(std::span<const std::string> args);
 int TafelDatasets(std::span<const std::string> args);
 int TafelCheck(std::span<const std::string> args);
 int TafelTimeline(std::span<const std::string> args);
+int TafelMatch(std::span<const std::string> args);
 
 // Prints "tafel: " + message on standard error and returns 1.
 int TafelFail(std::string_view message);

@@ -20,6 +20,7 @@ constexpr std::string_view kUsage =
     "       tafel datasets [--root DIR]\n"
     "       tafel check FILE... [--tsv]\n"
     "       tafel timeline IN.TT [-o OUT.SVG]\n"
+    "       tafel match MINE.TT OTHER... [--slack N] [--tsv]\n"
     "       tafel --help | --version\n"
     "\n"
     "  soundex    print the Soundex code of each surname, one per line\n"
@@ -31,7 +32,9 @@ constexpr std::string_view kUsage =
     "  datasets   print the KINFOLD.INI the data set search would write\n"
     "  check      report where Tiny Tafels deviate from the layout that matching\n"
     "             programs read; --tsv prints only LINE<TAB>RULE for one file\n"
-    "  timeline   draw the surname lines' years as an SVG picture\n";
+    "  timeline   draw the surname lines' years as an SVG picture\n"
+    "  match      find the lines of MINE.TT that other tafels share; each OTHER is\n"
+    "             a tafel or a directory of them (--tsv: one line per match)\n";
 
 struct Subcommand {
   std::string_view name;
@@ -46,6 +49,7 @@ constexpr Subcommand kSubcommands[] = {
     {"datasets", TafelDatasets},
     {"check", TafelCheck},
     {"timeline", TafelTimeline},
+    {"match", TafelMatch},
 };
 
 }  // namespace

@@ -115,6 +115,7 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   mnuAncest.on_click = [this] { GenerateAncestorsCommand(); };
   mnuDescent.on_click = [this] { GenerateDescendantsCommand(); };
   mnuRecordSet.on_click = [this] { ShowDataSetSettings(); };
+  mnuMatch.on_click = [this] { MatchTafel(); };
   mnuExit.on_click = [this] { Exit(); };
   mnuNotAdded.on_click = [this] { OpenNotAddedPanel(); };
   mnuCheck.on_click = [this] { CheckTafel(); };

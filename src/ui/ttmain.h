@@ -67,6 +67,7 @@ class Ttmain : public Form, public MainWindowAccess {
   void GenerateAncestorsCommand();
   void GenerateDescendantsCommand();
   void ShowDataSetSettings();
+  void MatchTafel();
   // Shows the progress box, runs one generation and brings the lists and the
   // Edit menu up to date.
   void RunGeneration(GenerationKind kind, Rin start);
@@ -103,6 +104,7 @@ class Ttmain : public Form, public MainWindowAccess {
   MenuItem mnuAncest{mnuGenerate, "mnuAncest", "&Ancestors\tCtrl+A", Key::Ctrl('A')};
   MenuItem mnuDescent{mnuGenerate, "mnuDescent", "&Decendants\tCtrl+D", Key::Ctrl('D')};
   MenuItem mnuRecordSet{mnuFile, "mnuRecordSet", "&Record Set\tCtrl+R", Key::Ctrl('R')};
+  MenuItem mnuMatch{mnuFile, "mnuMatch", "&Match...\tF7", Key::Fn(7)};
   MenuItem mnuSep2{mnuFile, "mnuSep2", "-"};
   MenuItem mnuExit{mnuFile, "mnuExit", "E&xit\tCtrl+X", Key::Ctrl('X')};
   MenuItem mnuEdit{*this, "mnuEdit", "&Edit"};
@@ -137,6 +139,8 @@ class Ttmain : public Form, public MainWindowAccess {
   // Whether the data set settings have searched the drive by themselves.
   bool data_sets_searched_ = false;
   std::optional<std::string> data_set_search_root_;
+  // What the last Match was given: another tafel or a directory of them.
+  std::string match_source_;
 };
 
 }  // namespace kinfold
