@@ -121,8 +121,10 @@ std::optional<ParsedLine> ParseLine(std::string_view line) {
 
 }  // namespace
 
-// The xrefs of the records: open addressing over views into the file's
-// text, so a million records cost a few flat arrays and no allocation each.
+// The xrefs of the records: open addressing over the file's text, so a
+// million records cost one flat array and no allocation each. Every xref
+// stands in the text before an "@" and holds none itself, which gives its
+// length.
 class XrefTable {
  public:
   explicit XrefTable(std::string_view text) : text_(text) { slots_.resize(1 << 10); }
@@ -130,40 +132,39 @@ class XrefTable {
   // Adds an xref standing at offset; false when it is there already.
   bool Insert(std::uint32_t offset, std::uint32_t length, std::uint32_t value) {
     if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
-    const std::uint32_t hash = Hash(offset, length);
-    Slot& slot = Probe(hash, offset, length);
+    Slot& slot = Probe(offset, length);
     if (slot.value != 0) return false;
-    slot = {hash, offset, length, value};
+    slot = {offset, value};
     ++count_;
     return true;
   }
 
   // The value of an xref, 0 when there is none.
   std::uint32_t Find(std::uint32_t offset, std::uint32_t length) {
-    return Probe(Hash(offset, length), offset, length).value;
+    return Probe(offset, length).value;
   }
 
  private:
   struct Slot {
-    std::uint32_t hash = 0;
     std::uint32_t offset = 0;
-    std::uint32_t length = 0;
     std::uint32_t value = 0;  // 0 marks an empty slot
   };
 
-  std::uint32_t Hash(std::uint32_t offset, std::uint32_t length) const {
-    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text_.substr(offset, length)));
+  std::size_t Hash(std::uint32_t offset, std::uint32_t length) const {
+    return std::hash<std::string_view>{}(text_.substr(offset, length));
   }
 
-  Slot& Probe(std::uint32_t hash, std::uint32_t offset, std::uint32_t length) {
+  // Whether the xref at a slot is the length bytes at offset.
+  bool Same(const Slot& slot, std::uint32_t offset, std::uint32_t length) const {
+    return std::size_t{slot.offset} + length < text_.size() && text_[slot.offset + length] == '@' &&
+           std::memcmp(text_.data() + slot.offset, text_.data() + offset, length) == 0;
+  }
+
+  Slot& Probe(std::uint32_t offset, std::uint32_t length) {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = Hash(offset, length) & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
-      if (slot.value == 0) return slot;
-      if (slot.hash == hash && slot.length == length &&
-          std::memcmp(text_.data() + slot.offset, text_.data() + offset, length) == 0) {
-        return slot;
-      }
+      if (slot.value == 0 || Same(slot, offset, length)) return slot;
     }
   }
 
@@ -173,7 +174,8 @@ class XrefTable {
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.value == 0) continue;
-      std::size_t i = slot.hash & mask;
+      const auto length = static_cast<std::uint32_t>(text_.find('@', slot.offset) - slot.offset);
+      std::size_t i = Hash(slot.offset, length) & mask;
       while (slots_[i].value != 0) i = (i + 1) & mask;
       slots_[i] = slot;
     }
@@ -202,6 +204,14 @@ class GedcomParser {
         display_(texts == GedcomTexts::kDisplay) {}
 
   void Run() {
+    // Room for as many records as the text could hold, so that the arrays
+    // are never copied while they grow; pages never written cost no memory.
+    const std::size_t most = text_.size() / 16 + 1;
+    r_.people_.reserve(most);
+    r_.families_.reserve(most);
+    r_.family_lists_.reserve(most);
+    r_.child_lists_.reserve(most);
+    numbers_.reserve(most);
     LineCursor lines(text_);
     std::string_view line;
     std::size_t offset;
@@ -466,7 +476,8 @@ std::optional<GedcomReader> GedcomReader::FromContents(std::string bytes, Gedcom
   if (reader.text_.bytes.size() >= kNone) return std::nullopt;
   GedcomParser(reader, texts).Run();
   if (reader.people_.size() < 2) return std::nullopt;
-  if (texts != GedcomTexts::kDisplay) reader.text_.bytes = std::string();
+  // Assigning an empty string would keep the buffer; swapping frees it.
+  if (texts != GedcomTexts::kDisplay) std::string().swap(reader.text_.bytes);
   return reader;
 }
 
