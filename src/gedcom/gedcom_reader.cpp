@@ -204,9 +204,10 @@ class GedcomParser {
         display_(texts == GedcomTexts::kDisplay) {}
 
   void Run() {
-    // Room for as many records as the text could hold, so that the arrays
-    // are never copied while they grow; pages never written cost no memory.
-    const std::size_t most = text_.size() / 16 + 1;
+    // Room for as many records as the text could hold (up to 16 million),
+    // so that the arrays are seldom copied while they grow; pages never
+    // written cost no memory.
+    const std::size_t most = std::min<std::size_t>(text_.size() / 16 + 1, std::size_t{1} << 24);
     r_.people_.reserve(most);
     r_.families_.reserve(most);
     r_.family_lists_.reserve(most);
