@@ -121,13 +121,12 @@ std::optional<ParsedLine> ParseLine(std::string_view line) {
 
 }  // namespace
 
-// The xrefs of the records: open addressing over the file's text, so a
-// million records cost one flat array and no allocation each. Every xref
-// stands in the text before an "@" and holds none itself, which gives its
-// length.
-class XrefTable {
+// Xrefs by their text: open addressing over the file's text, so a million
+// records cost one flat array and no allocation each. Every xref stands in
+// the text before an "@" and holds none itself, which gives its length.
+class XrefHash {
  public:
-  explicit XrefTable(std::string_view text) : text_(text) { slots_.resize(1 << 10); }
+  explicit XrefHash(std::string_view text) : text_(text) { slots_.resize(1 << 10); }
 
   // Adds an xref standing at offset; false when it is there already.
   bool Insert(std::uint32_t offset, std::uint32_t length, std::uint32_t value) {
@@ -141,7 +140,7 @@ class XrefTable {
 
   // The value of an xref, 0 when there is none.
   std::uint32_t Find(std::uint32_t offset, std::uint32_t length) {
-    return Probe(offset, length).value;
+    return count_ == 0 ? 0 : Probe(offset, length).value;
   }
 
  private:
@@ -184,6 +183,79 @@ class XrefTable {
   std::string_view text_;
   std::vector<Slot> slots_;
   std::size_t count_ = 0;
+};
+
+// The xrefs of the records. Most files name their records by a few letters
+// and a number ("I123", "F7"): those are kept in an array by number for each
+// run of letters, as long as the numbers stay dense; the others by their text.
+class XrefTable {
+ public:
+  explicit XrefTable(std::string_view text) : text_(text), by_text_(text) {
+    series_.reserve(kMostSeries);
+  }
+
+  // Adds an xref standing at offset; false when it is there already.
+  bool Insert(std::uint32_t offset, std::uint32_t length, std::uint32_t value) {
+    if (std::uint32_t* slot = NumberedSlot(offset, length, /*grow=*/true)) {
+      if (*slot != 0 || by_text_.Find(offset, length) != 0) return false;
+      *slot = value;
+      return true;
+    }
+    return by_text_.Insert(offset, length, value);
+  }
+
+  // The value of an xref, 0 when there is none.
+  std::uint32_t Find(std::uint32_t offset, std::uint32_t length) {
+    if (const std::uint32_t* slot = NumberedSlot(offset, length, /*grow=*/false); slot && *slot) {
+      return *slot;
+    }
+    return by_text_.Find(offset, length);
+  }
+
+ private:
+  struct Series {
+    std::string_view letters;
+    std::vector<std::uint32_t> by_number;
+    std::size_t added = 0;
+  };
+  static constexpr std::size_t kMostSeries = 8;
+
+  // The array slot of a numbered xref (no leading zero), or null when it has
+  // none: other xrefs, more runs of letters than kept, or (when growing) a
+  // number far past those added so far.
+  std::uint32_t* NumberedSlot(std::uint32_t offset, std::uint32_t length, bool grow) {
+    const std::string_view xref = text_.substr(offset, length);
+    std::size_t i = 0;
+    while (i < xref.size() &&
+           ((xref[i] >= 'A' && xref[i] <= 'Z') || (xref[i] >= 'a' && xref[i] <= 'z')))
+      ++i;
+    if (i == xref.size() || xref[i] == '0' || xref.size() - i > 9) return nullptr;
+    std::uint32_t number = 0;
+    for (std::size_t k = i; k < xref.size(); ++k) {
+      if (xref[k] < '0' || xref[k] > '9') return nullptr;
+      number = number * 10 + static_cast<std::uint32_t>(xref[k] - '0');
+    }
+    const std::string_view letters = xref.substr(0, i);
+    Series* series = nullptr;
+    for (Series& s : series_) {
+      if (s.letters == letters) series = &s;
+    }
+    if (series == nullptr) {
+      if (!grow || series_.size() == kMostSeries) return nullptr;
+      series = &series_.emplace_back();
+      series->letters = letters;
+    }
+    if (number >= series->by_number.size()) {
+      if (!grow || number > 4 * series->added + 4096) return nullptr;
+      series->by_number.resize(std::max<std::size_t>(number + 1, 2 * series->by_number.size()));
+    }
+    if (grow) ++series->added;
+    return &series->by_number[number];
+  }
+
+  std::string_view text_;
+  std::vector<Series> series_;
+  XrefHash by_text_;
 };
 
 struct TransparentHash {

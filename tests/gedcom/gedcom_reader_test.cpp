@@ -273,6 +273,32 @@ TEST(GedcomReader, ReadsTheFirstOfEachFactAndIgnoresWhatDoesNotParse) {
   EXPECT_EQ(children, (std::vector<PersonId>{1, 0, 2}));
 }
 
+// Each pointer finds the record of exactly its xref, whatever the xrefs'
+// letters, leading zeros, case or spread of numbers.
+TEST(GedcomReader, PointersFindTheRecordOfTheirWholeXref) {
+  const std::vector<std::string> xrefs = {
+      "I1", "I01", "i1", "P1", "I999999999", "A1B", "I2", "Q1",          "R1",    "S1",    "T1",
+      "U1", "V1",  "W1", "X1", "Y1",         "I0",  "12", "I1000000000", "I4096", "I4097", "I3"};
+  std::string file = "0 HEAD\n";
+  for (const std::string& xref : xrefs) {
+    file += "0 @" + xref + "@ INDI\n1 NAME A /" + xref + "/\n1 FAMS @F" + xref + "@\n";
+  }
+  file += "0 @I1@ INDI\n1 NAME A /DUPLICATE/\n";
+  for (const std::string& xref : xrefs) {
+    file += "0 @F" + xref + "@ FAM\n1 HUSB @" + xref + "@\n1 CHIL @" + xref + "@\n";
+  }
+  const GedcomReader reader = Read(file);
+  ASSERT_EQ(reader.IndividualCount(), xrefs.size());
+  for (std::size_t i = 0; i < xrefs.size(); ++i) {
+    const PersonId id = static_cast<PersonId>(i + 1);
+    const FamilyId family = reader.FamilyAt(reader.ReadFacts(id).first_family);
+    ASSERT_NE(family, 0u) << xrefs[i];
+    EXPECT_EQ(reader.Husband(family), id) << xrefs[i];
+    EXPECT_EQ(reader.ChildAt(reader.FirstChild(family)), id) << xrefs[i];
+    EXPECT_EQ(reader.SurnameText(reader.ReadFacts(id).surname_key), xrefs[i]);
+  }
+}
+
 TEST(GedcomReader, ShowsAPersonInTheSelectionFields) {
   const GedcomReader reader = Read(
       "0 HEAD\n"
