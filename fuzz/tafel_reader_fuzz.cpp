@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "document/tafel_file.h"
@@ -11,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kinfold;
   std::string_view text(reinterpret_cast<const char*>(data), size);
   TafelDocument doc;
-  LoadTafelText(doc, text);
-  for (const std::string& line : doc.Lines()) {
+  LoadTafelText(doc, std::string(text));
+  for (std::string_view line : doc.Lines()) {
     if (line.size() < 5 || line[4] != ' ') std::abort();
   }
   const CalendarDate date{1994, 3, 5};

@@ -1,168 +1,77 @@
 #include "document/tafel_document.h"
 
-#include <algorithm>
-#include <cstdint>
-
 namespace kinfold {
-namespace {
-
-// The index before which an added item goes: the first item greater than it.
-// Replacements can leave the list out of order, so this scans rather than
-// searching by halves.
-std::size_t InsertPosition(const std::vector<std::string>& items, const std::string& item) {
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i] > item) return i;
-  }
-  return items.size();
-}
-
-void InsertOne(std::vector<std::string>& items, std::string item) {
-  std::size_t pos = InsertPosition(items, item);
-  items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), std::move(item));
-}
-
-// Eight bytes of a text from offset on, as a number that orders like them.
-std::uint64_t OrderKey(const std::string& text, std::size_t offset) {
-  std::uint64_t key = 0;
-  for (std::size_t i = offset; i < offset + 8; ++i) {
-    key = (key << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-  }
-  return key;
-}
-
-// Sorts in ascending byte order, equal texts in their original order. Most
-// comparisons are settled by the first sixteen bytes held as numbers, which
-// matters at the size of a generation run; a text read back in order is
-// left as it is.
-void SortStably(std::vector<std::string>& texts) {
-  if (std::is_sorted(texts.begin(), texts.end())) return;
-  struct Key {
-    std::uint64_t head;
-    std::uint64_t next;
-    const std::string* text;
-    std::uint32_t index;
-  };
-  std::vector<Key> keys(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    keys[i] = {OrderKey(texts[i], 0), OrderKey(texts[i], 8), &texts[i],
-               static_cast<std::uint32_t>(i)};
-  }
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if (a.next != b.next) return a.next < b.next;
-    int order = a.text->compare(*b.text);
-    return order != 0 ? order < 0 : a.index < b.index;
-  });
-  std::vector<std::string> sorted;
-  sorted.reserve(texts.size());
-  for (const Key& k : keys) sorted.push_back(std::move(texts[k.index]));
-  texts = std::move(sorted);
-}
-
-// Merges a batch into items so that the result equals adding the batch one
-// item at a time. Sorting the batch stably keeps equal items in batch order;
-// since every item goes before the first greater one, an added item never
-// changes where a later, not smaller item goes, so positions can be found in
-// one pass over the running maximum of the existing items.
-void InsertMany(std::vector<std::string>& items, std::vector<std::string> batch) {
-  if (batch.empty()) return;
-  SortStably(batch);
-  if (items.empty()) {
-    items = std::move(batch);
-    return;
-  }
-  std::vector<std::string> merged;
-  merged.reserve(items.size() + batch.size());
-  std::size_t b = 0;
-  const std::string* running_max = nullptr;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (running_max == nullptr || items[i] > *running_max) running_max = &items[i];
-    // items[i] is the first item greater than every batch item still smaller
-    // than the running maximum reached here.
-    while (b < batch.size() && *running_max > batch[b]) merged.push_back(std::move(batch[b++]));
-    merged.push_back(std::move(items[i]));
-  }
-  while (b < batch.size()) merged.push_back(std::move(batch[b++]));
-  items = std::move(merged);
-}
-
-}  // namespace
-
 TafelDocument::TafelDocument() { ClearTafel(*this); }
 
 std::string TafelDocument::SlotCode(int slot) {
   return std::string(1, kSlotCodes[static_cast<std::size_t>(slot)]) + ' ';
 }
 
-void TafelDocument::AddLine(std::string line) { InsertOne(lines_, std::move(line)); }
-
-void TafelDocument::AddLines(std::vector<std::string> lines) {
-  InsertMany(lines_, std::move(lines));
-}
-
-void TafelDocument::RemoveLine(std::size_t i) {
-  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
-}
-
-void TafelDocument::AddNotAdded(std::string entry) { InsertOne(not_added_, std::move(entry)); }
-
-void TafelDocument::AddNotAddedEntries(std::vector<std::string> entries) {
-  InsertMany(not_added_, std::move(entries));
-}
-
-void TafelDocument::RemoveNotAdded(std::size_t i) {
-  not_added_.erase(not_added_.begin() + static_cast<std::ptrdiff_t>(i));
-}
-
 void ClearTafel(TafelDocument& doc) {
   doc.SetFileName("");
   doc.RemoveAllLines();
   for (int i = 0; i < TafelDocument::kSlotCount; ++i) doc.SetHeader(i, TafelDocument::SlotCode(i));
-  doc.SetHeader(TafelDocument::kCountSlot,
-                "Z 0 " + std::string(TafelDocument::kDefaultCountText));
+  doc.SetHeader(TafelDocument::kCountSlot, "Z 0 " + std::string(TafelDocument::kDefaultCountText));
+}
+
+std::string CountLine(std::string_view count_line, std::size_t count) {
+  std::string_view trailing;
+  if (count_line.size() > 2) {
+    std::size_t blank = count_line.find(' ', 2);
+    if (blank != std::string_view::npos) trailing = count_line.substr(blank + 1);
+  }
+  return "Z " + std::to_string(count) + " " + std::string(trailing);
 }
 
 void UpdateCountLine(TafelDocument& doc) {
-  const std::string& z = doc.Header(TafelDocument::kCountSlot);
-  std::string trailing;
-  if (z.size() > 2) {
-    std::size_t blank = z.find(' ', 2);
-    if (blank != std::string::npos) trailing = z.substr(blank + 1);
-  }
   doc.SetHeader(TafelDocument::kCountSlot,
-                "Z " + std::to_string(doc.LineCount()) + " " + trailing);
+                CountLine(doc.Header(TafelDocument::kCountSlot), doc.LineCount()));
 }
 
-std::optional<std::string> PlaceHeaderLine(TafelDocument& doc, std::string line,
-                                           PlaceCounters& counters) {
+bool PlaceHeaderLine(TafelDocument& doc, std::string_view line, PlaceCounters& counters) {
+  auto place = [&](int slot) {
+    doc.SetHeader(slot, std::string(line));
+    return false;
+  };
   // A run of slots of one kind: the counter picks the next one, and a line
   // past the last has no slot.
   auto place_in_run = [&](int& counter, int first_slot, int run_length) {
-    if (counter < run_length) doc.SetHeader(first_slot + counter++, std::move(line));
-    return std::nullopt;
+    if (counter < run_length) place(first_slot + counter++);
+    return false;
   };
   if (line.size() >= 2 && line[1] == ' ') {
     switch (line[0]) {
-      case 'N': doc.SetHeader(0, std::move(line)); return std::nullopt;
-      case 'A': return place_in_run(counters.address, 1, 5);
-      case 'T': doc.SetHeader(6, std::move(line)); return std::nullopt;
-      case 'S': return place_in_run(counters.service, 7, 5);
-      case 'B': doc.SetHeader(12, std::move(line)); return std::nullopt;
-      case 'C': doc.SetHeader(13, std::move(line)); return std::nullopt;
-      case 'D': doc.SetHeader(14, std::move(line)); return std::nullopt;
-      case 'F': doc.SetHeader(15, std::move(line)); return std::nullopt;
-      case 'R': return place_in_run(counters.remark, 16, 3);
-      case 'Z': doc.SetHeader(TafelDocument::kCountSlot, std::move(line)); return std::nullopt;
-      case 'W': return std::nullopt;
-      default: break;
+      case 'N':
+        return place(0);
+      case 'A':
+        return place_in_run(counters.address, 1, 5);
+      case 'T':
+        return place(6);
+      case 'S':
+        return place_in_run(counters.service, 7, 5);
+      case 'B':
+        return place(12);
+      case 'C':
+        return place(13);
+      case 'D':
+        return place(14);
+      case 'F':
+        return place(15);
+      case 'R':
+        return place_in_run(counters.remark, 16, 3);
+      case 'Z':
+        return place(TafelDocument::kCountSlot);
+      case 'W':
+        return false;
+      default:
+        break;
     }
   }
-  if (line.size() >= 5 && line[4] == ' ') return line;
-  return std::nullopt;
+  return line.size() >= 5 && line[4] == ' ';
 }
 
 void PlaceTafelLine(TafelDocument& doc, std::string line, PlaceCounters& counters) {
-  if (auto data = PlaceHeaderLine(doc, std::move(line), counters)) doc.AddLine(std::move(*data));
+  if (PlaceHeaderLine(doc, line, counters)) doc.AddLine(line);
 }
 
 }  // namespace kinfold

@@ -77,7 +77,7 @@ TEST(LoadTafelText, SurvivesBinaryInput) {
   for (char& c : noise) c = static_cast<char>(random());
   TafelDocument doc;
   LoadTafelText(doc, noise);
-  for (const std::string& line : doc.Lines()) {
+  for (std::string_view line : doc.Lines()) {
     ASSERT_GE(line.size(), 5u);
     EXPECT_EQ(line[4], ' ');
   }
