@@ -217,7 +217,7 @@ class WorkFileGuard {
       std::string name = "." + stem + "." + RandomLetters(6);
       std::string path = dir.empty() ? name : JoinPath(dir, name);
       StopSignalsBlocked blocked;
-      int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+      int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
       if (fd >= 0) {
         path_ = path;
         if (path.size() < sizeof g_work_file) {

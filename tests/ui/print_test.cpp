@@ -1,5 +1,7 @@
 // Printing: the port dialog, the printed bytes on a file port, and printers
 // that cannot be reached.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "support/golden.h"
@@ -33,8 +35,8 @@ TEST_F(PrintTest, PrintsTheLinesTheDateAndTwoFormFeeds) {
   });
   Press(keys::kReturn);
   Run();
-  EXPECT_EQ(dir.Read("lpt1.out"), "N Jane Doe\r\nZ 1 Kinfold Generator and Editor\r\n" +
-                                      long_line + "\r\nW 05 Mar 1994\r\n\f\f");
+  EXPECT_EQ(dir.Read("lpt1.out"), "N Jane Doe\r\nZ 1 Kinfold Generator and Editor\r\n" + long_line +
+                                      "\r\nW 05 Mar 1994\r\n\f\f");
   EXPECT_EQ(app.Find<Printout>(), nullptr);
   EXPECT_FALSE(backend.Shows("PRINTING TAFEL"));
   EXPECT_EQ(main->tag(), "OK");
@@ -82,6 +84,22 @@ TEST_F(PrintTest, APrinterThatCannotBeReachedIsShown) {
     EXPECT_TRUE(backend.Shows("PRINTING TAFEL"));
     EXPECT_TRUE(backend.Shows("cannot print on LPT1: the print spooler lp cannot be started"));
     EXPECT_FALSE(backend.Shows("Please wait Printing Tafel..."));
+  });
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(doc().LineCount(), 1u);
+}
+
+TEST_F(PrintTest, APortFifoThatNothingReadsFromIsShownAtOnce) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ScopedEnv port("KINFOLD_LPT1", (dir / "fifo").c_str());
+  Start();
+  doc().AddLine("S530 1780 1900 SMITH");
+  Press(Key::Ctrl('P'));
+  Press(keys::kReturn);
+  Check([&] {
+    EXPECT_TRUE(backend.Shows("PRINTING TAFEL"));
+    EXPECT_TRUE(backend.Shows("nothing is reading from")) << backend.Text();
   });
   Press(keys::kReturn);
   Run();
