@@ -183,7 +183,8 @@ TEST_F(FileDialogTest, CopyKeepsOnlyLettersAndDigitsOfTheFirstEightCharacters) {
       std::filesystem::remove(dir / c.created);
     }
     int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      files += e.is_regular_file();
     EXPECT_EQ(files, 1) << c.answer;
   }
 }
@@ -254,6 +255,23 @@ TEST_F(FileDialogTest, AFileThatCannotBeReadIsShownAndLeavesTheClearedDocument) 
     EXPECT_TRUE(backend.Shows("OPEN FILE"));
     EXPECT_TRUE(backend.Shows("No such file or directory"));
     EXPECT_FALSE(backend.Shows("OPENING TAFEL"));
+  });
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(doc().LineCount(), 0u);
+  EXPECT_EQ(main->caption(), "Kinfold");
+}
+
+TEST_F(FileDialogTest, AFileTooLargeToReadIsShownInsteadOfEndingTheProgram) {
+  dir.Write("HUGE.TT", "N Huge\r\n");
+  std::filesystem::resize_file(dir / "HUGE.TT", std::uintmax_t{20} << 30);
+  Start();
+  Press(Key::Ctrl('O'));
+  Type("HUGE.TT");
+  Press(keys::kReturn);
+  Check([&] {
+    EXPECT_TRUE(backend.Shows("OPEN FILE"));
+    EXPECT_TRUE(backend.Shows("File too large"));
   });
   Press(keys::kReturn);
   Run();
