@@ -12,7 +12,8 @@ constexpr std::size_t kBlockLimit = std::numeric_limits<std::uint32_t>::max();
 // Single lines go into blocks of this size.
 constexpr std::size_t kEditBlockSize = std::size_t{1} << 16;
 
-// Eight bytes of a text from offset from on, as a number that orders like them.
+// Eight bytes of a text from offset from on, as a number that orders like
+// them.
 std::uint64_t OrderKey(std::string_view text, std::size_t from) {
   std::uint64_t key = 0;
   for (std::size_t i = from; i < from + 8; ++i) {
@@ -104,7 +105,7 @@ void LineList::AddPieces(std::string text, std::vector<Piece> pieces) {
     batch.push_back(Span{block, piece.offset, piece.length});
     added += piece.length;
   }
-  pieces = {};
+  std::vector<Piece>().swap(pieces);
   const std::size_t held = text.size();
   blocks_.push_back(std::move(text));
   try {
@@ -134,40 +135,34 @@ void LineList::Erase(std::size_t i) {
 }
 
 void LineList::Clear() {
-  blocks_ = {};
-  spans_ = {};
+  std::vector<std::string>().swap(blocks_);
+  std::vector<Span>().swap(spans_);
   held_bytes_ = 0;
   line_bytes_ = 0;
   edit_block_ = kNoBlock;
 }
 
 // Sorts in ascending byte order, equal texts in their original order. Most
-// comparisons are settled by the first sixteen bytes held as numbers, which
-// matters at the size of a generation run; a text read back in order is
-// left as it is.
+// comparisons are settled by the first twelve bytes held as numbers beside
+// the index, sixteen bytes a line, so that sorting a large file costs little
+// memory; a text read back in order is left as it is.
 void LineList::SortStably(std::vector<Span>& spans) const {
   auto less = [this](const Span& a, const Span& b) { return Text(a) < Text(b); };
   if (std::is_sorted(spans.begin(), spans.end(), less)) return;
   struct Key {
-    std::uint32_t head_high;
-    std::uint32_t head_low;
-    std::uint32_t next_high;
-    std::uint32_t next_low;
+    std::uint64_t head;
+    std::uint32_t next;
     std::uint32_t index;
   };
   std::vector<Key> keys(spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    const std::uint64_t head = OrderKey(Text(spans[i]), 0);
-    const std::uint64_t next = OrderKey(Text(spans[i]), 8);
-    keys[i] = {static_cast<std::uint32_t>(head >> 32), static_cast<std::uint32_t>(head),
-               static_cast<std::uint32_t>(next >> 32), static_cast<std::uint32_t>(next),
+    const std::string_view text = Text(spans[i]);
+    keys[i] = {OrderKey(text, 0), static_cast<std::uint32_t>(OrderKey(text, 8) >> 32),
                static_cast<std::uint32_t>(i)};
   }
   std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-    if (a.head_high != b.head_high) return a.head_high < b.head_high;
-    if (a.head_low != b.head_low) return a.head_low < b.head_low;
-    if (a.next_high != b.next_high) return a.next_high < b.next_high;
-    if (a.next_low != b.next_low) return a.next_low < b.next_low;
+    if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
     int order = Text(spans[a.index]).compare(Text(spans[b.index]));
     return order != 0 ? order < 0 : a.index < b.index;
   });
