@@ -88,28 +88,6 @@ TEST(ReplaceFile, ReplacesTheFileOfAnyCaseInsteadOfAddingASecond) {
             2);
 }
 
-TEST(ReplaceFile, AFailedWriteLeavesTheOldFileWholeAndNoWorkFile) {
-  TempDir dir;
-  dir.Write("keep.tt", "the old contents");
-  // A file size limit makes the write fail part way, even for root.
-  struct rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 8;
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  Status status = ReplaceFile(dir / "keep.tt", std::string(1000, 'x'));
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
-
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().Describe(), "cannot write " + (dir / "keep.tt") + ": File too large");
-  EXPECT_EQ(dir.Read("keep.tt"), "the old contents");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()),
-            1);
-}
-
 // The names a directory holds, sorted, so a test sees a work file left behind.
 std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;
@@ -295,26 +273,35 @@ TEST(ReplaceFile, RefusesWhatCannotBeWrittenAndLeavesItAsItWas) {
   }
 }
 
-TEST(ReplaceFile, AFailedWriteInPlacePutsTheOldContentsBack) {
-  TempDir dir;
-  dir.Write("other.tt", "the old contents");
-  link((dir / "other.tt").c_str(), (dir / "T.TT").c_str());
-  // Room for the copy of the old contents, not for the new ones.
-  struct rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 20;
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  Status status = ReplaceFile(dir / "T.TT", std::string(1000, 'x'));
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
+// A file size limit makes the write fail part way, even for root: a file of
+// one link keeps its old contents because the new ones went to a work file,
+// a hard-linked one because its old contents are put back.
+TEST(ReplaceFile, AFailedWriteLeavesTheOldFileWholeAndNoWorkFile) {
+  for (bool hard_linked : {false, true}) {
+    SCOPED_TRACE(hard_linked ? "hard-linked" : "one link");
+    TempDir dir;
+    dir.Write("keep.tt", "the old contents");
+    std::vector<std::string> names = {"keep.tt"};
+    if (hard_linked) {
+      link((dir / "keep.tt").c_str(), (dir / "other.tt").c_str());
+      names.push_back("other.tt");
+    }
+    // Room for a copy of the old contents, not for the new ones.
+    struct rlimit old_limit;
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 20;
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    Status status = ReplaceFile(dir / "keep.tt", std::string(1000, 'x'));
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
 
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().Describe(), "cannot write " + (dir / "T.TT") + ": File too large");
-  EXPECT_EQ(dir.Read("T.TT"), "the old contents");
-  EXPECT_EQ(dir.Read("other.tt"), "the old contents");
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"T.TT", "other.tt"}));
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().Describe(), "cannot write " + (dir / "keep.tt") + ": File too large");
+    for (const std::string& name : names) EXPECT_EQ(dir.Read(name), "the old contents");
+    EXPECT_EQ(Entries(dir.path()), names);
+  }
 }
 
 TEST(ReplaceFile, KeepsTheOwnerAndGroupOrWritesInPlace) {
