@@ -202,6 +202,7 @@ class WorkFileGuard {
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
       if (installed_[i]) sigaction(kStopSignals[i], &g_previous[i], nullptr);
     }
+    g_interrupted = 0;
   }
   WorkFileGuard(const WorkFileGuard&) = delete;
   WorkFileGuard& operator=(const WorkFileGuard&) = delete;
@@ -317,7 +318,6 @@ class DescriptorSink : public ByteSink {
     Flush();
     return error_;
   }
-  std::size_t written() const { return written_; }
 
  private:
   static constexpr std::size_t kBlock = 1 << 16;
@@ -335,13 +335,11 @@ class DescriptorSink : public ByteSink {
         break;
       }
       bytes.remove_prefix(static_cast<std::size_t>(n));
-      written_ += static_cast<std::size_t>(n);
     }
   }
 
   int fd_;
   int error_ = 0;
-  std::size_t written_ = 0;
   std::string buffer_;
 };
 
@@ -361,16 +359,15 @@ int WriteContents(int fd, const ByteWriter& write) {
 int CopyContents(int from, int to) {
   if (lseek(from, 0, SEEK_SET) < 0 || lseek(to, 0, SEEK_SET) < 0) return errno;
   std::vector<char> buffer(1 << 16);
+  DescriptorSink sink(to);
   for (;;) {
     ssize_t n = read(from, buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (n == 0) return 0;
-    DescriptorSink sink(to);
+    if (n == 0) return sink.Finish();
     sink.Write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    if (int e = sink.Finish(); e != 0) return e;
   }
 }
 
