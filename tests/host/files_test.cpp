@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -286,16 +285,12 @@ TEST(ReplaceFile, AFailedWriteLeavesTheOldFileWholeAndNoWorkFile) {
       link((dir / "keep.tt").c_str(), (dir / "other.tt").c_str());
       names.push_back("other.tt");
     }
-    // Room for a copy of the old contents, not for the new ones.
-    struct rlimit old_limit;
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    struct rlimit small = old_limit;
-    small.rlim_cur = 20;
-    auto old_handler = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    Status status = ReplaceFile(dir / "keep.tt", std::string(1000, 'x'));
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    signal(SIGXFSZ, old_handler);
+    Status status;
+    {
+      // Room for a copy of the old contents, not for the new ones.
+      testing::ScopedFileSizeLimit limit(20);
+      status = ReplaceFile(dir / "keep.tt", std::string(1000, 'x'));
+    }
 
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().Describe(), "cannot write " + (dir / "keep.tt") + ": File too large");

@@ -1,7 +1,5 @@
 // The file dialog as Open and Save use it: patterns, names that do not exist,
 // typed paths, copies to .RUN names, deletion, and failures of the disk.
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -218,23 +216,18 @@ TEST_F(FileDialogTest, AFailedSaveIsShownAndKeepsTheOldFile) {
   std::vector<std::string> lines;
   for (int i = 0; i < 200; ++i) lines.push_back("A000 line " + std::to_string(i));
   doc().AddLines(lines);
-  struct rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 64;
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  Press(Key::Ctrl('S'));
-  Press(keys::kReturn);
-  Check([&] {
-    EXPECT_TRUE(backend.Shows("SAVE FILE"));
-    EXPECT_TRUE(backend.Shows("File too large"));
-    EXPECT_FALSE(backend.Shows("SAVING TAFEL"));
-  });
-  Press(keys::kReturn);
-  Run();
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
+  {
+    ScopedFileSizeLimit limit(64);
+    Press(Key::Ctrl('S'));
+    Press(keys::kReturn);
+    Check([&] {
+      EXPECT_TRUE(backend.Shows("SAVE FILE"));
+      EXPECT_TRUE(backend.Shows("File too large"));
+      EXPECT_FALSE(backend.Shows("SAVING TAFEL"));
+    });
+    Press(keys::kReturn);
+    Run();
+  }
   EXPECT_EQ(dir.Read("big.tt"), kTafel);
   EXPECT_EQ(doc().LineCount(), 201u);
 }
