@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -77,13 +78,11 @@ class LineList {
   void Clear();
 
   std::vector<std::string> ToVector() const { return std::vector<std::string>(begin(), end()); }
-  operator std::vector<std::string>() const { return ToVector(); }  // NOLINT(runtime/explicit)
   friend bool operator==(const LineList& a, const std::vector<std::string>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (a[i] != b[i]) return false;
-    }
-    return true;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const LineList& a, const LineList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
 
   // The bytes the blocks hold, lines and what edits left behind, for

@@ -99,7 +99,7 @@ void Ttmain::OpenNotAddedPanel() {
 
 void Ttmain::CloseNotAddedPanel(bool adopt) {
   if (adopt && doc_.NotAddedCount() > 0) {
-    const std::vector<std::string> entries = doc_.NotAddedEntries();
+    const std::vector<std::string> entries = doc_.NotAddedEntries().ToVector();
     for (const std::string& entry : entries) {
       if (IsChecked(entry)) AdoptNotAddedSurname(doc_, List2, entry);
     }

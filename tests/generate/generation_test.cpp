@@ -51,7 +51,7 @@ RunResult RunWalk(const PafBuilder& b, Mode mode, Rin start = 0) {
       break;
   }
   EXPECT_TRUE(s.ok()) << s.error().Describe();
-  RunResult r{doc.Lines(), doc.NotAddedEntries(), {}};
+  RunResult r{doc.Lines().ToVector(), doc.NotAddedEntries().ToVector(), {}};
   if (mode == Mode::kAncestors) r.queue = QueueRecords(work.Read("EOL.DAT"));
   if (mode == Mode::kDescendants) r.queue = QueueRecords(work.Read("DEC.DAT"));
   return r;
