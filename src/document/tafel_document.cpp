@@ -1,17 +1,38 @@
 #include "document/tafel_document.h"
 
+#include <cstdint>
+#include <unordered_set>
+
 namespace kinfold {
+
 TafelDocument::TafelDocument() { ClearTafel(*this); }
 
 std::string TafelDocument::SlotCode(int slot) {
   return std::string(1, kSlotCodes[static_cast<std::size_t>(slot)]) + ' ';
 }
 
+void TafelDocument::AddLinesNotPresent(std::vector<std::string> lines) {
+  auto kept = [](std::string_view line) { return line.substr(0, kFileLineLength); };
+  std::vector<std::string> added;
+  {
+    std::unordered_set<std::string_view> present;
+    present.reserve(lines_.size());
+    for (std::string_view line : lines_) present.insert(kept(line));
+    added.reserve(lines.size());
+    for (std::string& line : lines) {
+      if (!present.contains(kept(line))) added.push_back(std::move(line));
+    }
+  }
+  AddLines(std::move(added));
+}
+
 void ClearTafel(TafelDocument& doc) {
   doc.SetFileName("");
   doc.RemoveAllLines();
   for (int i = 0; i < TafelDocument::kSlotCount; ++i) doc.SetHeader(i, TafelDocument::SlotCode(i));
-  doc.SetHeader(TafelDocument::kCountSlot, "Z 0 " + std::string(TafelDocument::kDefaultCountText));
+  doc.SetHeader(TafelDocument::kCountSlot,
+                "Z 0 " + std::string(TafelDocument::kDefaultCountText));
+  doc.set_modified(false);
 }
 
 std::string CountLine(std::string_view count_line, std::size_t count) {
@@ -24,50 +45,71 @@ std::string CountLine(std::string_view count_line, std::size_t count) {
 }
 
 void UpdateCountLine(TafelDocument& doc) {
-  doc.SetHeader(TafelDocument::kCountSlot,
-                CountLine(doc.Header(TafelDocument::kCountSlot), doc.LineCount()));
+  const std::string& z = doc.Header(TafelDocument::kCountSlot);
+  std::string recounted = CountLine(z, doc.LineCount());
+  if (recounted != z) doc.SetHeader(TafelDocument::kCountSlot, std::move(recounted));
+}
+
+void LinesWithoutSlot::Add(std::string line) {
+  if (first.size() < kShown) first.push_back(std::move(line));
+  ++count;
+}
+
+std::vector<std::string> DescribeLinesWithoutSlot(const LinesWithoutSlot& lines) {
+  if (lines.count == 0) return {};
+  std::vector<std::string> out;
+  out.push_back(lines.count == 1
+                    ? std::string("1 header line had no slot and was left out:")
+                    : std::to_string(lines.count) + " header lines had no slot and were left out:");
+  out.insert(out.end(), lines.first.begin(), lines.first.end());
+  if (lines.count > lines.first.size()) {
+    out.push_back("... and " + std::to_string(lines.count - lines.first.size()) + " more.");
+  }
+  return out;
 }
 
 bool PlaceHeaderLine(TafelDocument& doc, std::string_view line, PlaceCounters& counters) {
-  auto place = [&](int slot) {
+  // A slot of its own: a second line of the kind replaces the first, which
+  // then has no slot.
+  auto place_in_slot = [&](int slot) {
+    const std::uint32_t bit = std::uint32_t{1} << slot;
+    if (counters.filled_slots & bit) counters.without_slot.Add(doc.Header(slot));
+    counters.filled_slots |= bit;
     doc.SetHeader(slot, std::string(line));
     return false;
   };
   // A run of slots of one kind: the counter picks the next one, and a line
   // past the last has no slot.
   auto place_in_run = [&](int& counter, int first_slot, int run_length) {
-    if (counter < run_length) place(first_slot + counter++);
+    if (counter < run_length) {
+      doc.SetHeader(first_slot + counter++, std::string(line));
+    } else {
+      counters.without_slot.Add(std::string(line));
+    }
     return false;
   };
-  if (line.size() >= 2 && line[1] == ' ') {
+  const bool coded = line.size() >= 2 && line[1] == ' ';
+  if (coded) {
     switch (line[0]) {
-      case 'N':
-        return place(0);
-      case 'A':
-        return place_in_run(counters.address, 1, 5);
-      case 'T':
-        return place(6);
-      case 'S':
-        return place_in_run(counters.service, 7, 5);
-      case 'B':
-        return place(12);
-      case 'C':
-        return place(13);
-      case 'D':
-        return place(14);
-      case 'F':
-        return place(15);
-      case 'R':
-        return place_in_run(counters.remark, 16, 3);
-      case 'Z':
-        return place(TafelDocument::kCountSlot);
-      case 'W':
-        return false;
-      default:
-        break;
+      case 'N': return place_in_slot(0);
+      case 'A': return place_in_run(counters.address, 1, 5);
+      case 'T': return place_in_slot(6);
+      case 'S': return place_in_run(counters.service, 7, 5);
+      case 'B': return place_in_slot(12);
+      case 'C': return place_in_slot(13);
+      case 'D': return place_in_slot(14);
+      case 'F': return place_in_slot(15);
+      case 'R': return place_in_run(counters.remark, 16, 3);
+      case 'Z': return place_in_slot(TafelDocument::kCountSlot);
+      case 'W': return false;
+      default: break;
     }
   }
-  return line.size() >= 5 && line[4] == ' ';
+  if (line.size() >= 5 && line[4] == ' ') return true;
+  const bool letter =
+      coded && ((line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z'));
+  if (letter) counters.without_slot.Add(std::string(line));
+  return false;
 }
 
 void PlaceTafelLine(TafelDocument& doc, std::string line, PlaceCounters& counters) {

@@ -11,7 +11,7 @@
 
 namespace kinfold {
 
-void LoadTafelText(TafelDocument& doc, std::string text) {
+void LoadTafelText(TafelDocument& doc, std::string text, LinesWithoutSlot* without_slot) {
   // The header lines are placed in a copy and the data lines added in one
   // batch that keeps the text they lie in, so a large file costs little more
   // than its size; the document changes only once nothing can fail.
@@ -44,14 +44,19 @@ void LoadTafelText(TafelDocument& doc, std::string text) {
   } else {
     doc.AddLinePieces(std::move(text), std::move(pieces));
   }
-  for (int i = 0; i < TafelDocument::kSlotCount; ++i) doc.SetHeader(i, std::move(slots[i]));
+  // A slot the file left as it was is not written, so that reading marks the
+  // document modified only where it changed it.
+  for (int i = 0; i < TafelDocument::kSlotCount; ++i) {
+    if (slots[i] != doc.Header(i)) doc.SetHeader(i, std::move(slots[i]));
+  }
+  if (without_slot) *without_slot = std::move(counters.without_slot);
 }
 
-Status LoadTafelFile(TafelDocument& doc, std::string_view path) {
+Status LoadTafelFile(TafelDocument& doc, std::string_view path, LinesWithoutSlot* without_slot) {
   Result<std::string> text = ReadFile(path);
   if (!text) return text.error();
   try {
-    LoadTafelText(doc, std::move(text).value());
+    LoadTafelText(doc, std::move(text).value(), without_slot);
   } catch (const std::bad_alloc&) {
     return ErrnoError("read", std::string(path), ENOMEM);
   }
@@ -92,8 +97,7 @@ void WriteLines(const TafelDocument& doc, const CalendarDate& date, std::size_t 
 }  // namespace
 
 void WriteTafelFile(const TafelDocument& doc, const CalendarDate& date, ByteSink& out) {
-  // A file line holds at most 79 characters.
-  WriteLines(doc, date, 79, out);
+  WriteLines(doc, date, TafelDocument::kFileLineLength, out);
 }
 
 std::string FormatTafelFile(const TafelDocument& doc, const CalendarDate& date) {
