@@ -9,13 +9,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "forms/key_decoder.h"
 #include "host/cp437.h"
 
 namespace kinfold {
@@ -45,8 +48,6 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
 constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-constexpr auto kDoubleClickTime = std::chrono::milliseconds(400);
-
 }  // namespace
 
 struct TerminalBackend::State {
@@ -56,9 +57,10 @@ struct TerminalBackend::State {
   bool sixteen = false;
   int rows = 0;
   int cols = 0;
-  std::chrono::steady_clock::time_point last_click{};
-  int last_click_row = -1;
-  int last_click_col = -1;
+  // Keys are read as the bytes the terminal sends and decoded here, not by
+  // curses, so every terminal's sequences are known whatever TERM says.
+  KeyDecoder decoder;
+  std::deque<Event> decoded;
 
   short Pair(int fg, int bg) const {
     if (sixteen) return static_cast<short>(1 + fg * 16 + bg);
@@ -80,13 +82,12 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
     sigaction(sig, &sa, nullptr);
   }
   std::atexit(RestoreTerminal);
-  set_escdelay(25);
   initscr();
   g_curses_active = 1;
   raw();
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
+  keypad(stdscr, FALSE);
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
@@ -185,155 +186,51 @@ std::optional<Event> TerminalBackend::PollEvent() { return NextEvent(false); }
 std::optional<Event> TerminalBackend::NextEvent(bool wait) {
   State& s = *state_;
   for (;;) {
-    timeout(wait ? -1 : 0);
-    wint_t wc = 0;
-    int kind = get_wch(&wc);
-    if (kind == ERR) {
-      if (!wait) return std::nullopt;
-      continue;
-    }
-    Event e;
-    e.kind = EventKind::kKey;
-    if (kind == KEY_CODE_YES) {
-      if (wc == KEY_RESIZE) {
-        getmaxyx(stdscr, s.rows, s.cols);
-        s.full = true;
-        e.kind = EventKind::kResize;
-        e.width = s.cols;
-        e.height = s.rows;
-        // Redraw at the new size (or show the request for more room).
-        Present(s.last);
-        return e;
-      }
+    while (!s.decoded.empty()) {
+      Event e = std::move(s.decoded.front());
+      s.decoded.pop_front();
+      // A terminal too small takes no input until it grows.
       if (s.small) continue;
-      if (wc == KEY_MOUSE) {
-        MEVENT m;
-        if (getmouse(&m) != OK) continue;
-        if (m.y >= kScreenRows || m.x >= kScreenCols) continue;
-        e.kind = EventKind::kMouse;
-        e.mouse.row = m.y;
-        e.mouse.col = m.x;
-        if (m.bstate & BUTTON4_PRESSED) {
-          e.mouse.action = MouseAction::kWheelUp;
-        } else if (m.bstate & BUTTON5_PRESSED) {
-          e.mouse.action = MouseAction::kWheelDown;
-        } else if (m.bstate & BUTTON1_DOUBLE_CLICKED) {
-          e.mouse.action = MouseAction::kDoubleClick;
-        } else if (m.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) {
-          auto now = std::chrono::steady_clock::now();
-          bool twice = now - s.last_click < kDoubleClickTime && m.y == s.last_click_row &&
-                       m.x == s.last_click_col;
-          e.mouse.action = twice ? MouseAction::kDoubleClick : MouseAction::kClick;
-          s.last_click = twice ? std::chrono::steady_clock::time_point{} : now;
-          s.last_click_row = m.y;
-          s.last_click_col = m.x;
-        } else {
-          continue;
-        }
-        return e;
-      }
-      switch (wc) {
-        case KEY_UP:
-          e.key = Key::Named(keys::kUp);
-          break;
-        case KEY_DOWN:
-          e.key = Key::Named(keys::kDown);
-          break;
-        case KEY_LEFT:
-          e.key = Key::Named(keys::kLeft);
-          break;
-        case KEY_RIGHT:
-          e.key = Key::Named(keys::kRight);
-          break;
-        case KEY_SLEFT:
-          e.key = Key::Named(keys::kLeft, kShiftMask);
-          break;
-        case KEY_SRIGHT:
-          e.key = Key::Named(keys::kRight, kShiftMask);
-          break;
-        case KEY_HOME:
-          e.key = Key::Named(keys::kHome);
-          break;
-        case KEY_END:
-          e.key = Key::Named(keys::kEnd);
-          break;
-        case KEY_SHOME:
-          e.key = Key::Named(keys::kHome, kShiftMask);
-          break;
-        case KEY_SEND:
-          e.key = Key::Named(keys::kEnd, kShiftMask);
-          break;
-        case KEY_PPAGE:
-          e.key = Key::Named(keys::kPageUp);
-          break;
-        case KEY_NPAGE:
-          e.key = Key::Named(keys::kPageDown);
-          break;
-        case KEY_IC:
-          e.key = Key::Named(keys::kInsert);
-          break;
-        case KEY_DC:
-          e.key = Key::Named(keys::kDelete);
-          break;
-        case KEY_BACKSPACE:
-          e.key = Key::Named(keys::kBack);
-          break;
-        case KEY_ENTER:
-          e.key = Key::Named(keys::kReturn);
-          break;
-        case KEY_BTAB:
-          e.key = Key::Named(keys::kTab, kShiftMask);
-          break;
-        default:
-          if (wc >= static_cast<wint_t>(KEY_F(1)) && wc <= static_cast<wint_t>(KEY_F(12))) {
-            e.key = Key::Fn(static_cast<int>(wc - KEY_F(0)));
-          } else if (wc >= static_cast<wint_t>(KEY_F(13)) && wc <= static_cast<wint_t>(KEY_F(24))) {
-            e.key = Key::Named(keys::F(static_cast<int>(wc - KEY_F(12))), kShiftMask);
-          } else {
-            continue;
-          }
+      if (e.kind == EventKind::kMouse &&
+          (e.mouse.row >= kScreenRows || e.mouse.col >= kScreenCols)) {
+        continue;
       }
       return e;
     }
-    if (s.small) continue;
-    if (wc == 27) {
-      // Esc alone, or Alt with the key that follows at once.
-      timeout(25);
-      wint_t next = 0;
-      int k = get_wch(&next);
-      timeout(-1);
-      if (k == OK && next > ' ' && next < 127) {
-        e.key = Key::Alt(static_cast<char>(next));
-        return e;
-      }
-      if (k != ERR) unget_wch(next);
-      e.key = Key::Named(keys::kEscape);
-      return e;
+    // While the decoder holds the start of a sequence, wait no longer than
+    // the pause that decides it.
+    int wait_ms = wait ? -1 : 0;
+    if (s.decoder.HasPending()) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(s.decoder.Deadline() -
+                                                               std::chrono::steady_clock::now());
+      wait_ms = std::max(0, static_cast<int>(left.count()));
+      if (!wait) wait_ms = 0;
     }
-    if (wc == 127 || wc == 8) {
-      e.key = Key::Named(keys::kBack);
-      return e;
-    }
-    if (wc == '\r' || wc == '\n') {
-      e.key = Key::Named(keys::kReturn);
-      return e;
-    }
-    if (wc == '\t') {
-      e.key = Key::Named(keys::kTab);
-      return e;
-    }
-    if (wc >= 1 && wc <= 26) {
-      e.key = Key::Ctrl(static_cast<char>('A' + wc - 1));
-      return e;
-    }
-    if (wc < 32) continue;
-    auto byte = UnicodeToCp437(static_cast<char32_t>(wc));
-    if (!byte) {
-      beep();  // code page 437 has no such character
+    timeout(wait_ms);
+    int c = getch();
+    auto now = std::chrono::steady_clock::now();
+    if (c == ERR) {
+      std::vector<Event> decided = s.decoder.Flush(now);
+      s.decoded.insert(s.decoded.end(), decided.begin(), decided.end());
+      if (decided.empty() && !wait) return std::nullopt;
       continue;
     }
-    e.key = Key::Char(*byte);
-    return e;
+    if (c == KEY_RESIZE) {
+      getmaxyx(stdscr, s.rows, s.cols);
+      s.full = true;
+      Event e;
+      e.kind = EventKind::kResize;
+      e.width = s.cols;
+      e.height = s.rows;
+      // Redraw at the new size (or show the request for more room).
+      Present(s.last);
+      return e;
+    }
+    if (c < 0 || c > 0xFF) continue;
+    char byte = static_cast<char>(c);
+    std::vector<Event> decoded = s.decoder.Feed(std::string_view(&byte, 1), now);
+    s.decoded.insert(s.decoded.end(), decoded.begin(), decoded.end());
+    if (s.decoder.TakeRefused() > 0) beep();  // code page 437 has no such character
   }
 }
 

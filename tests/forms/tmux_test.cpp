@@ -46,6 +46,25 @@ TEST_F(DemoInTmux, TypedKeysReachTheFocusedTextBox) {
   EXPECT_TRUE(s().WaitFor("Name: Ann ")) << s().Capture();
 }
 
+TEST_F(DemoInTmux, HomeAndEndWorkInEveryFormAndUnknownSequencesTypeNothing) {
+  Start();
+  s().SendText("Ann");
+  ASSERT_TRUE(s().WaitFor("Name: Ann")) << s().Capture();
+  // The VT220 form (screen, tmux, the Linux console), then xterm's and
+  // rxvt's, then sequences no terminal here means, which must leave no "~".
+  s().SendBytes("\x1b[1~");
+  s().SendText("1");
+  s().SendBytes("\x1b[4~");
+  s().SendText("2");
+  s().SendBytes("\x1b[H");
+  s().SendText("3");
+  s().SendBytes("\x1b[8~");
+  s().SendText("4");
+  s().SendBytes("\x1b[99~\x1b[1;5Y\x1b[?1;2c");
+  s().SendText("5");
+  EXPECT_TRUE(s().WaitFor("Name: 31Ann245")) << s().Capture();
+}
+
 TEST_F(DemoInTmux, AltLetterPressesTheButtonAndEscAnswersCancel) {
   Start();
   s().SendKeys({"M-m"});
