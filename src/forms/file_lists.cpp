@@ -250,8 +250,7 @@ namespace {
 // The absolute path a list moves to: empty means the current directory, a
 // relative one is taken from where the list stands. Fails when it cannot be
 // read, so the list stays where it was.
-Result<std::string> ReadablePath(FileSystemView& fs, const std::string& current,
-                                 std::string path) {
+Result<std::string> ReadablePath(FileSystemView& fs, const std::string& current, std::string path) {
   if (path.empty()) path = fs.CurrentDirectory();
   if (path.front() != '/') path = JoinDir(current.empty() ? fs.CurrentDirectory() : current, path);
   path = Normalize(std::move(path));

@@ -21,6 +21,12 @@ enum class ModalResult {
 
 enum class BorderStyle { kNone, kSingle };
 
+// A key a form answers and what it does, for the box that F1 shows.
+struct KeyHelp {
+  std::string keys;  // "Insert", "Ctrl+O"
+  std::string does;
+};
+
 // A window. Derive a class per form, declare its controls and menu items as
 // members, set geometry and handlers in the constructor, and let the
 // Application load it (see forms.h). Position and size are in screen cells
@@ -78,6 +84,11 @@ class Form : public Container {
   Control* FindControl(std::string_view name, int index = -1) const;
   const std::vector<Control*>& controls() const { return controls_; }
   const std::vector<MenuItem*>& menus() const { return menus_; }
+
+  // The form's own keys for the box that F1 shows. The shortcuts of its
+  // menus and the keys every form answers (Tab, Enter, Esc, ...) are listed
+  // after them without being named here.
+  std::vector<KeyHelp> key_help;
 
   std::function<void()> on_load;
   // Each time the form is drawn after being shown or uncovered.

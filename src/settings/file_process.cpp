@@ -48,6 +48,10 @@ FileProcess::FileProcess(Application& app) : Form(app, "FileProcess") {
   Command2.Move(4, 37, 3, 12);
   Command2.set_caption("Cancel");
 
+  key_help = {{"Insert", "copy the file to a .RUN name"},
+              {"Delete", "delete the file"},
+              {"Alt+Down", "open the drive list"}};
+
   File1.on_click = [this] { Text1.set_text(File1.file_name()); };
   File1.on_dbl_click = [this] { AcceptFileDialog(); };
   File1.on_key_up = [this](int key_code, int) {

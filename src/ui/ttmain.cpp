@@ -55,6 +55,11 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   Label3.set_caption(std::string(kDataSetPrefix));
   mnuEdit.set_visible(false);
 
+  key_help = {{"Enter", "edit the selected line"},
+              {"Insert", "a new surname line"},
+              {"Delete", "remove the selected surname line"},
+              {"Space", "mark a left-out surname"}};
+
   List1.on_key_press = [this](int& key) {
     if (key == kCharEnter) {
       key = 0;
