@@ -247,16 +247,64 @@ DirListBox::DirListBox(Container& container, std::string name, int index)
 
 namespace {
 
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+// The directory an absolute path names, as it stands on disk: "." and ".."
+// are taken as they read, so the result holds neither, and a part that is
+// not there as spelled is found without regard to case (the first match in
+// byte order), as names were found on DOS. Fails when a part matches nothing
+// or the directory cannot be read.
+Result<std::string> ResolveDirectory(FileSystemView& fs, std::string_view path) {
+  std::vector<std::string_view> parts;
+  for (size_t pos = 0; pos <= path.size();) {
+    size_t end = std::min(path.find('/', pos), path.size());
+    std::string_view part = path.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else {
+      parts.push_back(part);
+    }
+  }
+  std::string spelled = "/";
+  for (std::string_view part : parts) spelled = JoinDir(spelled, part);
+  auto listing = fs.List(spelled);
+  if (listing.ok()) return spelled;
+
+  std::string resolved = "/";
+  for (std::string_view part : parts) {
+    std::string exact = JoinDir(resolved, part);
+    auto entries = fs.List(resolved);
+    std::string found;
+    if (entries.ok()) {
+      for (const DirectoryEntry& e : *entries) {
+        if (!e.is_directory) continue;
+        if (e.name == part) {
+          found = e.name;
+          break;
+        }
+        if (EqualNoCase(e.name, part) && (found.empty() || e.name < found)) found = e.name;
+      }
+    }
+    resolved = found.empty() ? exact : JoinDir(resolved, found);
+  }
+  // The last listing says whether the directory found can be read.
+  auto last = fs.List(resolved);
+  if (!last.ok()) return last.error();
+  return resolved;
+}
+
 // The absolute path a list moves to: empty means the current directory, a
 // relative one is taken from where the list stands. Fails when it cannot be
 // read, so the list stays where it was.
 Result<std::string> ReadablePath(FileSystemView& fs, const std::string& current, std::string path) {
   if (path.empty()) path = fs.CurrentDirectory();
   if (path.front() != '/') path = JoinDir(current.empty() ? fs.CurrentDirectory() : current, path);
-  path = Normalize(std::move(path));
-  auto listing = fs.List(path);
-  if (!listing.ok()) return listing.error();
-  return path;
+  return ResolveDirectory(fs, path);
 }
 
 }  // namespace

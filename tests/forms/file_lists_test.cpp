@@ -140,6 +140,13 @@ TEST_F(FileListsTest, ATypedFileNameMovesThePatternAndChoosesAFileThatExists) {
       {"MISSING.TT", "/home/ann", "MISSING.TT", false},
       {"a.tt", "/home/ann", "a.tt", true},
       {"/home/ann/paf/X.TT", "/home/ann/paf", "X.TT", true},
+      // Every part of a typed path is found without regard to case, and "."
+      // and ".." leave the real path behind.
+      {"PAF/x.tt", "/home/ann/paf", "x.tt", true},
+      {"/HOME/Ann/PaF/X.TT", "/home/ann/paf", "X.TT", true},
+      {"../*.TT", "/home", "*.TT", false},
+      {"./old/../PAF/../../ANN/./*.*", "/home/ann", "*.*", false},
+      {"../../../../*.TT", "/", "*.TT", false},
   };
   for (const Case& c : cases) {
     (void)form->File1.set_path("/home/ann");
@@ -152,7 +159,26 @@ TEST_F(FileListsTest, ATypedFileNameMovesThePatternAndChoosesAFileThatExists) {
     EXPECT_EQ(chosen, c.chosen ? 1 : 0) << c.typed;
     EXPECT_EQ(path_changes, c.path == "/home/ann" ? 0 : 1) << c.typed;
   }
+  (void)form->File1.set_path("/home/ann");
   EXPECT_FALSE(form->File1.set_file_name("/nowhere/X.TT").ok());
+  EXPECT_FALSE(form->File1.set_file_name("PAF/NONE/X.TT").ok());
+  EXPECT_EQ(form->File1.path(), "/home/ann");
+}
+
+TEST_F(FileListsTest, AnExactNameWinsOverOthersOfAnotherCaseAndOtherwiseTheFirstInByteOrder) {
+  fs.dirs["/home/ann"] = {"sub/", "SUB/", "Sub/"};
+  fs.dirs["/home/ann/sub"] = {};
+  fs.dirs["/home/ann/SUB"] = {};
+  fs.dirs["/home/ann/Sub"] = {};
+  struct Case {
+    const char* typed;
+    const char* path;
+  } cases[] = {{"sub", "/home/ann/sub"}, {"Sub", "/home/ann/Sub"}, {"sUB", "/home/ann/SUB"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(form->Dir1.set_path("/home/ann").ok());
+    ASSERT_TRUE(form->Dir1.set_path(c.typed).ok()) << c.typed;
+    EXPECT_EQ(form->Dir1.path(), c.path) << c.typed;
+  }
 }
 
 TEST_F(FileListsTest, DrivesAreTheMountedFileSystems) {

@@ -150,6 +150,59 @@ TEST_F(FileDialogTest, ATypedPathOpensThereAndSaveGoesBackThere) {
   EXPECT_FALSE(std::filesystem::exists(dir / "X.TT"));
 }
 
+TEST_F(FileDialogTest, AFileOpenedByAPathOfAnotherCaseIsSavedBackToItself) {
+  std::filesystem::create_directory(dir / "sub");
+  dir.Write("sub/x.tt", kTafel);
+  Start("SUB/X.TT");
+  ASSERT_EQ(doc().LineCount(), 1u);
+  doc().AddLine("A000 added");
+  Press(Key::Ctrl('S'));
+  Check([&] { EXPECT_EQ(dialog()->Text1.text(), "SUB/X.TT"); });
+  Press(keys::kReturn);
+  Run();
+  EXPECT_FALSE(backend.Shows("No such file")) << backend.Text();
+  EXPECT_NE(dir.Read("sub/x.tt").find("A000 added"), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no second directory or file beside sub";
+}
+
+TEST_F(FileDialogTest, TypedPathsFindEveryPartWithoutRegardToCaseAndShowTheRealPath) {
+  std::filesystem::create_directories(dir / "sub/deeper");
+  dir.Write("top.tt", kTafel);
+  dir.Write("sub/x.tt", kTafel);
+  Start();
+  Press(Key::Ctrl('O'));
+  Type("SUB/DEEPER/*.TT");
+  Press(keys::kReturn);
+  Check([&] {
+    EXPECT_EQ(dialog()->Label2.caption(), dir / "sub/deeper");
+    EXPECT_EQ(dialog()->Dir1.path(), dir / "sub/deeper");
+    EXPECT_EQ(dialog()->Text1.text(), "*.TT");
+  });
+  Type("../*.TT");
+  Press(keys::kReturn);
+  Check([&] {
+    EXPECT_EQ(dialog()->Label2.caption(), dir / "sub");
+    EXPECT_EQ(dialog()->Dir1.path(), dir / "sub");
+    EXPECT_EQ(Files(), "x.tt ");
+    EXPECT_FALSE(backend.Shows("..")) << backend.Text();
+  });
+  Type("../*.TT");
+  Press(keys::kReturn);
+  Check([&] {
+    EXPECT_EQ(dialog()->Label2.caption(), dir.path());
+    EXPECT_EQ(Files(), "top.tt ");
+  });
+  Type("SUB/X.TT");
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(dialog(), nullptr);
+  EXPECT_EQ(main->caption(), "Kinfold - X.TT");
+  EXPECT_EQ(doc().LineCount(), 1u);
+}
+
 TEST_F(FileDialogTest, CopyKeepsOnlyLettersAndDigitsOfTheFirstEightCharacters) {
   dir.Write("a.tt", kTafel);
   struct Case {
@@ -183,7 +236,8 @@ TEST_F(FileDialogTest, CopyKeepsOnlyLettersAndDigitsOfTheFirstEightCharacters) {
       std::filesystem::remove(dir / c.created);
     }
     int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      files += e.is_regular_file();
     EXPECT_EQ(files, 1) << c.answer;
   }
 }
