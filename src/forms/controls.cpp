@@ -609,6 +609,16 @@ void ListBox::Draw(Canvas& cv, bool focused) {
     if (Len(text) > text_width) text.resize(text_width);
     cv.Text(r, 0, text, rfg, rbg);
   }
+  if (focused && list_index_ < 0) {
+    // Nothing is selected: the row the arrows start from is marked, so the
+    // focus shows also in a list that is empty.
+    cv.Fill(Rect{0, 0, 1, text_width}, ' ', fore_color(), kFocusMarkColor);
+    if (n > 0) {
+      std::string text = DisplayText(top_);
+      if (Len(text) > text_width) text.resize(text_width);
+      cv.Text(0, 0, text, fore_color(), kFocusMarkColor);
+    }
+  }
   if (focused)
     cv.SetCursor(list_index_ >= top_ && list_index_ < top_ + rows ? list_index_ - top_ : 0, 0);
   if (bar) {

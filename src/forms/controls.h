@@ -225,8 +225,12 @@ class StringListModel : public ListModel {
 };
 
 // A list of text items, from 0; the selected index is -1 when none is.
+// Focused, it shows its selected item in reverse; with nothing selected it
+// marks its top row (also when it is empty) in kFocusMarkColor.
 class ListBox : public Control {
  public:
+  static constexpr int kFocusMarkColor = colors::kCyan;
+
   ListBox(Container& container, std::string name, int index = -1);
 
   // Items come from `model` (not owned); nullptr goes back to the list's own.

@@ -190,8 +190,80 @@ void DriveListBox::UserChoose(int index) {
   }
 }
 
+void DriveListBox::DropDown() {
+  if (ListCount() == 0) Refresh();
+  if (open_ || ListCount() == 0) return;
+  open_ = true;
+  highlight_ = std::max(0, list_index());
+  open_top_ = 0;
+  MoveHighlight(highlight_);
+  Rect b = bounds();
+  // The box row, then the list in a box of its own.
+  Move(b.top, b.left, 3 + std::min(ListCount(), kDropDownRows), b.width);
+}
+
+void DriveListBox::CloseUp(bool choose) {
+  if (!open_) return;
+  open_ = false;
+  Rect b = bounds();
+  Move(b.top, b.left, 1, b.width);
+  if (choose && highlight_ != list_index()) UserChoose(highlight_);
+}
+
+void DriveListBox::MoveHighlight(int to) {
+  highlight_ = std::clamp(to, 0, std::max(0, ListCount() - 1));
+  if (highlight_ < open_top_) open_top_ = highlight_;
+  if (highlight_ >= open_top_ + kDropDownRows) open_top_ = highlight_ - kDropDownRows + 1;
+}
+
+bool DriveListBox::HandleChar(int ch) {
+  if (!open_) return ListBox::HandleChar(ch);
+  if (ch == 13 || ch == 27) {
+    CloseUp(ch == 13);
+    return true;
+  }
+  return false;
+}
+
 bool DriveListBox::HandleKey(const Key& key) {
   if (ListCount() == 0) Refresh();
+  bool toggle = key.code == keys::F(4) && key.shift == 0;
+  toggle = toggle || ((key.code == keys::kDown || key.code == keys::kUp) && key.shift == kAltMask);
+  if (IsDropDown() && toggle) {
+    if (open_) {
+      CloseUp(true);
+    } else {
+      DropDown();
+    }
+    return true;
+  }
+  if (open_) {
+    int page = kDropDownRows - 1;
+    switch (key.shift == 0 ? key.code : 0) {
+      case keys::kUp:
+        MoveHighlight(highlight_ - 1);
+        return true;
+      case keys::kDown:
+        MoveHighlight(highlight_ + 1);
+        return true;
+      case keys::kPageUp:
+        MoveHighlight(highlight_ - page);
+        return true;
+      case keys::kPageDown:
+        MoveHighlight(highlight_ + page);
+        return true;
+      case keys::kHome:
+        MoveHighlight(0);
+        return true;
+      case keys::kEnd:
+        MoveHighlight(ListCount() - 1);
+        return true;
+      default:
+        // Tab and the rest close the list and go on as usual.
+        CloseUp(false);
+        return false;
+    }
+  }
   int at = list_index();
   if (key.code == keys::kUp && key.shift == 0) {
     UserChoose(at - 1);
@@ -206,12 +278,26 @@ bool DriveListBox::HandleKey(const Key& key) {
 
 void DriveListBox::HandleMouse(const MouseEvent& mouse, int row, int col) {
   if (ListCount() == 0) Refresh();
-  if (bounds().height <= 1) {
-    // One row shows the current drive; a click or the wheel moves on.
-    if (mouse.action == MouseAction::kWheelUp) {
-      UserChoose(list_index() - 1);
+  bool wheel = mouse.action == MouseAction::kWheelUp || mouse.action == MouseAction::kWheelDown;
+  int step = mouse.action == MouseAction::kWheelUp ? -1 : 1;
+  if (open_) {
+    if (wheel) {
+      MoveHighlight(highlight_ + step);
+    } else if (row == 0) {
+      CloseUp(false);
+    } else if (row >= 2 && row < bounds().height - 1 && open_top_ + row - 2 < ListCount()) {
+      highlight_ = open_top_ + row - 2;
+      CloseUp(true);
+    }
+    return;
+  }
+  if (IsDropDown()) {
+    // The box shows the current drive; a click drops the list down, the
+    // wheel moves on.
+    if (wheel) {
+      UserChoose(list_index() + step);
     } else {
-      UserChoose((list_index() + 1) % std::max(1, ListCount()));
+      DropDown();
     }
     return;
   }
@@ -224,7 +310,9 @@ void DriveListBox::HandleMouse(const MouseEvent& mouse, int row, int col) {
 
 void DriveListBox::Draw(Canvas& cv, bool focused) {
   if (ListCount() == 0) Refresh();
-  if (bounds().height > 1) {
+  // A list left open when the focus moved on closes unchanged.
+  if (open_ && !focused) CloseUp(false);
+  if (!IsDropDown()) {
     ListBox::Draw(cv, focused);
     return;
   }
@@ -236,6 +324,20 @@ void DriveListBox::Draw(Canvas& cv, bool focused) {
   if (static_cast<int>(shown.size()) > b.width - 1) shown.resize(std::max(0, b.width - 1));
   cv.Text(0, 0, shown, fg, bg);
   cv.Put(0, b.width - 1, 0x19, fg, bg);
+  if (!open_) return;
+  int rows = b.height - 3;
+  cv.Fill(Rect{1, 0, rows + 2, b.width}, ' ', fore_color(), back_color());
+  cv.Box(Rect{1, 0, rows + 2, b.width}, fore_color(), back_color());
+  for (int r = 0; r < rows; ++r) {
+    int at = open_top_ + r;
+    bool lit = at == highlight_;
+    int rfg = lit ? back_color() : fore_color();
+    int rbg = lit ? fore_color() : back_color();
+    cv.Fill(Rect{2 + r, 1, 1, b.width - 2}, ' ', rfg, rbg);
+    std::string item = List(at);
+    if (static_cast<int>(item.size()) > b.width - 2) item.resize(std::max(0, b.width - 2));
+    cv.Text(2 + r, 1, item, rfg, rbg);
+  }
 }
 
 // DirListBox.

@@ -173,7 +173,7 @@ bool Form::HandleAccessLetter(int letter) {
 
 void Form::HandleKey(const Key& key) {
   Control* c = focus_ && focus_->CanHaveFocusNow() ? focus_ : nullptr;
-  bool plain = key.shift == 0;
+  bool plain = key.shift == 0 && !(c && c->TakesEnterAndEsc());
   bool used = false;
   // The default and cancel buttons answer Enter and Esc before the focused
   // control sees them; a focused button answers Enter itself.

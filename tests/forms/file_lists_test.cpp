@@ -195,5 +195,47 @@ TEST_F(FileListsTest, DrivesAreTheMountedFileSystems) {
   EXPECT_EQ(form->Drive1.drive(), "/mnt/usb");
 }
 
+TEST_F(FileListsTest, TheDriveBoxDropsDownItsListAndChoosesFromIt) {
+  Rect box = form->Drive1.ScreenRect();
+  const Key alt_down = Key::Named(keys::kDown, kAltMask);
+  const Key down = Key::Named(keys::kDown);
+  const Key enter = Key::Named(keys::kReturn);
+  const Key esc = Key::Named(keys::kEscape);
+  const Key f4 = Key::Fn(4);
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    std::vector<int> click_rows;  // then clicks on the arrow column, rows from the box
+    std::string drive;
+    bool open;
+  } cases[] = {
+      {"Alt+Down opens", {alt_down}, {}, "/", true},
+      {"arrows only highlight", {alt_down, down}, {}, "/", true},
+      {"Enter chooses", {alt_down, down, enter}, {}, "/mnt/usb", false},
+      {"F4 opens and chooses", {f4, down, f4}, {}, "/mnt/usb", false},
+      {"Esc closes unchanged", {alt_down, down, esc}, {}, "/", false},
+      {"Tab closes unchanged", {alt_down, down, Key::Named(keys::kTab)}, {}, "/", false},
+      {"a click on the arrow opens", {}, {0}, "/", true},
+      {"a click on an item chooses", {}, {0, 3}, "/mnt/usb", false},
+      {"a second click on the box closes", {}, {0, 0}, "/", false},
+      {"closed, Down moves on at once", {down}, {}, "/mnt/usb", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(form->Drive1.set_drive("/").ok());
+    form->Drive1.SetFocus();
+    for (const Key& k : c.keys) backend.Press(k);
+    for (int row : c.click_rows) backend.Click(box.top + row, box.right() - 1);
+    app.Run();
+    EXPECT_EQ(form->Drive1.drive(), c.drive) << c.what;
+    EXPECT_EQ(form->Drive1.dropped_down(), c.open) << c.what;
+    EXPECT_EQ(backend.Shows("/mnt/usb"), c.open || c.drive == "/mnt/usb") << c.what << "\n"
+                                                                          << backend.Text();
+    if (form->Drive1.dropped_down()) {
+      backend.Press(esc);
+      app.Run();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kinfold::testing
