@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "forms/key_decoder.h"
+#include "forms/palette.h"
 #include "host/cp437.h"
 
 namespace kinfold {
@@ -54,7 +55,7 @@ struct TerminalBackend::State {
   Screen last;
   bool full = true;
   bool small = false;
-  bool sixteen = false;
+  ColorDepth depth = ColorDepth::kNone;
   int rows = 0;
   int cols = 0;
   // Keys are read as the bytes the terminal sends and decoded here, not by
@@ -62,10 +63,16 @@ struct TerminalBackend::State {
   KeyDecoder decoder;
   std::deque<Event> decoded;
 
-  short Pair(int fg, int bg) const {
-    if (sixteen) return static_cast<short>(1 + fg * 16 + bg);
-    int index = (fg & 7) * 8 + (bg & 7);
-    return static_cast<short>(index == 0 ? 0 : index);
+  // The colour pair and the attributes of a look.
+  void Curses(const Look& look, short& pair, attr_t& attr) const {
+    pair = 0;
+    if (depth == ColorDepth::kSixteen) pair = static_cast<short>(1 + look.fg * 16 + look.bg);
+    if (depth == ColorDepth::kEight) pair = static_cast<short>(look.fg * 8 + look.bg);
+    attr = A_NORMAL;
+    if (look.attributes & attributes::kBold) attr |= A_BOLD;
+    if (look.attributes & attributes::kReverse) attr |= A_REVERSE;
+    if (look.attributes & attributes::kUnderline) attr |= A_UNDERLINE;
+    if (look.attributes & attributes::kDim) attr |= A_DIM;
   }
 };
 
@@ -95,25 +102,25 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
                 BUTTON5_PRESSED,
             nullptr);
   mouseinterval(0);
-  if (has_colors()) {
-    start_color();
-    State& s = *state_;
-    s.sixteen = COLORS >= 16 && COLOR_PAIRS >= 257;
-    if (s.sixteen) {
-      for (int fg = 0; fg < 16; ++fg) {
-        for (int bg = 0; bg < 16; ++bg) {
-          short f = static_cast<short>(kCursesColor[fg & 7] + (fg & 8));
-          short b = static_cast<short>(kCursesColor[bg & 7] + (bg & 8));
-          init_pair(static_cast<short>(1 + fg * 16 + bg), f, b);
-        }
+  State& s = *state_;
+  // NO_COLOR of any value, and a terminal without colours, draw with
+  // attributes alone.
+  bool no_color = std::getenv("NO_COLOR") != nullptr;
+  if (!no_color && has_colors()) start_color();
+  s.depth = ChooseColorDepth(no_color, has_colors(), COLORS, COLOR_PAIRS);
+  if (s.depth == ColorDepth::kSixteen) {
+    for (int fg = 0; fg < 16; ++fg) {
+      for (int bg = 0; bg < 16; ++bg) {
+        short f = static_cast<short>(kCursesColor[fg & 7] + (fg & 8));
+        short b = static_cast<short>(kCursesColor[bg & 7] + (bg & 8));
+        init_pair(static_cast<short>(1 + fg * 16 + bg), f, b);
       }
-    } else {
-      for (int fg = 0; fg < 8; ++fg) {
-        for (int bg = 0; bg < 8; ++bg) {
-          int index = fg * 8 + bg;
-          if (index == 0 || index >= COLOR_PAIRS) continue;
-          init_pair(static_cast<short>(index), kCursesColor[fg], kCursesColor[bg]);
-        }
+    }
+  } else if (s.depth == ColorDepth::kEight) {
+    for (int fg = 0; fg < 8; ++fg) {
+      for (int bg = 0; bg < 8; ++bg) {
+        if (fg * 8 + bg == 0) continue;  // pair 0 is the terminal's own
+        init_pair(static_cast<short>(fg * 8 + bg), kCursesColor[fg], kCursesColor[bg]);
       }
     }
   }
@@ -145,10 +152,11 @@ void TerminalBackend::Present(const Screen& screen) {
   }
   auto put = [&](int r, int c, const Cell& cell) {
     wchar_t wide[2] = {static_cast<wchar_t>(cell.ch == 0 ? U' ' : Cp437ToUnicode(cell.ch)), 0};
+    short pair = 0;
     attr_t attr = A_NORMAL;
-    if (!s.sixteen && cell.fg >= 8) attr |= A_BOLD;
+    s.Curses(LookOf(s.depth, cell.fg, cell.bg), pair, attr);
     cchar_t cc;
-    setcchar(&cc, wide, attr, s.Pair(cell.fg, cell.bg), nullptr);
+    setcchar(&cc, wide, attr, pair, nullptr);
     mvadd_wch(r, c, &cc);
   };
   if (s.full) {

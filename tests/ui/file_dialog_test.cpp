@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "forms/fake_file_system.h"
+#include "forms/palette.h"
 #include "settings/file_process.h"
 #include "ui/ui_fixture.h"
 
@@ -201,6 +202,45 @@ TEST_F(FileDialogTest, TypedPathsFindEveryPartWithoutRegardToCaseAndShowTheRealP
   EXPECT_EQ(dialog(), nullptr);
   EXPECT_EQ(main->caption(), "Kinfold - X.TT");
   EXPECT_EQ(doc().LineCount(), 1u);
+}
+
+// The cells of `r` as a terminal without colour draws them: each byte with
+// its attributes.
+std::vector<std::pair<unsigned char, int>> MonoCells(const Screen& screen, const Rect& r) {
+  std::vector<std::pair<unsigned char, int>> out;
+  for (int row = r.top; row < r.bottom(); ++row) {
+    for (int col = r.left; col < r.right(); ++col) {
+      const Cell& c = screen.at(row, col);
+      out.emplace_back(c.ch, LookOf(ColorDepth::kNone, c.fg, c.bg).attributes);
+    }
+  }
+  return out;
+}
+
+TEST_F(FileDialogTest, WithoutColourEveryControlShowsItsFocus) {
+  dir.Write("a.tt", kTafel);
+  Start();
+  Press(Key::Ctrl('O'));
+  // Each tab stop drawn focused, and again once Tab has moved on.
+  const std::vector<std::string> stops = {"Text1",  "File1",    "Dir1",
+                                          "Drive1", "Command1", "Command2"};
+  using Cells = std::vector<std::pair<unsigned char, int>>;
+  std::vector<Cells> focused(stops.size()), left(stops.size());
+  std::vector<std::string> focus(stops.size());
+  for (size_t i = 0; i < stops.size(); ++i) {
+    Check([&, i] {
+      focus[i] = app.focused_control()->name();
+      focused[i] = MonoCells(backend.screen(), dialog()->FindControl(stops[i])->ScreenRect());
+    });
+    Press(keys::kTab);
+    Check([&, i] {
+      left[i] = MonoCells(backend.screen(), dialog()->FindControl(stops[i])->ScreenRect());
+    });
+  }
+  Press(keys::kEscape);
+  Run();
+  EXPECT_EQ(focus, stops);
+  for (size_t i = 0; i < stops.size(); ++i) EXPECT_NE(focused[i], left[i]) << stops[i];
 }
 
 TEST_F(FileDialogTest, CopyKeepsOnlyLettersAndDigitsOfTheFirstEightCharacters) {
