@@ -79,8 +79,10 @@ void Form::Draw(Screen& screen, bool active) {
       cv.Text(0, 1, "[\xFE]", title_fg, title_bg);
       first = 5;
     }
-    std::string title = caption_.empty() ? std::string() : " " + caption_ + " ";
     int room = b.width - first - 1;
+    std::string shown = caption_;
+    if (caption_cut_left_) shown = CutLeft(shown, room - 2, caption_cut_keep_);
+    std::string title = shown.empty() ? std::string() : " " + shown + " ";
     if (static_cast<int>(title.size()) > room) title.resize(std::max(0, room));
     int col = std::max(first, (b.width - static_cast<int>(title.size())) / 2);
     cv.Text(0, col, title, title_fg, title_bg);

@@ -45,6 +45,13 @@ class Form : public Container {
 
   const std::string& caption() const { return caption_; }
   void set_caption(std::string caption) { caption_ = std::move(caption); }
+  // On: a caption too long for the title bar is cut at the left, after its
+  // first `keep` characters ("Kinfold - "), so that the end of a path in it
+  // shows (see CutLeft); otherwise its end is cut off.
+  void set_caption_cut_left(bool on, size_t keep = 0) {
+    caption_cut_left_ = on;
+    caption_cut_keep_ = keep;
+  }
   void Move(int top, int left, int height, int width);
   // The outer rectangle on the screen (the whole screen when maximized).
   Rect bounds() const;
@@ -129,6 +136,8 @@ class Form : public Container {
   Application* app_;
   std::string name_;
   std::string caption_;
+  bool caption_cut_left_ = false;
+  size_t caption_cut_keep_ = 0;
   Rect bounds_{5, 10, 12, 40};
   bool maximized_ = false;
   BorderStyle border_ = BorderStyle::kSingle;

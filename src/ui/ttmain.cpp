@@ -25,6 +25,8 @@ std::string CountLineTrailingText(const std::string& z) {
 Ttmain::Ttmain(Application& app, std::string command_line)
     : Form(app, "Ttmain"), command_line_(std::move(command_line)) {
   set_caption("Kinfold");
+  // A long file name keeps its end in the title: the file and its folder.
+  set_caption_cut_left(true, std::string_view("Kinfold - ").size());
   set_maximized(true);
   set_control_box(true);
   set_fore_color(colors::kBlack);
@@ -52,6 +54,7 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   Label3.Move(0, 1, 1, 18);
   Label3.set_use_mnemonic(false);
   Label3.set_auto_size(true);
+  Label3.set_cut_left(true, kDataSetPrefix.size());
   Label3.set_caption(std::string(kDataSetPrefix));
   mnuEdit.set_visible(false);
 
@@ -161,8 +164,7 @@ void Ttmain::UpdateCaption() {
   set_caption(doc_.FileName().empty() ? "Kinfold" : "Kinfold - " + doc_.FileName());
 }
 
-void Ttmain::ReadTafel(const std::string& name, const std::string& path,
-                       std::string_view title) {
+void Ttmain::ReadTafel(const std::string& name, const std::string& path, std::string_view title) {
   ShowPleaseWait(app(), "OPENING TAFEL", "Please wait Reading " + name + "...", 40);
   doc_.SetFileName(name);
   Status read = LoadTafelFile(doc_, path);
@@ -242,8 +244,7 @@ void Ttmain::EditCountLine() {
       InputBox(app(), "This line is used to count the\r\nnumber of Tiny Tafel Lines.",
                "NUMBER OF DATA LINES", CountLineTrailingText(doc_.Header(19)));
   if (answer.empty()) return;
-  doc_.SetHeader(TafelDocument::kCountSlot,
-                 "Z " + std::to_string(doc_.LineCount()) + " " + answer);
+  doc_.SetHeader(TafelDocument::kCountSlot, "Z " + std::to_string(doc_.LineCount()) + " " + answer);
   SlotsChanged();
 }
 
