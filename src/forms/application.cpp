@@ -293,7 +293,16 @@ void Application::ShowKeyHelp(Form& form) {
   for (const MenuItem* top : form.menus()) {
     if (top->IsAvailable()) AddMenuKeys(*top, "", help);
   }
-  if (!form.menus().empty()) help.push_back({"Alt+letter", "open the menu of that letter"});
+  // The access letters of the controls shown: a button's presses it, a
+  // label's goes to the control after it.
+  for (Control* c : form.controls()) {
+    int letter = AccessLetter(c->AccessCaption());
+    if (letter == 0 || !c->IsShownNow() || !c->IsEnabledNow()) continue;
+    std::string what = StripAccess(c->AccessCaption());
+    while (!what.empty() && (what.back() == ':' || what.back() == ' ')) what.pop_back();
+    help.push_back({std::string("Alt+") + static_cast<char>(letter), what});
+  }
+  if (!form.menus().empty()) help.push_back({"Alt+letter", "the menu of that letter"});
   help.push_back({"Tab", "next control"});
   help.push_back({"Shift+Tab", "previous control"});
   if (CommandButton* b = form.default_button(); b && b->IsShownNow()) {
@@ -316,7 +325,7 @@ void Application::ShowKeyHelp(Form& form) {
     std::string keys = help[i].keys;
     keys.resize(std::max<size_t>(keys.size() + 1, 11), ' ');
     std::string text = keys + help[i].does;
-    if (static_cast<int>(text.size()) > kColumn - 1) text.resize(kColumn - 1);
+    if (two && static_cast<int>(text.size()) > kColumn - 1) text.resize(kColumn - 1);
     return text;
   };
   std::string text;

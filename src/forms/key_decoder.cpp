@@ -233,25 +233,12 @@ size_t KeyDecoder::DecodeCsi(size_t start, int shift, bool final, TimePoint now,
     }
     return start + 4;
   }
-  // Parameter and intermediate bytes, then one final byte. rxvt ends its
-  // shifted keys with "$", which is an intermediate byte elsewhere.
-  size_t end = start;
-  while (end < p.size() && p[end] >= 0x20 && p[end] <= 0x3F && p[end] != '$') ++end;
-  if (end == p.size()) {
-    if (final) return p.size();
-    if (end - start > kMaxSequence) {
-      discarding_ = true;
-      return p.size();
-    }
-    return 0;
-  }
-  unsigned char last = p[end];
-  if ((last < 0x40 || last > 0x7E) && last != '$') {
-    // Broken off by a control byte: what came is dropped, the byte counts.
-    return end;
-  }
-  std::string_view body(p.data() + start, end - start);
-  size_t length = end + 1;
+  size_t length = 0;
+  std::optional<size_t> end = FinalByte(start, final, length);
+  if (!end) return length;
+  unsigned char last = p[*end];
+  std::string_view body(p.data() + start, *end - start);
+  length = *end + 1;
   if (!body.empty() && body.front() == '<') {
     // A mouse report of the SGR form: ESC [ < button ; column ; row M, or m
     // for a release.
@@ -303,13 +290,16 @@ size_t KeyDecoder::DecodeSs3(size_t start, int shift, bool final, std::vector<Ev
     return start;
   }
   // Old xterms put the modifier between the O and the letter: ESC O 5 P.
-  size_t end = start;
-  while (end < p.size() && end - start <= kMaxSequence && p[end] >= '0' && p[end] <= '9') ++end;
-  if (end == p.size()) return final ? p.size() : 0;
-  unsigned char last = p[end];
-  if (last < 0x40 || last > 0x7E) return end;
-  if (end > start)
-    shift |= ModifierBits(Params(std::string_view(p).substr(start, end - start))->front());
+  size_t length = 0;
+  std::optional<size_t> end = FinalByte(start, final, length);
+  if (!end) return length;
+  unsigned char last = p[*end];
+  length = *end + 1;
+  if (*end > start) {
+    auto params = Params(std::string_view(p).substr(start, *end - start));
+    if (!params || params->size() != 1) return length;
+    shift |= ModifierBits(params->front());
+  }
   // The keypad in application mode: ESC O j to ESC O y are * + , - . / 0-9.
   static constexpr std::string_view kKeypad = "*+,-./0123456789";
   if (int code = LetterKey(last)) {
@@ -321,7 +311,35 @@ size_t KeyDecoder::DecodeSs3(size_t start, int shift, bool final, std::vector<Ev
   } else if (last >= 'j' && last <= 'y') {
     out.push_back(KeyEvent(Key::Char(static_cast<unsigned char>(kKeypad[last - 'j']))));
   }
-  return end + 1;
+  return length;
+}
+
+std::optional<size_t> KeyDecoder::FinalByte(size_t start, bool final, size_t& length) {
+  // Parameter and intermediate bytes, then one final byte. rxvt ends its
+  // shifted keys with "$", which is an intermediate byte elsewhere.
+  const std::string& p = pending_;
+  size_t end = start;
+  while (end < p.size() && p[end] >= 0x20 && p[end] <= 0x3F && p[end] != '$') ++end;
+  if (end == p.size()) {
+    length = final ? p.size() : 0;
+    if (!final && end - start > kMaxSequence) {
+      // Garbage: dropped as it arrives, so it is never held whole.
+      discarding_ = true;
+      length = p.size();
+    }
+    return std::nullopt;
+  }
+  unsigned char last = p[end];
+  if ((last < 0x40 || last > 0x7E) && last != '$') {
+    // Broken off by a control byte: what came is dropped, the byte counts.
+    length = end;
+    return std::nullopt;
+  }
+  if (end - start > kMaxSequence) {
+    length = end + 1;
+    return std::nullopt;
+  }
+  return end;
 }
 
 size_t KeyDecoder::DecodeText(bool final, std::vector<Event>& out) {

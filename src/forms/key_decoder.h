@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,10 @@ class KeyDecoder {
   size_t DecodeCsi(size_t start, int shift, bool final, TimePoint now, std::vector<Event>& out);
   size_t DecodeSs3(size_t start, int shift, bool final, std::vector<Event>& out);
   size_t DecodeText(bool final, std::vector<Event>& out);
+  // The index of the final byte of the sequence whose parameters start at
+  // `start`; nothing when it has none yet or is broken off, and then
+  // `length` is what to drop (0: wait for more).
+  std::optional<size_t> FinalByte(size_t start, bool final, size_t& length);
   void Click(int row, int col, TimePoint now, std::vector<Event>& out);
 
   std::string pending_;

@@ -60,7 +60,7 @@ Ttmain::Ttmain(Application& app, std::string command_line)
 
   key_help = {{"Enter", "edit the selected line"},
               {"Insert", "a new surname line"},
-              {"Delete", "remove the selected surname line"},
+              {"Delete", "delete the surname line"},
               {"Space", "mark a left-out surname"}};
 
   List1.on_key_press = [this](int& key) {

@@ -104,9 +104,10 @@ TEST_F(DialogsTest, F1ListsTheKeysOfTheWindowInFront) {
   backend.Then([&] { screen = backend.Text(); });
   backend.Press(keys::kReturn);
   app.Run();
-  for (const char* line : {" Keys ", "Insert     copy the file", "Delete     delete the file",
-                           "Ctrl+O     Open", "F10        Header: Save", "Tab        next control",
-                           "Enter      OK", "Esc        Cancel", "F6         next window"}) {
+  for (const char* line :
+       {" Keys ", "Insert     copy the file", "Delete     delete the file", "Ctrl+O     Open",
+        "F10        Header: Save", "Alt+O      OK", "Tab        next control", "Enter      OK",
+        "Esc        Cancel", "F6         next window"}) {
     EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
   }
   EXPECT_EQ(screen.find("Secret"), std::string::npos) << "a hidden item has no key";
