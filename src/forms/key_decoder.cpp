@@ -88,18 +88,8 @@ int LetterKey(unsigned char final) {
 
 // rxvt's lower-case arrows: shifted after ESC [, with Ctrl after ESC O.
 int LowerArrow(unsigned char final) {
-  switch (final) {
-    case 'a':
-      return keys::kUp;
-    case 'b':
-      return keys::kDown;
-    case 'c':
-      return keys::kRight;
-    case 'd':
-      return keys::kLeft;
-    default:
-      return 0;
-  }
+  return final >= 'a' && final <= 'd' ? LetterKey(static_cast<unsigned char>(final - 'a' + 'A'))
+                                      : 0;
 }
 
 // "1;5" as numbers; -1 for a field left empty. Nothing when a field holds
