@@ -101,6 +101,15 @@ TEST_F(DemoInTmux, NoColorDrawsWithAttributesAlone) {
   EXPECT_GT(std::count_if(sgr.begin(), sgr.end(), IsColour), 0) << "colours without NO_COLOR";
 }
 
+TEST_F(DemoInTmux, AnEightColourTerminalGetsTheEightAndBoldForTheBrightOnes) {
+  Start({{"TERM", "xterm"}});
+  std::vector<int> sgr = SgrParameters(s().CaptureWithAttributes());
+  auto bright = [](int p) { return p == 38 || p == 48 || p >= 90; };
+  EXPECT_GT(std::count_if(sgr.begin(), sgr.end(), IsColour), 0);
+  EXPECT_EQ(std::count_if(sgr.begin(), sgr.end(), bright), 0);
+  EXPECT_NE(std::find(sgr.begin(), sgr.end(), 1), sgr.end()) << "bold for the bright colours";
+}
+
 TEST_F(DemoInTmux, AltLetterPressesTheButtonAndEscAnswersCancel) {
   Start();
   s().SendKeys({"M-m"});
