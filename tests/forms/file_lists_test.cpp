@@ -149,6 +149,8 @@ TEST_F(FileListsTest, ATypedFileNameMovesThePatternAndChoosesAFileThatExists) {
       {"../../../../*.TT", "/", "*.TT", false},
   };
   for (const Case& c : cases) {
+    form->File1.on_dbl_click = nullptr;
+    form->File1.on_path_change = nullptr;
     (void)form->File1.set_path("/home/ann");
     int chosen = 0, path_changes = 0;
     form->File1.on_dbl_click = [&] { ++chosen; };
@@ -159,6 +161,8 @@ TEST_F(FileListsTest, ATypedFileNameMovesThePatternAndChoosesAFileThatExists) {
     EXPECT_EQ(chosen, c.chosen ? 1 : 0) << c.typed;
     EXPECT_EQ(path_changes, c.path == "/home/ann" ? 0 : 1) << c.typed;
   }
+  form->File1.on_dbl_click = nullptr;
+  form->File1.on_path_change = nullptr;
   (void)form->File1.set_path("/home/ann");
   EXPECT_FALSE(form->File1.set_file_name("/nowhere/X.TT").ok());
   EXPECT_FALSE(form->File1.set_file_name("PAF/NONE/X.TT").ok());
