@@ -166,12 +166,11 @@ size_t KeyDecoder::DecodeOne(bool final, TimePoint now, std::vector<Event>& out)
     return 1;
   }
   unsigned char next = p[1];
-  if (next == '[') return DecodeCsi(2, 0, final, now, out);
-  if (next == 'O') return DecodeSs3(2, 0, final, out);
-  if (next == kEsc && p.size() == 2 && !final) return 0;
-  // rxvt sends Alt with a special key as an ESC before the key's sequence.
-  if (next == kEsc && p.size() > 2 && p[2] == '[') return DecodeCsi(3, kAltMask, final, now, out);
-  if (next == kEsc && p.size() > 2 && p[2] == 'O') return DecodeSs3(3, kAltMask, final, out);
+  if (next == '[') return DecodeCsi(final, now, out);
+  if (next == 'O') return DecodeSs3(final, out);
+  // An ESC before another is the Esc key, also when a sequence follows:
+  // rxvt means Alt with the key by it, but Esc pressed just before a key
+  // sends the same bytes, and that must stay Esc.
   if (next > ' ' && next < 127) {
     out.push_back(KeyEvent(Key::Alt(static_cast<char>(next))));
     return 2;
@@ -181,16 +180,12 @@ size_t KeyDecoder::DecodeOne(bool final, TimePoint now, std::vector<Event>& out)
   return 1;
 }
 
-size_t KeyDecoder::DecodeCsi(size_t start, int shift, bool final, TimePoint now,
-                             std::vector<Event>& out) {
+size_t KeyDecoder::DecodeCsi(bool final, TimePoint now, std::vector<Event>& out) {
   const std::string& p = pending_;
+  const size_t start = 2;
+  int shift = 0;
   if (start == p.size()) {
     if (!final) return 0;
-    if (start == 3) {
-      // ESC ESC [ and a pause: Esc, then the rest again.
-      out.push_back(KeyEvent(Key::Named(keys::kEscape)));
-      return 1;
-    }
     out.push_back(KeyEvent(Key::Alt('[')));
     return start;
   }
@@ -268,14 +263,12 @@ size_t KeyDecoder::DecodeCsi(size_t start, int shift, bool final, TimePoint now,
   return length;
 }
 
-size_t KeyDecoder::DecodeSs3(size_t start, int shift, bool final, std::vector<Event>& out) {
+size_t KeyDecoder::DecodeSs3(bool final, std::vector<Event>& out) {
   const std::string& p = pending_;
+  const size_t start = 2;
+  int shift = 0;
   if (start == p.size()) {
     if (!final) return 0;
-    if (start == 3) {
-      out.push_back(KeyEvent(Key::Named(keys::kEscape)));
-      return 1;
-    }
     out.push_back(KeyEvent(Key::Alt('O')));
     return start;
   }

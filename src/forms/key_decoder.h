@@ -19,9 +19,9 @@ namespace kinfold {
 // It knows the sequences of xterm, the Linux console, tmux, screen, rxvt and
 // the VT220 at once, whatever the terminal claims to be: Home as ESC [1~,
 // ESC [7~, ESC [H or ESC OH; F1 as ESC OP, ESC [11~ or ESC [[A; modifiers as
-// ESC [1;5H (xterm), ESC [7^ (rxvt) or an ESC before the sequence. A
-// sequence it does not know is dropped whole, never typed. Text arrives as
-// UTF-8 and leaves as code page 437.
+// ESC [1;5H (xterm) or ESC [7^ (rxvt). A sequence it does not know is
+// dropped whole, never typed. Text arrives as UTF-8 and leaves as code page
+// 437.
 class KeyDecoder {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -51,8 +51,9 @@ class KeyDecoder {
   // What one token at the start of `pending_` gives: its length (0 when it
   // is not complete yet); an event when it is one the program knows.
   size_t DecodeOne(bool final, TimePoint now, std::vector<Event>& out);
-  size_t DecodeCsi(size_t start, int shift, bool final, TimePoint now, std::vector<Event>& out);
-  size_t DecodeSs3(size_t start, int shift, bool final, std::vector<Event>& out);
+  // ESC [ and ESC O sequences, at the start of `pending_`.
+  size_t DecodeCsi(bool final, TimePoint now, std::vector<Event>& out);
+  size_t DecodeSs3(bool final, std::vector<Event>& out);
   size_t DecodeText(bool final, std::vector<Event>& out);
   // The index of the final byte of the sequence whose parameters start at
   // `start`; nothing when it has none yet or is broken off, and then

@@ -149,8 +149,10 @@ TEST(KeyDecoder, ModifiersInXtermAndRxvtForms) {
       {"rxvt Ctrl+Shift+Insert", "\x1b[2@", {"Ctrl+Shift+Insert"}},
       {"rxvt Shift+Up", "\x1b[a", {"Shift+Up"}},
       {"rxvt Ctrl+Left", "\x1bOd", {"Ctrl+Left"}},
-      {"rxvt Alt+Down", "\x1b\x1b[B", {"Alt+Down"}},
-      {"rxvt Alt+Home", "\x1b\x1bOH", {"Alt+Home"}},
+      // rxvt's Alt as an ESC before the key is Esc and the key: Esc pressed
+      // just before Down sends the same bytes.
+      {"Esc, then Down", "\x1b\x1b[B", {"Esc", "Down"}},
+      {"Esc, then Home", "\x1b\x1bOH", {"Esc", "Home"}},
   });
 }
 
