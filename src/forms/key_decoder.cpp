@@ -206,6 +206,7 @@ size_t KeyDecoder::DecodeCsi(bool final, TimePoint now, std::vector<Event>& out)
     int button = static_cast<unsigned char>(p[start + 1]) - 32;
     int col = static_cast<unsigned char>(p[start + 2]) - 33;
     int row = static_cast<unsigned char>(p[start + 3]) - 33;
+    if ((button & ~(4 | 8 | 16)) == 3) button_held_ = false;  // a release, of any button
     if (button >= 0 && row >= 0 && col >= 0 && !(button & 32)) {
       if (button & 64) {
         if ((button & 3) < 2) {
@@ -228,8 +229,10 @@ size_t KeyDecoder::DecodeCsi(bool final, TimePoint now, std::vector<Event>& out)
     // A mouse report of the SGR form: ESC [ < button ; column ; row M, or m
     // for a release.
     auto fields = Params(body.substr(1));
-    if (!fields || fields->size() != 3 || last != 'M') return length;
+    if (!fields || fields->size() != 3) return length;
     int button = Param(*fields, 0, 0) & ~(4 | 8 | 16);
+    if (last == 'm' && button == 0) button_held_ = false;
+    if (last != 'M') return length;
     int col = Param(*fields, 1, 1) - 1;
     int row = Param(*fields, 2, 1) - 1;
     if (row < 0 || col < 0) return length;
@@ -376,6 +379,7 @@ size_t KeyDecoder::DecodeText(bool final, std::vector<Event>& out) {
 }
 
 void KeyDecoder::Click(int row, int col, TimePoint now, std::vector<Event>& out) {
+  button_held_ = true;
   bool twice =
       row == last_click_row_ && col == last_click_col_ && now - last_click_ < kDoubleClickTime;
   out.push_back(MouseAt(row, col, twice ? MouseAction::kDoubleClick : MouseAction::kClick));

@@ -45,6 +45,8 @@ class KeyDecoder {
   bool HasPending() const { return !pending_.empty() || discarding_; }
   // How many typed characters code page 437 could not hold since last asked.
   int TakeRefused();
+  // Whether the left button's press has come and its release not yet.
+  bool button_held() const { return button_held_; }
 
  private:
   void Decode(bool final, TimePoint now, std::vector<Event>& out);
@@ -65,6 +67,7 @@ class KeyDecoder {
   bool discarding_ = false;  // inside an overlong sequence, until its end
   TimePoint last_byte_{};
   int refused_ = 0;
+  bool button_held_ = false;
   TimePoint last_click_{};
   int last_click_row_ = -1;
   int last_click_col_ = -1;

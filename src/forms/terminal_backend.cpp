@@ -49,6 +49,10 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
 constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// How long the end of the program waits for the release of a button whose
+// press it acted on.
+constexpr int kReleaseWaitMs = 300;
+
 }  // namespace
 
 struct TerminalBackend::State {
@@ -98,8 +102,8 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
-  mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON4_PRESSED |
-                BUTTON5_PRESSED,
+  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED |
+                BUTTON4_PRESSED | BUTTON5_PRESSED,
             nullptr);
   mouseinterval(0);
   State& s = *state_;
@@ -127,7 +131,28 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
   getmaxyx(stdscr, state_->rows, state_->cols);
 }
 
-TerminalBackend::~TerminalBackend() { RestoreTerminal(); }
+TerminalBackend::~TerminalBackend() {
+  // A click that ended the program (the control box) leaves its release on
+  // the way: once the terminal is restored it would reach the shell as text.
+  // It is read here, for a short while at most.
+  State& s = *state_;
+  if (s.decoder.button_held() && g_curses_active) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kReleaseWaitMs);
+    while (s.decoder.button_held()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      timeout(static_cast<int>(left.count()));
+      const int c = getch();
+      if (c == ERR) break;
+      if (c < 0 || c > 0xFF) continue;
+      const char byte = static_cast<char>(c);
+      (void)s.decoder.Feed(std::string_view(&byte, 1), std::chrono::steady_clock::now());
+    }
+  }
+  RestoreTerminal();
+}
 
 void TerminalBackend::Present(const Screen& screen) {
   State& s = *state_;

@@ -238,6 +238,25 @@ TEST(KeyDecoder, MouseReportsInBothForms) {
   });
 }
 
+TEST(KeyDecoder, KnowsWhetherTheLeftButtonIsHeld) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool held;
+  } cases[] = {
+      {"X10 press", "\x1b[M\x20\x21\x21", true},
+      {"X10 press, release", "\x1b[M\x20\x21\x21\x1b[M\x23\x21\x21", false},
+      {"SGR press", "\x1b[<0;1;1M", true},
+      {"SGR press, release", "\x1b[<0;1;1M\x1b[<0;1;1m", false},
+      {"SGR wheel", "\x1b[<64;1;1M", false},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    (void)d.Feed(c.bytes, TimePoint{1s});
+    EXPECT_EQ(d.button_held(), c.held) << c.what;
+  }
+}
+
 TEST(KeyDecoder, TwoPressesOnOneCellSoonAfterAreADoubleClick) {
   KeyDecoder d;
   TimePoint t{1s};

@@ -63,6 +63,7 @@ TEST_F(FileDialogTest, OpenRefusesANameThatDoesNotExistAndStaysOpen) {
   Start();
   doc().AddLine("K000 kept");
   Press(Key::Ctrl('O'));
+  Press(Key::Char('N'));  // the changed document is not saved
   Type("NONE.TT");
   Press(keys::kReturn);
   Check([&] {
@@ -342,6 +343,7 @@ TEST_F(FileDialogTest, AFileThatCannotBeReadIsShownAndLeavesTheClearedDocument) 
   Start();
   doc().AddLine("K000 kept");
   Press(Key::Ctrl('O'));
+  Press(Key::Char('N'));  // the changed document is not saved
   Type("GHOST.TT");
   Press(keys::kReturn);
   Check([&] {
