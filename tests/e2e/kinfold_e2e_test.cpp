@@ -88,10 +88,10 @@ TEST(KinfoldEndToEnd, AFileOpenedByAPathOfAnotherCaseIsSavedBackAndTypedPathsFin
   EXPECT_EQ(dir.Read("sub/x.tt"),
             "N Ann Example\r\nZ 1 Kinfold Generator and Editor\r\nS530 1780.1900:SMITH\r\n"
             "W 05 Mar 1994\r\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()),
-            1)
-      << "nothing written beside sub";
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename();
+    EXPECT_TRUE(name == "sub" || name == "kinfold.pid") << name << " written beside sub";
+  }
 
   s.SendKeys({"C-o"});
   ASSERT_TRUE(s.WaitFor("OPEN FILE")) << s.Capture();

@@ -239,7 +239,7 @@ TEST(KeyDecoder, MouseReportsInBothForms) {
 }
 
 TEST(KeyDecoder, KnowsWhetherTheLeftButtonIsHeld) {
-  struct Case {
+  struct HeldCase {
     const char* what;
     std::string bytes;
     bool held;
@@ -250,7 +250,7 @@ TEST(KeyDecoder, KnowsWhetherTheLeftButtonIsHeld) {
       {"SGR press, release", "\x1b[<0;1;1M\x1b[<0;1;1m", false},
       {"SGR wheel", "\x1b[<64;1;1M", false},
   };
-  for (const Case& c : cases) {
+  for (const HeldCase& c : cases) {
     KeyDecoder d;
     (void)d.Feed(c.bytes, TimePoint{1s});
     EXPECT_EQ(d.button_held(), c.held) << c.what;
