@@ -1,13 +1,13 @@
 #include "gedcom/gedcom_reader.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -555,21 +555,18 @@ std::optional<GedcomReader> GedcomReader::FromContents(std::string bytes, Gedcom
 }
 
 Result<GedcomReader> GedcomReader::Open(std::string_view path, GedcomTexts texts) {
-  // Offsets into the text are 32-bit; a larger file is refused before it is
-  // read.
-  struct stat st;
-  if (stat(ResolvePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<std::uint64_t>(st.st_size) >= kNone) {
-    return Error{"read", std::string(path), "the file is too large (4 GiB at most)"};
-  }
   Result<std::string> bytes = ReadFile(path);
   if (!bytes) return bytes.error();
   if (bytes->empty()) return Error{"read", std::string(path), "the file is empty"};
-  std::optional<GedcomReader> reader = FromContents(std::move(bytes).value(), texts);
-  if (!reader) {
-    return Error{"read", std::string(path), "not a GEDCOM file with individual records"};
+  try {
+    std::optional<GedcomReader> reader = FromContents(std::move(bytes).value(), texts);
+    if (!reader) {
+      return Error{"read", std::string(path), "not a GEDCOM file with individual records"};
+    }
+    return std::move(*reader);
+  } catch (const std::bad_alloc&) {
+    return ErrnoError("read", std::string(path), ENOMEM);
   }
-  return std::move(*reader);
 }
 
 std::string_view GedcomReader::ValueAt(const std::vector<std::uint32_t>& offsets,

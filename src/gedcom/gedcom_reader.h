@@ -37,7 +37,8 @@ class GedcomReader : public FamilyDatabase {
  public:
   GedcomReader() = default;
 
-  // Fails naming the file when it cannot be read or holds no individual.
+  // Fails naming the file when it cannot be read (a file past the read limit
+  // among them), holds no individual, or needs more memory than there is.
   static Result<GedcomReader> Open(std::string_view path,
                                    GedcomTexts texts = GedcomTexts::kDisplay);
   // A reader over file contents already in memory; nothing when they hold no

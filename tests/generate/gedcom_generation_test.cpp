@@ -75,7 +75,7 @@ RunResult RunFrom(const std::string& data_set, Mode mode, std::uint32_t start,
       break;
   }
   EXPECT_TRUE(s.ok()) << s.error().Describe();
-  return {doc.Lines(), doc.NotAddedEntries()};
+  return {doc.Lines().ToVector(), doc.NotAddedEntries().ToVector()};
 }
 
 TEST(GedcomGeneration, TheThreeRunsOverASmallFamily) {
