@@ -233,9 +233,10 @@ bool IsValidUtf8(std::string_view text) {
       ++i;
       continue;
     }
+    // An invalid sequence gives U+FFFD for one byte; a U+FFFD written in the
+    // file takes three.
     const std::size_t at = i;
-    if (NextUtf8(text, i) == kReplacement && !(i - at == 3 && text.substr(at, 3) == "\xEF\xBF\xBD"))
-      return false;
+    if (NextUtf8(text, i) == kReplacement && i - at == 1) return false;
   }
   return true;
 }

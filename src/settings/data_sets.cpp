@@ -67,14 +67,12 @@ void WriteDataSetEntry(std::string& text, std::string_view path) {
   // A directory name may hold a line end here, which would split the entry
   // into lines of its own making.
   if (path.find_first_of("\r\n") != std::string_view::npos) return;
+  std::optional<std::uint32_t> count;
   if (IsGedcomDataSet(path)) {
-    const std::optional<std::uint32_t> individuals = CountGedcomIndividuals(path);
-    if (!individuals || *individuals == 0) return;
-    text += DataSetEntryLine(path, std::to_string(*individuals), false);
-    text += kLineEnd;
-    return;
+    count = CountGedcomIndividuals(path);
+  } else if (const std::optional<std::uint16_t> records = DataSetCount(path)) {
+    count = *records;
   }
-  const std::optional<std::uint16_t> count = DataSetCount(path);
   if (!count || *count == 0) return;
   text += DataSetEntryLine(path, std::to_string(*count), false);
   text += kLineEnd;
