@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/tafel_commands.h"
-#include "document/startup.h"
 #include "document/tafel_document.h"
 #include "document/tafel_file.h"
 #include "generate/generation.h"
@@ -30,9 +29,7 @@ std::optional<Rin> ParseRin(const std::string& text) {
 // The DataSet given, or the default of KINFOLD.INI in the current directory.
 std::optional<std::string> DataSetOrDefault(const std::optional<std::string>& given) {
   if (given) return *given;
-  std::string path = StripTrailingBlanks(ReadDefaultDataSetPath());
-  if (path.empty()) return std::nullopt;
-  return path;
+  return ReadDefaultDataSet();
 }
 
 int NoDataSet() {

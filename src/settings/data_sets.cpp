@@ -177,10 +177,9 @@ std::vector<DataSetListItem> ParseDataSetList(std::string_view settings_text) {
     const std::string_view line = lines[i];
     if (line.size() <= kDataFileLocationKey.size()) continue;
     const std::string_view rest = line.substr(kDataFileLocationKey.size());
-    // The count follows the last ",", and a "*" just before it marks the
-    // default. Files written by the program read the same as by the first ","
-    // and the first "*"; this way a directory name holding either still
-    // reads back whole.
+    // Files written by the program read the same by the last "," as by the
+    // first; only by the last does a directory name holding "," or "*" read
+    // back whole.
     const std::size_t comma = rest.rfind(',');
     if (comma == std::string_view::npos) continue;
     DataSetListItem item;
@@ -201,6 +200,22 @@ Result<std::vector<DataSetListItem>> LoadDataSetList(std::string_view settings_p
   Result<std::string> text = ReadFile(settings_path);
   if (!text) return text.error();
   return ParseDataSetList(*text);
+}
+
+std::optional<std::string> DefaultDataSet(const std::vector<DataSetListItem>& items) {
+  for (const DataSetListItem& item : items) {
+    if (!item.is_default) continue;
+    std::string path = StripTrailingBlanks(item.path);
+    if (path.empty()) return std::nullopt;
+    return path;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadDefaultDataSet(std::string_view settings_path) {
+  Result<std::vector<DataSetListItem>> items = LoadDataSetList(settings_path);
+  if (!items) return std::nullopt;
+  return DefaultDataSet(*items);
 }
 
 std::string FormatDataSetChoice(const std::vector<DataSetListItem>& items,

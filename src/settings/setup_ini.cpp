@@ -1,6 +1,5 @@
 #include "settings/setup_ini.h"
 
-#include "document/startup.h"
 #include "host/files.h"
 
 namespace kinfold {

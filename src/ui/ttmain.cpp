@@ -5,6 +5,8 @@
 #include "document/tafel_file.h"
 #include "generate/generation.h"
 #include "host/files.h"
+#include "host/lines.h"
+#include "settings/data_sets.h"
 #include "settings/fileset.h"
 
 namespace kinfold {
@@ -12,6 +14,8 @@ namespace {
 
 constexpr int kCharEnter = 13;
 constexpr int kCharDelete = 127;
+// The default DataSet read at start-up is shown padded to the list's width.
+constexpr std::size_t kDataSetPathWidth = 52;
 
 // Everything after the count line's first blank at or after its third
 // character.
@@ -129,8 +133,12 @@ Ttmain::Ttmain(Application& app, std::string command_line)
 }
 
 void Ttmain::StartUp() {
-  std::string path = ReadDefaultDataSetPath();
-  if (!path.empty()) Label3.set_caption(std::string(kDataSetPrefix) + path);
+  if (std::optional<std::string> path = ReadDefaultDataSet()) {
+    // A longer path is kept whole, since a cut one would name another
+    // directory.
+    if (path->size() < kDataSetPathWidth) path->resize(kDataSetPathWidth, ' ');
+    Label3.set_caption(std::string(kDataSetPrefix) + *path);
+  }
   List1.set_list_index(0);
   if (auto file = ResolveCommandLineFile(command_line_)) {
     ReadTafel(file->name, file->path, "OPEN FILE");
@@ -156,8 +164,7 @@ void Ttmain::UpdateCaption() {
   set_caption(doc_.FileName().empty() ? "Kinfold" : "Kinfold - " + doc_.FileName());
 }
 
-void Ttmain::ReadTafel(const std::string& name, const std::string& path,
-                       std::string_view title) {
+void Ttmain::ReadTafel(const std::string& name, const std::string& path, std::string_view title) {
   ShowPleaseWait(app(), "OPENING TAFEL", "Please wait Reading " + name + "...", 40);
   doc_.SetFileName(name);
   Status read = LoadTafelFile(doc_, path);
@@ -237,8 +244,7 @@ void Ttmain::EditCountLine() {
       InputBox(app(), "This line is used to count the\r\nnumber of Tiny Tafel Lines.",
                "NUMBER OF DATA LINES", CountLineTrailingText(doc_.Header(19)));
   if (answer.empty()) return;
-  doc_.SetHeader(TafelDocument::kCountSlot,
-                 "Z " + std::to_string(doc_.LineCount()) + " " + answer);
+  doc_.SetHeader(TafelDocument::kCountSlot, "Z " + std::to_string(doc_.LineCount()) + " " + answer);
   SlotsChanged();
 }
 

@@ -1,5 +1,4 @@
 // The main window's generation, printing and data set commands.
-#include "document/startup.h"
 #include "document/tafel_file.h"
 #include "generate/generation.h"
 #include "host/files.h"
@@ -69,8 +68,12 @@ void Ttmain::RunGeneration(GenerationKind kind, Rin start) {
   const std::string data_set = DefaultDataSetPath();
   Status run;
   switch (kind) {
-    case GenerationKind::kComplete: run = GenerateComplete(data_set, doc_, progress); break;
-    case GenerationKind::kAncestors: run = GenerateAncestors(data_set, start, doc_, progress); break;
+    case GenerationKind::kComplete:
+      run = GenerateComplete(data_set, doc_, progress);
+      break;
+    case GenerationKind::kAncestors:
+      run = GenerateAncestors(data_set, start, doc_, progress);
+      break;
     case GenerationKind::kDescendants:
       run = GenerateDescendants(data_set, start, doc_, progress);
       break;

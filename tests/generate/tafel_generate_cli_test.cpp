@@ -86,6 +86,27 @@ TEST_F(TafelGenerateTest, FamilyWalksAddToADocumentReadAsOpenReadsIt) {
   EXPECT_TRUE(NoWorkFilesLeft());
 }
 
+TEST_F(TafelGenerateTest, TheDefaultOfKinfoldIniIsReadAsTheDataSetListReadsIt) {
+  // The default is a folder named st*ar; a folder named st beside it holds
+  // another database, and an earlier entry holds a "*" as well.
+  namespace fs = std::filesystem;
+  fs::create_directories(work / "st*ar");
+  fs::create_directories(work / "st");
+  for (const char* name : {"INDIV2.DAT", "NAME2.DAT", "MARR2.DAT"}) {
+    ASSERT_TRUE(fs::copy_file(data / name, work / "st*ar/" + name));
+  }
+  PafBuilder other;
+  other.Add({.surname = "WRONG", .given = {"ONE"}, .sex = 'M', .birth = MakePafDate(1900)});
+  ASSERT_TRUE(other.WriteTo(work / "st").ok());
+  work.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=" + work.path() +
+                                "/old*/,9\r\nDataFileLocation=" + work.path() + "/st*ar/*,4\r\n");
+  auto r = RunProcess({TAFEL_BIN, "generate", "complete"}, work.path(), kFixedDate);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("B260 1800 1830 BAKER"), std::string::npos) << r.out;
+  auto person = RunProcess({TAFEL_BIN, "person", "3"}, work.path());
+  EXPECT_TRUE(person.out.starts_with("Surname=BAKER\nFirst Name=CARL\n")) << person.out;
+}
+
 TEST_F(TafelGenerateTest, PersonPrintsTheElevenFields) {
   auto r = RunProcess({TAFEL_BIN, "person", "  3x", "--dataset", data.path()});
   ASSERT_EQ(r.exit_code, 0) << r.err;

@@ -194,6 +194,50 @@ TEST(DataSetList, ParsesEntriesAndSkipsLinesThatAreNone) {
   EXPECT_EQ(items[2].count_text, "5");
 }
 
+// Start-up, the data set list and tafel all take the default from this one
+// reading of the file.
+TEST(DefaultDataSet, IsTheFirstEntryMarkedBeforeItsLastComma) {
+  const std::string long_path = "/home/ann/" + std::string(60, 'x') + "/";
+  const std::string key = "DataFileLocation=";
+  struct Case {
+    std::string file;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"[DataLocations]\r\n" + key + "C:\\PAF\\*,1200\r\n", "C:\\PAF\\"},
+      {"[DataLocations]\r\n" + key + "/a/,5\r\n" + key + "/b/*,7\r\n" + key + "/c/*,9\r\n", "/b/"},
+      // The first line is never looked at.
+      {key + "/a/*,5\r\n" + key + "/b/,7\r\n", std::nullopt},
+      {"[DataLocations]\r\n" + key + "/a/,5\r\n", std::nullopt},
+      {"", std::nullopt},
+      {"[DataLocations]", std::nullopt},
+      {"[DataLocations]\n" + key + "/unix/ends/*,3", "/unix/ends/"},
+      {"[DataLocations]\r\n" + key + long_path + "*,1\r\n", long_path},
+      // A folder named st*ar, and an earlier entry holding a "*" that is not
+      // the default.
+      {"[DataLocations]\r\n" + key + "/d/st*ar/*,5\r\n", "/d/st*ar/"},
+      {"[DataLocations]\r\n" + key + "/x*y/,3\r\n" + key + "/real/*,5\r\n", "/real/"},
+      {"[DataLocations]\r\n" + key + "/a,b/*,5\r\n", "/a,b/"},
+      {"[DataLocations]\r\n" + key + "/paf/*x,5\r\n", std::nullopt},
+      {"[DataLocations]\r\n" + key + "/paf/   *,5\r\n", "/paf/"},
+      // No entry, or one whose path is blank: no default, rather than the
+      // current directory.
+      {"[DataLocations]\r\n" + key + "/no/count/*\r\n", std::nullopt},
+      {"[DataLocations]\r\n*\r\n", std::nullopt},
+      {"[DataLocations]\r\n" + key + "  *,5\r\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("KINFOLD.INI", c.file);
+    EXPECT_EQ(ReadDefaultDataSet(dir / "KINFOLD.INI"), c.expected) << c.file;
+    const std::vector<DataSetListItem> items = ParseDataSetList(c.file);
+    EXPECT_EQ(DefaultDataSet(items), c.expected) << c.file;
+  }
+  TempDir empty;
+  EXPECT_EQ(ReadDefaultDataSet(empty / "KINFOLD.INI"), std::nullopt);
+  empty.Write("kinfold.ini", "[DataLocations]\r\nDataFileLocation=/p/*,2\r\n");
+  EXPECT_EQ(ReadDefaultDataSet(empty / "KINFOLD.INI"), "/p/");
+}
+
 TEST(DataSetList, SavingWritesEveryItemWithTheSelectedOneAsDefault) {
   const std::string long_path = "/" + std::string(70, 'd') + "/";
   const std::vector<DataSetListItem> items = ParseDataSetList(

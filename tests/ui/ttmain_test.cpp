@@ -29,6 +29,15 @@ TEST_F(MainWindowTest, StartsWithTheCommandLineFileFoundWithoutRegardToCase) {
   EXPECT_FALSE(main->Label1.visible());
 }
 
+TEST_F(MainWindowTest, StartUpReadsTheDefaultAsTheDataSetListDoes) {
+  // A folder named st*ar is the default; an earlier entry holds a "*" too.
+  dir.Write("KINFOLD.INI",
+            "[DataLocations]\r\nDataFileLocation=/old/x*y/,3\r\n"
+            "DataFileLocation=/home/ann/st*ar/*,1200\r\n");
+  Start("");
+  EXPECT_EQ(main->DefaultDataSetPath(), "/home/ann/st*ar/");
+}
+
 TEST_F(MainWindowTest, AMissingCommandLineFileGivesTheEmptyDocument) {
   Start("none.tt");
   EXPECT_EQ(main->caption(), "Kinfold");
@@ -83,8 +92,8 @@ TEST_F(MainWindowTest, DeleteRemovesTheSelectedLine) {
     Run();
     EXPECT_EQ(doc().Lines(), c.left) << c.lines << " lines, deleting " << c.selected;
     EXPECT_EQ(main->List2.list_index(), c.selected_after) << c.lines << " " << c.selected;
-    EXPECT_EQ(doc().Header(19), "Z " + std::to_string(c.left.size()) +
-                                    " Kinfold Generator and Editor");
+    EXPECT_EQ(doc().Header(19),
+              "Z " + std::to_string(c.left.size()) + " Kinfold Generator and Editor");
   }
 }
 
@@ -196,7 +205,10 @@ TEST_F(MainWindowTest, NewClearsOnlyWhenAnsweredYes) {
       EXPECT_TRUE(backend.Shows("NEW TAFEL"));
       EXPECT_TRUE(backend.Shows("Are you sure that you would like to start a new Tafel?"));
     });
-    if (answer == 'N') Press(Key::Char('N')); else Press(answer);
+    if (answer == 'N')
+      Press(Key::Char('N'));
+    else
+      Press(answer);
     Run();
     EXPECT_EQ(doc().LineCount(), 2u);
     EXPECT_EQ(main->List1.list_index(), 3);
