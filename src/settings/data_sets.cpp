@@ -50,22 +50,21 @@ std::string DataSetEntryLine(std::string_view path, std::string_view count_text,
   return line;
 }
 
-std::optional<std::uint16_t> DataSetCount(std::string_view directory) {
+std::optional<std::uint32_t> DataSetCount(std::string_view directory) {
   const std::string file = ResolvePath(JoinPath(directory, kIndividualFile));
   struct stat st;
   if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   const std::uint64_t records = static_cast<std::uint64_t>(st.st_size) / kIndividualRecordBytes;
-  // Fewer than two whole records would give a count below 1, which as an
-  // unsigned number would wrap to 65535.
+  // Fewer than two whole records would give a count below 1.
   if (records < 2) return std::nullopt;
-  return static_cast<std::uint16_t>(records - 1);
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(records - 1, UINT32_MAX));
 }
 
 void WriteDataSetEntry(std::string& text, std::string_view path) {
   // A directory name may hold a line end here, which would split the entry
   // into lines of its own making.
   if (path.find_first_of("\r\n") != std::string_view::npos) return;
-  const std::optional<std::uint16_t> count = DataSetCount(path);
+  const std::optional<std::uint32_t> count = DataSetCount(path);
   if (!count || *count == 0) return;
   text += DataSetEntryLine(path, std::to_string(*count), false);
   text += kLineEnd;

@@ -22,10 +22,10 @@ inline constexpr std::size_t kDataSetCountEndColumn = 48;
 std::string DataSetEntryLine(std::string_view path, std::string_view count_text, bool is_default);
 
 // The number of individuals of a DataSet directory as its entry states it: the
-// whole 92-byte records of its INDIV2.DAT less one, as an unsigned 16-bit
-// number. Nothing when there is no INDIV2.DAT or it holds fewer than two whole
-// records.
-std::optional<std::uint16_t> DataSetCount(std::string_view directory);
+// whole 92-byte records of its INDIV2.DAT less one, in 32 bits, so a file of
+// 65,537 records counts 65,536 rather than wrapping to 0. Nothing when there
+// is no INDIV2.DAT or it holds fewer than two whole records.
+std::optional<std::uint32_t> DataSetCount(std::string_view directory);
 
 // Appends the entry of one directory (path ends in "/") and CR LF to text when
 // its count is not 0 and the path holds no CR or LF.

@@ -22,12 +22,22 @@ TEST(DataSetEntry, CountsWholeRecordsLessOneAndSkipsDataSetsWithoutIndividuals) 
     std::size_t bytes;
     std::string count;  // empty: no entry
   } cases[] = {
-      {0, ""},  {50, ""},  // no whole record: a count below one, no entry
-      {92, ""}, {93, ""}, {183, ""}, {184, "1"}, {92 * 1235 + 7, "1234"},
+      {0, ""},
+      {50, ""},  // no whole record: a count below one, no entry
+      {92, ""},
+      {93, ""},
+      {183, ""},
+      {184, "1"},
+      {92 * 1235 + 7, "1234"},
+      // Counts do not wrap at 16 bits.
+      {92 * 65536, "65535"},
+      {92 * 65537, "65536"},
+      {92 * 65538 + 91, "65537"},
   };
   for (const Case& c : cases) {
     TempDir dir;
-    dir.Write("INDIV2.DAT", std::string(c.bytes, 'x'));
+    dir.Write("INDIV2.DAT", "");
+    fs::resize_file(dir / "INDIV2.DAT", c.bytes);
     std::string text;
     WriteDataSetEntry(text, dir.path() + "/");
     const std::string expected =
@@ -36,6 +46,15 @@ TEST(DataSetEntry, CountsWholeRecordsLessOneAndSkipsDataSetsWithoutIndividuals) 
   }
   TempDir none;
   EXPECT_EQ(DataSetCount(none.path()), std::nullopt);
+
+  // A DataSet of 65,537 records is found and listed with its count.
+  TempDir big;
+  big.Write("INDIV2.DAT", "");
+  fs::resize_file(big / "INDIV2.DAT", 92 * 65537);
+  const std::vector<DataSetListItem> listed =
+      ParseDataSetList(FindDataSets(big.path()).settings_text);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].line.substr(43, 5), "65536");
 
   TempDir odd;
   const std::string name = "x\r\nDataFileLocation=/elsewhere/*,5";
