@@ -1,6 +1,7 @@
 #include "settings/data_sets.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,43 +51,85 @@ std::string DataSetEntryLine(std::string_view path, std::string_view count_text,
   return line;
 }
 
-std::optional<std::uint32_t> DataSetCount(std::string_view directory) {
-  const std::string file = ResolvePath(JoinPath(directory, kIndividualFile));
+namespace {
+
+// The count of the DataSet in an open directory (see DataSetCount).
+std::optional<std::uint32_t> DataSetCountAt(int dir_fd) {
+  const std::optional<std::string> file = FindEntryAt(dir_fd, kIndividualFile);
   struct stat st;
-  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (!file || fstatat(dir_fd, file->c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
   const std::uint64_t records = static_cast<std::uint64_t>(st.st_size) / kIndividualRecordBytes;
   // Fewer than two whole records would give a count below 1.
   if (records < 2) return std::nullopt;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(records - 1, UINT32_MAX));
 }
 
-void WriteDataSetEntry(std::string& text, std::string_view path) {
+void AppendDataSetEntry(std::string& text, std::string_view path,
+                        std::optional<std::uint32_t> count) {
   // A directory name may hold a line end here, which would split the entry
   // into lines of its own making.
-  if (path.find_first_of("\r\n") != std::string_view::npos) return;
-  const std::optional<std::uint32_t> count = DataSetCount(path);
-  if (!count || *count == 0) return;
+  if (!count || path.find_first_of("\r\n") != std::string_view::npos) return;
   text += DataSetEntryLine(path, std::to_string(*count), false);
   text += kLineEnd;
+}
+
+struct Subdirectory {
+  std::string name;
+  std::uint64_t device;
+  std::uint64_t inode;
+};
+
+// The subdirectories of an open directory stream as ListSubdirectories
+// lists them. Each is looked at relative to the stream, so the cost does not
+// grow with the depth of the directory.
+std::vector<Subdirectory> ReadSubdirectories(DIR* d, std::optional<std::uint64_t> device) {
+  std::vector<Subdirectory> subdirectories;
+  while (dirent* entry = readdir(d)) {
+    const std::string_view name(entry->d_name);
+    if (name.empty() || name.front() == '.') continue;
+    struct stat st;
+    if (fstatat(dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(st.st_mode)) continue;
+    if (device && static_cast<std::uint64_t>(st.st_dev) != *device) continue;
+    subdirectories.push_back({std::string(name), static_cast<std::uint64_t>(st.st_dev),
+                              static_cast<std::uint64_t>(st.st_ino)});
+  }
+  std::sort(subdirectories.begin(), subdirectories.end(),
+            [](const Subdirectory& a, const Subdirectory& b) { return a.name < b.name; });
+  return subdirectories;
+}
+
+DIR* OpenDirectory(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) close(fd);
+  return d;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> DataSetCount(std::string_view directory) {
+  const int fd = open(ResolvePath(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::uint32_t> count = DataSetCountAt(fd);
+  close(fd);
+  return count;
+}
+
+void WriteDataSetEntry(std::string& text, std::string_view path) {
+  AppendDataSetEntry(text, path, DataSetCount(path));
 }
 
 std::vector<std::string> ListSubdirectories(std::string_view directory,
                                             std::optional<std::uint64_t> device) {
   std::vector<std::string> names;
-  const std::string dir = WithSeparator(directory);
-  DIR* d = opendir(dir.c_str());
+  DIR* d = OpenDirectory(WithSeparator(directory));
   if (d == nullptr) return names;
-  while (dirent* entry = readdir(d)) {
-    const std::string_view name(entry->d_name);
-    if (name.empty() || name.front() == '.') continue;
-    struct stat st;
-    if (lstat((dir + std::string(name)).c_str(), &st) != 0) continue;
-    if (!S_ISDIR(st.st_mode)) continue;
-    if (device && static_cast<std::uint64_t>(st.st_dev) != *device) continue;
-    names.emplace_back(name);
-  }
+  for (Subdirectory& sub : ReadSubdirectories(d, device)) names.push_back(std::move(sub.name));
   closedir(d);
-  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -125,26 +168,37 @@ SearchResult FindDataSets(std::string_view root, const SearchProgress& progress)
   // cannot make the walk endless.
   std::set<std::pair<std::uint64_t, std::uint64_t>> seen{{device, st.st_ino}};
 
-  if (FileExists(JoinPath(start, kIndividualFile))) WriteDataSetEntry(result.settings_text, start);
+  // Each directory is opened once by its path, which is built from the names
+  // as the listing gave them; everything inside it is looked at relative to
+  // it. So no name is resolved again from the root, and the cost grows with
+  // the number of directories, not with their depth.
   std::deque<std::string> queue{start};
+  bool first = true;
   while (!queue.empty()) {
     const std::string dir = std::move(queue.front());
     queue.pop_front();
-    for (const std::string& name : ListSubdirectories(dir, device)) {
-      const std::string path = dir + name;
+    DIR* d = OpenDirectory(dir);
+    if (d == nullptr) continue;
+    if (first) AppendDataSetEntry(result.settings_text, dir, DataSetCountAt(dirfd(d)));
+    first = false;
+    for (const Subdirectory& sub : ReadSubdirectories(d, device)) {
+      const std::string path = dir + sub.name;
       if (progress && !progress(path + " ...")) {
+        closedir(d);
         result.stopped = true;
         return result;
       }
-      struct stat sub;
-      if (stat(path.c_str(), &sub) != 0) continue;
-      if (!seen.emplace(static_cast<std::uint64_t>(sub.st_dev), sub.st_ino).second) continue;
+      if (!seen.emplace(sub.device, sub.inode).second) continue;
       const std::string data_set = path + "/";
-      if (FileExists(JoinPath(data_set, kIndividualFile))) {
-        WriteDataSetEntry(result.settings_text, data_set);
+      const int sub_fd =
+          openat(dirfd(d), sub.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub_fd >= 0) {
+        AppendDataSetEntry(result.settings_text, data_set, DataSetCountAt(sub_fd));
+        close(sub_fd);
       }
       queue.push_back(data_set);
     }
+    closedir(d);
   }
   return result;
 }

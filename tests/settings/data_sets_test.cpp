@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,21 @@ TEST_F(SearchTest, SearchDataSetsReplacesTheSettingsFile) {
   // The existing file, found without regard to case, is the one replaced.
   EXPECT_EQ(here.Read("kinfold.ini"), result->settings_text);
   EXPECT_EQ(std::distance(fs::directory_iterator(here.path()), fs::directory_iterator()), 1);
+}
+
+// Each directory is looked at from its parent, never by resolving its whole
+// path again, so a deep tree is searched as fast as a wide one (the figure is
+// in the benchmarks).
+TEST(FindDataSets, FindsADataSetAtTheBottomOfADeepTree) {
+  TempDir root;
+  std::string path = root.path();
+  for (int level = 0; level < 2000; ++level) {
+    path += "/a";
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << level;
+  }
+  std::ofstream(path + "/indiv2.dat", std::ios::binary) << std::string(184, 'x');
+  EXPECT_EQ(FindDataSets(root.path()).settings_text,
+            "[DataLocations]\r\nDataFileLocation=" + path + "/,1\r\n");
 }
 
 TEST_F(SearchTest, SkipsDirectoriesThatCannotBeRead) {
