@@ -83,22 +83,22 @@ int TafelGenerate(std::span<const std::string> args) {
       return TafelFail(loaded.error().Describe());
     }
   }
+  // tafel keeps no work files, so it touches no file of that name that the
+  // user has and runs in a folder it may not write.
+  const WorkFiles no_work_files{.directory = "", .kept = false};
   Status run;
   switch (*mode) {
     case Mode::kComplete:
-      run = GenerateComplete(*dir, doc, {});
+      run = GenerateComplete(*dir, doc, {}, no_work_files);
       break;
     case Mode::kAncestors:
-      run = GenerateAncestors(*dir, start, doc, {});
+      run = GenerateAncestors(*dir, start, doc, {}, no_work_files);
       break;
     case Mode::kDescendants:
-      run = GenerateDescendants(*dir, start, doc, {});
+      run = GenerateDescendants(*dir, start, doc, {}, no_work_files);
       break;
   }
-  // The work files go before tafel exits, as the program's Exit removes them.
-  Status removed = RemoveWorkFiles();
   if (!run) return TafelFail(run.error().Describe());
-  if (!removed) return TafelFail(removed.error().Describe());
   UpdateCountLine(doc);
 
   if (!not_added_path.empty()) {

@@ -18,16 +18,19 @@ class GenerationTest : public MainWindowTest {
  protected:
   GenerationTest() {
     PafBuilder paf;
-    const char* surnames[] = {"SMITH",  "JONES",  "ADAMS",  "BAKER", "CLARK",  "DAVIS",
-                              "EVANS",  "FISHER", "GREEN",  "HILL",  "IRWIN",  "JAMES"};
+    const char* surnames[] = {"SMITH", "JONES",  "ADAMS", "BAKER", "CLARK", "DAVIS",
+                              "EVANS", "FISHER", "GREEN", "HILL",  "IRWIN", "JAMES"};
     int year = 1800;
     for (const char* s : surnames) {
       paf.Add({.surname = s, .given = {"JOHN"}, .sex = 'M', .birth = MakePafDate(year++)});
     }
     paf.Individual(2).sex = 'F';
-    paf.Add({.surname = "SMITH", .given = {"ANNA", "MARIA", "LUISA"}, .sex = 'F',
-             .birth = MakePafDate(1850), .place = {"", "Kent", "", ""}});  // Rin 13
-    paf.Add({.surname = "BROWN", .given = {"TOM"}});                       // Rin 14
+    paf.Add({.surname = "SMITH",
+             .given = {"ANNA", "MARIA", "LUISA"},
+             .sex = 'F',
+             .birth = MakePafDate(1850),
+             .place = {"", "Kent", "", ""}});         // Rin 13
+    paf.Add({.surname = "BROWN", .given = {"TOM"}});  // Rin 14
     paf.AddMarriage(1, 2, {13});
     paf.AddAt(40000, {.surname = "FARLEY", .given = {"FRED"}, .birth = MakePafDate(1880)});
     paf.AddMarriage(0, 13, {40000});
@@ -40,8 +43,8 @@ class GenerationTest : public MainWindowTest {
                                  (with_default ? "*" : "") + "," + count_ + "\r\n");
   }
   void AddFiveLines() {
-    doc().AddLines({"A000 0000 0000 A", "B000 0000 0000 B", "C000 0000 0000 C",
-                    "D000 0000 0000 D", "E000 0000 0000 E"});
+    doc().AddLines({"A000 0000 0000 A", "B000 0000 0000 B", "C000 0000 0000 C", "D000 0000 0000 D",
+                    "E000 0000 0000 E"});
     UpdateCountLine(doc());
     main->LinesChanged();
   }
@@ -93,6 +96,23 @@ TEST_F(GenerationTest, ACompleteRunAddsItsLinesAmongThoseThereAndShowsTheEditMen
   EXPECT_EQ(doc().LineCount(), 19u);
 }
 
+TEST_F(GenerationTest, ARunWhoseWorkFileCannotBeWrittenStillShowsItsLines) {
+  WriteSettings(true);
+  // A folder where the queue file would go: it can be neither deleted nor
+  // written, which is no concern of the user's.
+  std::filesystem::create_directory(dir / "EOL.DAT");
+  Start();
+  Press(Key::Ctrl('A'));
+  Type("13");
+  Press(keys::kReturn);
+  Press(keys::kReturn);
+  Run();
+  EXPECT_FALSE(backend.Shows("GENERATING TAFEL")) << backend.Text();
+  EXPECT_EQ(doc().Lines(),
+            (std::vector<std::string>{"J520 1801 1801 JONES", "S530 1800 1850 SMITH/Kent"}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "EOL.DAT"));
+}
+
 TEST_F(GenerationTest, ThePersonDialogShowsWhoIsTypedAndReplacesTooLargeNumbers) {
   WriteSettings(true);
   Start();
@@ -135,9 +155,9 @@ TEST_F(GenerationTest, RecordNumbersAbove32767GenerateFromThatIndividual) {
   Run();
   EXPECT_EQ(main->tag(), "40000");
   // FARLEY, his mother ANNA SMITH and her parents.
-  EXPECT_EQ(doc().Lines(), (std::vector<std::string>{"F640 1880 1880 FARLEY",
-                                                     "J520 1801 1801 JONES",
-                                                     "S530 1800 1850 SMITH/Kent"}));
+  EXPECT_EQ(doc().Lines(),
+            (std::vector<std::string>{"F640 1880 1880 FARLEY", "J520 1801 1801 JONES",
+                                      "S530 1800 1850 SMITH/Kent"}));
   EXPECT_EQ(doc().Header(19), "Z 3 Kinfold Generator and Editor");
 }
 
@@ -150,7 +170,7 @@ TEST_F(GenerationTest, CancellingThePersonAfterTheSettingsChangesNothing) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->List1.ListCount(), 1);
   });
-  backend.Click(3, 3);  // the settings' control box: nothing chosen
+  backend.Click(3, 3);   // the settings' control box: nothing chosen
   Press(keys::kEscape);  // then the person dialog's Cancel
   Run();
   EXPECT_EQ(doc().LineCount(), 0u);
@@ -177,8 +197,10 @@ TEST_F(GenerationTest, TheSettingsListTheDataSetsAndOkWritesTheChoice) {
   Press(keys::kReturn);
   Run();
   EXPECT_EQ(app.Find<SetupINI>(), nullptr);
-  EXPECT_EQ(dir.Read("KINFOLD.INI"), "[DataLocations]\r\nDataFileLocation=/old/,87\r\n"
-                                     "DataFileLocation=" + dir.path() + "/paf/*," + count_ + "\r\n");
+  EXPECT_EQ(dir.Read("KINFOLD.INI"),
+            "[DataLocations]\r\nDataFileLocation=/old/,87\r\n"
+            "DataFileLocation=" +
+                dir.path() + "/paf/*," + count_ + "\r\n");
   EXPECT_EQ(main->DefaultDataSetPath(), dir.path() + "/paf/");
 }
 
