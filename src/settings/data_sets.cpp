@@ -40,19 +40,6 @@ std::uint64_t CountValue(std::string_view text) {
   return value;
 }
 
-}  // namespace
-
-std::string DataSetEntryLine(std::string_view path, std::string_view count_text, bool is_default) {
-  std::string line(kDataFileLocationKey);
-  line += path;
-  if (is_default) line += '*';
-  line += ',';
-  line += count_text;
-  return line;
-}
-
-namespace {
-
 // The count of the DataSet in an open directory (see DataSetCount).
 std::optional<std::uint32_t> DataSetCountAt(int dir_fd) {
   const std::optional<std::string> file = FindEntryAt(dir_fd, kIndividualFile);
@@ -101,15 +88,16 @@ std::vector<Subdirectory> ReadSubdirectories(DIR* d, std::optional<std::uint64_t
   return subdirectories;
 }
 
-DIR* OpenDirectory(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  DIR* d = fdopendir(fd);
-  if (d == nullptr) close(fd);
-  return d;
-}
-
 }  // namespace
+
+std::string DataSetEntryLine(std::string_view path, std::string_view count_text, bool is_default) {
+  std::string line(kDataFileLocationKey);
+  line += path;
+  if (is_default) line += '*';
+  line += ',';
+  line += count_text;
+  return line;
+}
 
 std::optional<std::uint32_t> DataSetCount(std::string_view directory) {
   const int fd = open(ResolvePath(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -126,7 +114,7 @@ void WriteDataSetEntry(std::string& text, std::string_view path) {
 std::vector<std::string> ListSubdirectories(std::string_view directory,
                                             std::optional<std::uint64_t> device) {
   std::vector<std::string> names;
-  DIR* d = OpenDirectory(WithSeparator(directory));
+  DIR* d = opendir(WithSeparator(directory).c_str());
   if (d == nullptr) return names;
   for (Subdirectory& sub : ReadSubdirectories(d, device)) names.push_back(std::move(sub.name));
   closedir(d);
@@ -177,7 +165,7 @@ SearchResult FindDataSets(std::string_view root, const SearchProgress& progress)
   while (!queue.empty()) {
     const std::string dir = std::move(queue.front());
     queue.pop_front();
-    DIR* d = OpenDirectory(dir);
+    DIR* d = opendir(dir.c_str());
     if (d == nullptr) continue;
     if (first) AppendDataSetEntry(result.settings_text, dir, DataSetCountAt(dirfd(d)));
     first = false;
