@@ -38,6 +38,16 @@ void BM_SearchDeepTree(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchDeepTree)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// The same number of directories side by side, one level deep.
+void BM_SearchWideTree(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  testing::TempDir root;
+  for (int i = 0; i < width; ++i) mkdir((root / std::to_string(i)).c_str(), 0755);
+  for (auto _ : state) benchmark::DoNotOptimize(FindDataSets(root.path()));
+  state.counters["folders"] = width;
+}
+BENCHMARK(BM_SearchWideTree)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace kinfold
 

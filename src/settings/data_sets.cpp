@@ -156,35 +156,60 @@ SearchResult FindDataSets(std::string_view root, const SearchProgress& progress)
   // cannot make the walk endless.
   std::set<std::pair<std::uint64_t, std::uint64_t>> seen{{device, st.st_ino}};
 
-  // Each directory is opened once by its path, which is built from the names
-  // as the listing gave them; everything inside it is looked at relative to
-  // it. So no name is resolved again from the root, and the cost grows with
-  // the number of directories, not with their depth.
-  std::deque<std::string> queue{start};
+  // Everything inside a directory is looked at relative to it, and a
+  // directory waiting its turn is kept open while few are, so that it is
+  // never found again by resolving its path from the root: in a deep tree the
+  // cost grows with the number of directories, not with their depth. The
+  // others are opened by the path built from the listings' own names.
+  struct Waiting {
+    std::string path;
+    int fd;  // the directory held open, or -1
+  };
+  constexpr std::size_t kHeldOpen = 64;
+  std::size_t held = 0;
+  std::deque<Waiting> queue{{start, -1}};
+  auto close_waiting = [&] {
+    for (const Waiting& w : queue) {
+      if (w.fd >= 0) close(w.fd);
+    }
+  };
   bool first = true;
   while (!queue.empty()) {
-    const std::string dir = std::move(queue.front());
+    Waiting next = std::move(queue.front());
     queue.pop_front();
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) continue;
-    if (first) AppendDataSetEntry(result.settings_text, dir, DataSetCountAt(dirfd(d)));
+    if (next.fd >= 0) --held;
+    const int fd =
+        next.fd >= 0 ? next.fd : open(next.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    DIR* d = fdopendir(fd);
+    if (d == nullptr) {
+      close(fd);
+      continue;
+    }
+    const std::string& dir = next.path;
+    if (first) AppendDataSetEntry(result.settings_text, dir, DataSetCountAt(fd));
     first = false;
     for (const Subdirectory& sub : ReadSubdirectories(d, device)) {
       const std::string path = dir + sub.name;
       if (progress && !progress(path + " ...")) {
         closedir(d);
+        close_waiting();
         result.stopped = true;
         return result;
       }
       if (!seen.emplace(sub.device, sub.inode).second) continue;
-      const std::string data_set = path + "/";
-      const int sub_fd =
-          openat(dirfd(d), sub.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      std::string data_set = path + "/";
+      int sub_fd = openat(fd, sub.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (sub_fd >= 0) {
         AppendDataSetEntry(result.settings_text, data_set, DataSetCountAt(sub_fd));
-        close(sub_fd);
+        if (held < kHeldOpen) {
+          ++held;
+        } else {
+          close(sub_fd);
+          sub_fd = -1;
+        }
       }
-      queue.push_back(data_set);
+      queue.push_back({std::move(data_set), sub_fd});
     }
     closedir(d);
   }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -164,6 +165,21 @@ TEST(FindDataSets, FindsADataSetAtTheBottomOfADeepTree) {
   std::ofstream(path + "/indiv2.dat", std::ios::binary) << std::string(184, 'x');
   EXPECT_EQ(FindDataSets(root.path()).settings_text,
             "[DataLocations]\r\nDataFileLocation=" + path + "/,1\r\n");
+}
+
+// More folders wait their turn than are kept open: the rest are opened again
+// by their paths, and all are searched in order.
+TEST(FindDataSets, SearchesEveryWaitingFolderInOrder) {
+  TempDir root;
+  std::string expected = "[DataLocations]\r\n";
+  for (int i = 0; i < 150; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "%03d", i);
+    fs::create_directories(root / name + "/PAF");
+    std::ofstream(root / name + "/PAF/INDIV2.DAT", std::ios::binary) << std::string(184, 'x');
+    expected += "DataFileLocation=" + root.path() + "/" + name + "/PAF/,1\r\n";
+  }
+  EXPECT_EQ(FindDataSets(root.path()).settings_text, expected);
 }
 
 TEST_F(SearchTest, SkipsDirectoriesThatCannotBeRead) {
