@@ -79,9 +79,11 @@ int TafelGenerate(std::span<const std::string> args) {
 
   TafelDocument doc;
   if (!into.empty()) {
-    if (Status loaded = LoadTafelFile(doc, into); !loaded) {
+    LinesWithoutSlot without_slot;
+    if (Status loaded = LoadTafelFile(doc, into, &without_slot); !loaded) {
       return TafelFail(loaded.error().Describe());
     }
+    TafelWarnLinesWithoutSlot(into, without_slot);
   }
   // tafel keeps no work files, so it touches no file of that name that the
   // user has and runs in a folder it may not write.

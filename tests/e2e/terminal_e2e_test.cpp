@@ -57,9 +57,9 @@ std::string SignalName(int sig) {
   return sigabbrev_np(sig);
 }
 
-class KinfoldSignals : public ::testing::TestWithParam<int> {};
+class KinfoldTerminalOnSignal : public ::testing::TestWithParam<int> {};
 
-TEST_P(KinfoldSignals, EndTheProgramWithTheTerminalPutBack) {
+TEST_P(KinfoldTerminalOnSignal, IsPutBackWhenTheSignalEndsTheProgram) {
   const int sig = GetParam();
   TempDir dir;
   TmuxSession s(Shell(kRunKinfold), {.working_dir = dir.path(), .env = {}});
@@ -74,7 +74,7 @@ TEST_P(KinfoldSignals, EndTheProgramWithTheTerminalPutBack) {
   EXPECT_EQ(ScreenModes(s), "0 000");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, KinfoldSignals,
+INSTANTIATE_TEST_SUITE_P(Signals, KinfoldTerminalOnSignal,
                          ::testing::Values(SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
                                            SIGXFSZ, SIGIO, SIGPWR, SIGSYS, SIGTRAP, SIGTERM, SIGHUP,
                                            SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGRTMIN, SIGRTMAX),
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, KinfoldSignals,
 
 // SIGPIPE does not end the program, so that a printer that goes away is only
 // a message.
-TEST(KinfoldSignals, SigpipeIsIgnored) {
+TEST(KinfoldSigpipe, IsIgnoredAndTheProgramGoesOn) {
   TempDir dir;
   TmuxSession s(Shell(kRunKinfold), {.working_dir = dir.path(), .env = {}});
   ASSERT_TRUE(s.ok());
