@@ -672,6 +672,12 @@ PersonId GedcomReader::ChildAt(ListPosition position) const {
 std::optional<std::uint32_t> CountGedcomIndividuals(std::string_view path) {
   const int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  std::optional<std::uint32_t> count = CountGedcomIndividualsIn(fd);
+  close(fd);
+  return count;
+}
+
+std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd) {
   std::string buffer(1 << 16, '\0');
   std::string line;
   std::uint32_t count = 0;
@@ -715,7 +721,6 @@ std::optional<std::uint32_t> CountGedcomIndividuals(std::string_view path) {
       }
     }
   }
-  close(fd);
   end_line();
   if (!gedcom) return std::nullopt;
   return count;

@@ -119,5 +119,7 @@ class GedcomReader : public FamilyDatabase {
 // the file is never held whole; nothing when it cannot be read or does not
 // begin as a GEDCOM file does.
 std::optional<std::uint32_t> CountGedcomIndividuals(std::string_view path);
+// The same of a file open for reading (read from where it stands, left open).
+std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd);
 
 }  // namespace kinfold

@@ -71,18 +71,32 @@ std::string WorkPath(const WorkFiles& work, std::string_view name) {
   return JoinPath(work.directory, name);
 }
 
+// A work file that cannot be deleted or written is no concern of the run:
+// nothing reads it, so its failure is dropped.
+void RemoveWorkFile(const WorkFiles& work, std::string_view name) {
+  if (work.kept) (void)RemoveFile(WorkPath(work, name));
+}
+
+void WriteWorkFile(const WorkFiles& work, std::string_view name, std::string_view bytes) {
+  if (work.kept) (void)ReplaceFile(WorkPath(work, name), bytes);
+}
+
+// The work files of a run: a GEDCOM run keeps none.
+WorkFiles KeptFor(std::string_view data_set, const WorkFiles& work) {
+  WorkFiles kept = work;
+  if (IsGedcomDataSet(data_set)) kept.kept = false;
+  return kept;
+}
+
 // The common frame of the family walks: the old queue file goes first, the
-// document changes only once everything else has succeeded.
+// document changes only once the DataSet has been read.
 template <typename Walk>
 Status RunFamilyWalk(std::string_view data_set, std::uint32_t start, TafelDocument& doc,
                      const ProgressSink& progress, const WorkFiles& work,
                      std::string_view queue_name, Walk walk) {
-  const bool gedcom = IsGedcomDataSet(data_set);
-  const std::string queue_path = WorkPath(work, queue_name);
-  if (!gedcom) {
-    if (Status s = RemoveFile(queue_path); !s) return s;
-    if (Status s = RemoveFile(WorkPath(work, kTableFileName)); !s) return s;
-  }
+  const WorkFiles kept = KeptFor(data_set, work);
+  RemoveWorkFile(kept, queue_name);
+  RemoveWorkFile(kept, kTableFileName);
   SurnameTable table;
   PersonQueue queue;
   {
@@ -90,9 +104,7 @@ Status RunFamilyWalk(std::string_view data_set, std::uint32_t start, TafelDocume
     if (!db) return db.error();
     walk(**db, (*db)->FindPerson(start), table, queue, progress);
   }
-  if (!gedcom) {
-    if (Status s = ReplaceFile(queue_path, queue.FileBytes()); !s) return s;
-  }
+  WriteWorkFile(kept, queue_name, queue.FileBytes());
   doc.ClearNotAdded();
   AssembleTafelLines(table, progress, doc, /*blank_surname_not_added=*/false);
   return {};
@@ -189,9 +201,7 @@ void WalkDescendants(const FamilyDatabase& db, PersonId start, SurnameTable& tab
 
 Status GenerateComplete(std::string_view data_set, TafelDocument& doc, const ProgressSink& progress,
                         const WorkFiles& work) {
-  if (!IsGedcomDataSet(data_set)) {
-    if (Status s = RemoveFile(WorkPath(work, kTableFileName)); !s) return s;
-  }
+  RemoveWorkFile(KeptFor(data_set, work), kTableFileName);
   SurnameTable table;
   {
     Result<std::unique_ptr<FamilyDatabase>> db =

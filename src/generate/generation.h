@@ -17,9 +17,12 @@ inline constexpr std::string_view kTableFileName = "Tafel.Idx";
 inline constexpr std::string_view kDescendantQueueFileName = "DEC.DAT";
 inline constexpr std::string_view kAncestorQueueFileName = "EOL.DAT";
 
-// Where a run keeps its work files; "" is the current directory.
+// Where a run keeps its work files; "" is the current directory. Nothing
+// reads them: a run that keeps none (tafel) writes and deletes no file, and a
+// run that keeps them goes on when one cannot be written or deleted.
 struct WorkFiles {
   std::string directory;
+  bool kept = true;
 };
 
 // The individuals still to visit in a family walk, in the order appended.
@@ -49,9 +52,9 @@ void WalkDescendants(const FamilyDatabase& db, PersonId start, SurnameTable& tab
 // without its closing separator) or a GEDCOM file. start is the number of the
 // start individual (a Rin for PAF). Each run empties the not-added list and
 // refills it and adds its lines among the data lines already there; the
-// caller recounts the count line. When a file cannot be opened or a work file
-// cannot be written, the document is left as it was and the error names the
-// file. A GEDCOM run writes no work files.
+// caller recounts the count line. When a file of the DataSet cannot be
+// opened, the document is left as it was and the error names the file. A
+// GEDCOM run keeps no work files.
 Status GenerateComplete(std::string_view data_set, TafelDocument& doc, const ProgressSink& progress,
                         const WorkFiles& work = {});
 Status GenerateAncestors(std::string_view data_set, std::uint32_t start, TafelDocument& doc,
