@@ -9,6 +9,7 @@
 #include "check/timeline_svg.h"
 #include "document/tafel_document.h"
 #include "document/tafel_file.h"
+#include "host/escape.h"
 #include "host/files.h"
 
 namespace kinfold {
@@ -40,6 +41,8 @@ int TafelCheck(std::span<const std::string> args) {
   std::size_t checked = 0;
   bool failed = false;
   for (const std::string& file : files) {
+    // A name can come from a listing of someone else's directory.
+    const std::string shown = EscapeControlBytes(file);
     Result<FileBytes> bytes = FileBytes::Open(file);
     if (!bytes) {
       TafelFail(bytes.error().Describe());
@@ -56,7 +59,7 @@ int TafelCheck(std::span<const std::string> args) {
       if (tsv) {
         out.append(line).append("\t").append(RuleName(f.rule)).append("\n");
       } else {
-        out.append(file).append(":").append(line).append(": ").append(RuleName(f.rule));
+        out.append(shown).append(":").append(line).append(": ").append(RuleName(f.rule));
         out.append(": ").append(RuleAdvice(f.rule)).append("\n");
       }
       // The report goes out in pieces: a million findings need no buffer

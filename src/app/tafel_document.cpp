@@ -1,9 +1,10 @@
 // The document subcommands of tafel: soundex and normalize.
+#include "document/tafel_document.h"
+
 #include <cstdio>
 
 #include "app/tafel_commands.h"
 #include "document/soundex.h"
-#include "document/tafel_document.h"
 #include "document/tafel_file.h"
 
 namespace kinfold {

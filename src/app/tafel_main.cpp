@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/tafel_commands.h"
+#include "host/escape.h"
 #include "host/files.h"
 
 namespace kinfold {
@@ -42,14 +43,9 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"soundex", TafelSoundex},
-    {"normalize", TafelNormalize},
-    {"generate", TafelGenerate},
-    {"person", TafelPerson},
-    {"datasets", TafelDatasets},
-    {"check", TafelCheck},
-    {"timeline", TafelTimeline},
-    {"match", TafelMatch},
+    {"soundex", TafelSoundex},   {"normalize", TafelNormalize}, {"generate", TafelGenerate},
+    {"person", TafelPerson},     {"datasets", TafelDatasets},   {"check", TafelCheck},
+    {"timeline", TafelTimeline}, {"match", TafelMatch},
 };
 
 }  // namespace
@@ -63,16 +59,7 @@ void TafelWarn(const std::vector<std::string>& lines) {
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     out += i == 0 ? "tafel: " : "  ";
-    for (char c : lines[i]) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 0x20 || byte == 0x7F) {
-        char escaped[5];
-        std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-        out += escaped;
-      } else {
-        out += c;
-      }
-    }
+    out += EscapeControlBytes(lines[i]);
     out += '\n';
   }
   std::fwrite(out.data(), 1, out.size(), stderr);
