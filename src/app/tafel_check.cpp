@@ -43,13 +43,13 @@ int TafelCheck(std::span<const std::string> args) {
   for (const std::string& file : files) {
     // A name can come from a listing of someone else's directory.
     const std::string shown = EscapeControlBytes(file);
-    Result<FileBytes> bytes = FileBytes::Open(file);
+    Result<std::string> bytes = ReadFile(file);
     if (!bytes) {
       TafelFail(bytes.error().Describe());
       failed = true;
       continue;
     }
-    const std::vector<CheckFinding> findings = CheckTafelText(bytes->bytes());
+    const std::vector<CheckFinding> findings = CheckTafelText(*bytes);
     ++checked;
     total += findings.size();
     for (const CheckFinding& f : findings) {

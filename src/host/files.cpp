@@ -2,12 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -68,8 +69,8 @@ std::string ResolvePath(std::string_view path) {
       std::string dir = resolved;
       std::string candidate = resolved + std::string(part);
       if (!Exists(candidate)) {
-        if (auto found = (part == "." || part == "..") ? std::nullopt
-                                                        : FindIgnoringCase(dir, part)) {
+        if (auto found =
+                (part == "." || part == "..") ? std::nullopt : FindIgnoringCase(dir, part)) {
           candidate = resolved + *found;
         } else {
           // Nothing matches: the rest stays as given.
@@ -95,69 +96,50 @@ bool DirectoryExists(std::string_view path) {
   return stat(ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-Result<std::string> ReadFile(std::string_view path) {
+Result<std::string> ReadFile(std::string_view path, std::size_t limit) {
   const std::string resolved = ResolvePath(path);
   const std::string shown(path);
   int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ErrnoError("read", shown, errno);
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int e = errno;
+  auto fail = [&](int e) -> Result<std::string> {
     close(fd);
     return ErrnoError("read", shown, e);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    close(fd);
-    return ErrnoError("read", shown, EISDIR);
-  }
-  std::string data;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      close(fd);
-      return ErrnoError("read", shown, e);
-    }
-    if (n == 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return data;
-}
-
-Result<FileBytes> FileBytes::Open(std::string_view path) {
-  const std::string resolved = ResolvePath(path);
-  const std::string shown(path);
-  int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ErrnoError("read", shown, errno);
+  };
   struct stat st;
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-  void* mapped = regular ? mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
-                                MAP_PRIVATE | MAP_POPULATE, fd, 0)
-                         : MAP_FAILED;
-  close(fd);
-  FileBytes file;
-  if (mapped != MAP_FAILED) {
-    file.mapped_ = static_cast<const char*>(mapped);
-    file.size_ = static_cast<std::size_t>(st.st_size);
-    return file;
+  if (fstat(fd, &st) != 0) return fail(errno);
+  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+  const std::size_t size =
+      S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  if (size > limit) return fail(EFBIG);
+  try {
+    // Read straight into the string: a regular file in one piece of its
+    // size (and a byte more, to see a file that grew), anything else in
+    // pieces.
+    const std::size_t most = limit < SIZE_MAX ? limit + 1 : limit;
+    std::string data;
+    std::size_t length = 0;
+    for (;;) {
+      if (length == data.size()) {
+        if (length == most) break;
+        const std::size_t room =
+            length == 0 && size > 0 ? size + 1 : std::max<std::size_t>(length, 1 << 16);
+        data.resize(length + std::min(room, most - length));
+      }
+      ssize_t n = read(fd, data.data() + length, data.size() - length);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail(errno);
+      }
+      if (n == 0) break;
+      length += static_cast<std::size_t>(n);
+    }
+    if (length > limit) return fail(EFBIG);
+    data.resize(length);
+    close(fd);
+    return data;
+  } catch (const std::bad_alloc&) {
+    return fail(ENOMEM);
   }
-  Result<std::string> text = ReadFile(path);
-  if (!text) return text.error();
-  file.read_ = std::move(*text);
-  return file;
-}
-
-FileBytes::FileBytes(FileBytes&& other) noexcept
-    : mapped_(std::exchange(other.mapped_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      read_(std::move(other.read_)) {}
-
-FileBytes::~FileBytes() {
-  if (mapped_ != nullptr) munmap(const_cast<char*>(mapped_), size_);
 }
 
 Status ReplaceFile(std::string_view path, std::string_view contents) {

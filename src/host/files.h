@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,27 +20,15 @@ std::string ResolvePath(std::string_view path);
 bool FileExists(std::string_view path);
 bool DirectoryExists(std::string_view path);
 
-// Reads the whole file at the resolved path as bytes.
-Result<std::string> ReadFile(std::string_view path);
+// The largest file a reader takes in whole: 1 GiB.
+inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
 
-// The bytes of a whole file for reading through once, without the copy
-// ReadFile makes: a regular file is mapped into memory, anything else (a
-// pipe, a device) is read. Errors as ReadFile gives them.
-class FileBytes {
- public:
-  static Result<FileBytes> Open(std::string_view path);
-  FileBytes(FileBytes&& other) noexcept;
-  FileBytes& operator=(FileBytes&& other) = delete;
-  ~FileBytes();
-
-  std::string_view bytes() const { return mapped_ ? std::string_view(mapped_, size_) : read_; }
-
- private:
-  FileBytes() = default;
-  const char* mapped_ = nullptr;
-  std::size_t size_ = 0;
-  std::string read_;
-};
+// Reads the whole file at the resolved path as bytes, into memory of its own:
+// another program that cuts the file short or writes to it meanwhile cannot
+// disturb the reader. A file (or an endless stream) longer than limit is
+// refused with "File too large"; memory that cannot be had is "Cannot
+// allocate memory", never an abort.
+Result<std::string> ReadFile(std::string_view path, std::size_t limit = kReadLimit);
 
 // Replaces the file at the resolved path with contents, or creates it. The
 // bytes go to a new file beside the target, which is renamed over the target

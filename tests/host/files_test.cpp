@@ -31,10 +31,10 @@ TEST(ResolvePath, MatchesExactlyFirstThenWithoutRegardToCase) {
   } cases[] = {
       {"MYTAFEL.TT", "mytafel.tt"},
       {"indiv2.dat", "Indiv2.Dat"},
-      {"ab.txt", "ab.txt"},      // an exact match wins
-      {"Ab.Txt", "AB.TXT"},      // among several, the first in byte order
+      {"ab.txt", "ab.txt"},  // an exact match wins
+      {"Ab.Txt", "AB.TXT"},  // among several, the first in byte order
       {"SUB/INNER.TT", "Sub/inner.tt"},
-      {"NEW.TT", "NEW.TT"},      // nothing matches: kept as given
+      {"NEW.TT", "NEW.TT"},  // nothing matches: kept as given
       {"SUB/NEW.TT", "Sub/NEW.TT"},
       {"NODIR/A.TT", "NODIR/A.TT"},
       {"sub/", "Sub/"},
@@ -65,23 +65,24 @@ TEST(ReadFile, ReadsBytesAndNamesTheFileInItsError) {
   EXPECT_EQ(directory.error().message, "Is a directory");
 }
 
-// Mapped or read, the bytes and the errors are those of ReadFile.
-TEST(FileBytes, GivesTheBytesThatReadFileGives) {
+// Any bytes come back as they stand; a file longer than the limit is
+// refused whole, never read in part.
+TEST(ReadFile, GivesEveryByteAndRefusesAFileOverItsLimit) {
   TempDir dir;
   const std::string bytes("a\0b\xff\r\n", 6);
   dir.Write("bin.tt", bytes);
   dir.Write("empty.tt", "");
-  for (const char* name : {"BIN.TT", "empty.tt"}) {
-    Result<FileBytes> file = FileBytes::Open(dir / name);
-    ASSERT_TRUE(file.ok()) << name;
-    FileBytes moved(std::move(*file));
-    EXPECT_EQ(moved.bytes(), *ReadFile(dir / name)) << name;
-  }
-  for (const std::string& path : {dir / "NONE.TT", dir.path()}) {
-    Result<FileBytes> file = FileBytes::Open(path);
-    ASSERT_FALSE(file.ok()) << path;
-    EXPECT_EQ(file.error().Describe(), ReadFile(path).error().Describe());
-  }
+  EXPECT_EQ(*ReadFile(dir / "BIN.TT"), bytes);
+  EXPECT_EQ(*ReadFile(dir / "empty.tt"), "");
+  EXPECT_EQ(*ReadFile(dir / "bin.tt", 6), bytes);
+
+  Result<std::string> over = ReadFile(dir / "bin.tt", 5);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().Describe(), "cannot read " + (dir / "bin.tt") + ": File too large");
+  // A stream has no size to look at first: it is refused at the limit.
+  Result<std::string> endless = ReadFile("/dev/zero", 1000);
+  ASSERT_FALSE(endless.ok());
+  EXPECT_EQ(endless.error().message, "File too large");
 }
 
 TEST(ReplaceFile, ReplacesTheFileOfAnyCaseInsteadOfAddingASecond) {
