@@ -17,9 +17,11 @@ constexpr int kCodeCount = 26 * 1000;
 // kept, so one file without line ends cannot take all memory.
 constexpr std::size_t kMaxLineBytes = 16 << 20;
 constexpr std::size_t kReadBytes = 256 << 10;
-// Header lines kept of one tafel, and the bytes kept of each.
+// Header lines kept of one tafel, and the bytes kept of each of them and of
+// each matched line: a tafel's line has 80 at most, and a file of long lines
+// that match cannot hold their whole length in memory.
 constexpr std::size_t kMaxHeaderLines = 40;
-constexpr std::size_t kMaxHeaderBytes = 512;
+constexpr std::size_t kMaxKeptBytes = 512;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -268,7 +270,7 @@ class Matcher::Collector {
   void Line(std::string_view line, int number) {
     if (IsContactLine(line)) {
       if (result_.header_lines.size() < kMaxHeaderLines) {
-        result_.header_lines.emplace_back(line.substr(0, kMaxHeaderBytes));
+        result_.header_lines.emplace_back(line.substr(0, kMaxKeptBytes));
       }
       return;
     }
@@ -281,7 +283,8 @@ class Matcher::Collector {
       const Mine& mine = matcher_.mine_[static_cast<std::size_t>(index)];
       if (auto m = MatchLines(mine.fields, *theirs, matcher_.slack_)) {
         result_.matches.push_back(
-            FoundMatch{mine.line, NumberedLine{number, std::string(line)}, std::move(*m)});
+            FoundMatch{mine.line, NumberedLine{number, std::string(line.substr(0, kMaxKeptBytes))},
+                       std::move(*m)});
       }
     }
   }

@@ -52,7 +52,8 @@ struct LineMatch {
 std::optional<LineMatch> MatchLines(const MatchedLineFields& mine, const MatchedLineFields& theirs,
                                     int slack);
 
-// A line as read from a file: its number from 1 and its bytes.
+// A line as read from a file: its number from 1 and its bytes (of another
+// tafel's line, its first 512).
 struct NumberedLine {
   int number = 0;
   std::string text;
