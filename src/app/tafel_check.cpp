@@ -9,8 +9,8 @@
 #include "check/timeline_svg.h"
 #include "document/tafel_document.h"
 #include "document/tafel_file.h"
-#include "host/escape.h"
 #include "host/files.h"
+#include "host/lines.h"
 
 namespace kinfold {
 namespace {

@@ -36,7 +36,8 @@ int TafelNormalize(std::span<const std::string> args) {
     return TafelFail(loaded.error().Describe());
   }
   TafelWarnLinesWithoutSlot(in_path, without_slot);
-  return TafelWriteOutput(out_path, FormatTafelFile(doc, Today()));
+  const CalendarDate today = Today();
+  return TafelWriteOutput(out_path, [&](ByteSink& out) { WriteTafelFile(doc, today, out); });
 }
 
 }  // namespace kinfold

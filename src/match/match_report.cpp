@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "host/escape.h"
+#include "host/lines.h"
 
 namespace kinfold {
 namespace {
