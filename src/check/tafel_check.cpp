@@ -301,17 +301,16 @@ std::string_view DataLineSurname(std::string_view line) {
 }
 
 std::vector<CheckFinding> CheckTafelText(std::string_view text) {
-  // Room for as many lines as the text has line ends, taken at once: growing
-  // the lists step by step would copy them and touch fresh memory each time.
-  // Memory reserved but never used is never touched.
-  const std::size_t line_ends = static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }));
+  // Room taken at once for the lines of a tafel of lines about 32 bytes
+  // long: growing the lists step by step would copy them and touch fresh
+  // memory each time. Room never used is never touched.
+  const std::size_t expected_lines = text.size() / 32 + 16;
   std::vector<CheckFinding> findings;
   std::vector<std::string_view> data_lines;
   std::vector<std::size_t> data_line_numbers;
-  findings.reserve(line_ends + 1);
-  data_lines.reserve(line_ends + 1);
-  data_line_numbers.reserve(line_ends + 1);
+  findings.reserve(expected_lines);
+  data_lines.reserve(expected_lines);
+  data_line_numbers.reserve(expected_lines);
   std::array<int, 256> seen{};
   bool after_data = false;
   std::size_t count_line = 0;  // the first Z line, 0 when there is none
