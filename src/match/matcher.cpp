@@ -9,6 +9,8 @@
 #include <cstring>
 #include <tuple>
 
+#include "document/entry_fields.h"
+
 namespace kinfold {
 namespace {
 
@@ -34,16 +36,15 @@ bool IsContactLine(std::string_view line) {
          std::string_view("NATSBCDFR").find(line[0]) != std::string_view::npos;
 }
 
-// A year of four digits at pos, not 0000.
-std::optional<int> YearAt(std::string_view line, std::size_t pos) {
-  if (line.size() < pos + 4) return std::nullopt;
-  int year = 0;
-  for (std::size_t i = pos; i < pos + 4; ++i) {
-    if (!IsDigit(line[i])) return std::nullopt;
-    year = year * 10 + (line[i] - '0');
+// The index among the 26,000 codes of a data line's code (a letter and three
+// digits, then a blank), or -1 for any other line.
+int CodeIndex(std::string_view line) {
+  if (line.size() < 5 || !IsAsciiLetter(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2]) ||
+      !IsDigit(line[3]) || line[4] != ' ') {
+    return -1;
   }
-  if (year == 0) return std::nullopt;
-  return year;
+  return (Upper(line[0]) - 'A') * 1000 + (line[1] - '0') * 100 + (line[2] - '0') * 10 +
+         (line[3] - '0');
 }
 
 std::vector<std::string> PlaceWords(std::string_view text) {
@@ -160,14 +161,11 @@ class LineSplitter {
 }  // namespace
 
 std::optional<MatchedLineFields> ParseDataLine(std::string_view line) {
-  if (line.size() < 5 || !IsAsciiLetter(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2]) ||
-      !IsDigit(line[3]) || line[4] != ' ') {
-    return std::nullopt;
-  }
+  if (CodeIndex(line) < 0) return std::nullopt;
   MatchedLineFields f;
   f.code = std::string(line.substr(0, 4));
   f.code[0] = Upper(f.code[0]);
-  const std::optional<int> first = YearAt(line, 5), second = YearAt(line, 10);
+  const std::optional<int> first = KnownYear(line, 5), second = KnownYear(line, 10);
   if (first && second) {
     f.range = LineYears{std::min(*first, *second), std::max(*first, *second)};
   } else if (first || second) {
@@ -230,15 +228,6 @@ void SortMatches(std::vector<FoundMatch>& matches) {
   };
   std::stable_sort(matches.begin(), matches.end(),
                    [&](const FoundMatch& a, const FoundMatch& b) { return key(a) < key(b); });
-}
-
-int Matcher::CodeIndex(std::string_view line) {
-  if (line.size() < 5 || !IsAsciiLetter(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2]) ||
-      !IsDigit(line[3]) || line[4] != ' ') {
-    return -1;
-  }
-  return (Upper(line[0]) - 'A') * 1000 + (line[1] - '0') * 100 + (line[2] - '0') * 10 +
-         (line[3] - '0');
 }
 
 Matcher::Matcher(const std::vector<std::string_view>& lines, int slack)

@@ -110,9 +110,6 @@ class Matcher {
   };
   class Collector;
 
-  // Index of a code (letter and three digits) into by_code_.
-  static int CodeIndex(std::string_view line);
-
   std::vector<Mine> mine_;
   // For each of the 26,000 codes, the indexes into mine_ of my lines with it.
   std::vector<std::vector<int>> by_code_;
