@@ -302,9 +302,10 @@ std::string_view DataLineSurname(std::string_view line) {
 
 std::vector<CheckFinding> CheckTafelText(std::string_view text) {
   // Room taken at once for the lines of a tafel of lines about 32 bytes
-  // long: growing the lists step by step would copy them and touch fresh
-  // memory each time. Room never used is never touched.
-  const std::size_t expected_lines = text.size() / 32 + 16;
+  // long, up to four million of them: growing the lists step by step would
+  // copy them and touch fresh memory each time. Room never used is never
+  // touched.
+  const std::size_t expected_lines = std::min<std::size_t>(text.size() / 32 + 16, 1 << 22);
   std::vector<CheckFinding> findings;
   std::vector<std::string_view> data_lines;
   std::vector<std::size_t> data_line_numbers;
