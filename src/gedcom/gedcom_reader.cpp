@@ -1,9 +1,16 @@
 #include "gedcom/gedcom_reader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -45,17 +52,18 @@ std::uint32_t XrefNumber(std::string_view xref) {
   return static_cast<std::uint32_t>(value);
 }
 
-// The lines of a text ending at CR LF, LF or CR. The next CR and LF are
-// remembered, so a file of one kind of line end is scanned once.
+// The lines of a text ending at CR LF, LF or CR. The text is scanned 64
+// bytes at a time into a mask of its CR and LF bytes, so a file of millions
+// of short lines costs one pass over its bytes and no call per line.
 class LineCursor {
  public:
-  explicit LineCursor(std::string_view text) : text_(text), lf_(Find('\n')), cr_(Find('\r')) {}
+  explicit LineCursor(std::string_view text) : text_(text) {
+    if (!text_.empty()) mask_ = BreaksAt(0);
+  }
 
   bool Next(std::string_view& line, std::size_t& offset) {
     if (pos_ >= text_.size()) return false;
-    if (lf_ < pos_) lf_ = Find('\n');
-    if (cr_ < pos_) cr_ = Find('\r');
-    const std::size_t end = std::min(lf_, cr_);
+    const std::size_t end = NextBreak(pos_);
     line = text_.substr(pos_, end - pos_);
     offset = pos_;
     pos_ = end + 1;
@@ -65,16 +73,55 @@ class LineCursor {
   }
 
  private:
-  std::size_t Find(char c) const {
-    const void* hit = std::memchr(text_.data() + pos_, c, text_.size() - pos_);
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data())
-               : text_.size();
+  static constexpr std::size_t kBlock = 64;
+
+  // The first CR or LF at or after from, or the end of the text.
+  std::size_t NextBreak(std::size_t from) {
+    if (from >= block_ + kBlock) {
+      block_ = from - from % kBlock;
+      mask_ = BreaksAt(block_);
+    }
+    std::uint64_t mask = mask_ & (~std::uint64_t{0} << (from - block_));
+    while (mask == 0) {
+      block_ += kBlock;
+      if (block_ >= text_.size()) {
+        mask_ = 0;
+        return text_.size();
+      }
+      mask = BreaksAt(block_);
+    }
+    mask_ = mask;
+    return block_ + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+
+  // Bit k set when the byte at start + k is a CR or an LF.
+  std::uint64_t BreaksAt(std::size_t start) const {
+    const char* p = text_.data() + start;
+    const std::size_t n = std::min(kBlock, text_.size() - start);
+    std::uint64_t mask = 0;
+#if defined(__SSE2__)
+    if (n == kBlock) {
+      const __m128i lf = _mm_set1_epi8('\n');
+      const __m128i cr = _mm_set1_epi8('\r');
+      for (std::size_t k = 0; k < kBlock; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr));
+        mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hits)))
+                << k;
+      }
+      return mask;
+    }
+#endif
+    for (std::size_t k = 0; k < n; ++k) {
+      if (p[k] == '\n' || p[k] == '\r') mask |= std::uint64_t{1} << k;
+    }
+    return mask;
   }
 
   std::string_view text_;
   std::size_t pos_ = 0;
-  std::size_t lf_;  // the next LF at or after pos_, or past the end
-  std::size_t cr_;
+  std::size_t block_ = 0;   // the start of the block mask_ covers
+  std::uint64_t mask_ = 0;  // its breaks not yet passed
 };
 
 struct ParsedLine {
@@ -270,7 +317,7 @@ class GedcomParser {
  public:
   GedcomParser(GedcomReader& reader, GedcomTexts texts)
       : r_(reader),
-        text_(reader.text_.bytes),
+        text_(reader.Text()),
         xrefs_(text_),
         links_(texts != GedcomTexts::kIndividuals),
         display_(texts == GedcomTexts::kDisplay) {}
@@ -542,24 +589,68 @@ class GedcomParser {
   std::size_t families_start_ = 0, child_start_ = 0;
 };
 
-std::optional<GedcomReader> GedcomReader::FromContents(std::string bytes, GedcomTexts texts) {
+GedcomFileBytes& GedcomFileBytes::operator=(GedcomFileBytes&& other) noexcept {
+  if (this != &other) {
+    if (mapped_) munmap(const_cast<char*>(mapped_), mapped_size_);
+    read_ = std::move(other.read_);
+    mapped_ = std::exchange(other.mapped_, nullptr);
+    mapped_size_ = std::exchange(other.mapped_size_, 0);
+  }
+  return *this;
+}
+
+GedcomFileBytes::~GedcomFileBytes() {
+  if (mapped_) munmap(const_cast<char*>(mapped_), mapped_size_);
+}
+
+Result<GedcomFileBytes> GedcomFileBytes::Load(std::string_view path) {
+  const int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        static_cast<std::uintmax_t>(st.st_size) <= kReadLimit) {
+      const auto size = static_cast<std::size_t>(st.st_size);
+      // Every page is read once from the start: map them all now.
+      void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      close(fd);
+      GedcomFileBytes bytes;
+      if (map != MAP_FAILED) {
+        bytes.mapped_ = static_cast<const char*>(map);
+        bytes.mapped_size_ = size;
+        return bytes;
+      }
+    } else {
+      close(fd);
+    }
+  }
+  // Pipes, empty files, files past the limit and failures to map: read, which
+  // also words every error.
+  Result<std::string> read = ReadFile(path);
+  if (!read) return read.error();
+  return GedcomFileBytes(std::move(read).value());
+}
+
+std::optional<GedcomReader> GedcomReader::FromBytes(GedcomFileBytes bytes, GedcomTexts texts) {
   GedcomReader reader;
-  reader.text_ = PrepareGedcomText(std::move(bytes));
+  reader.file_ = std::move(bytes);
+  reader.text_ = PrepareGedcomText(reader.file_.view());
   // Offsets into the text are 32-bit.
-  if (reader.text_.bytes.size() >= kNone) return std::nullopt;
+  if (reader.Text().size() >= kNone) return std::nullopt;
   GedcomParser(reader, texts).Run();
   if (reader.people_.size() < 2) return std::nullopt;
-  // Assigning an empty string would keep the buffer; swapping frees it.
-  if (texts != GedcomTexts::kDisplay) std::string().swap(reader.text_.bytes);
+  if (texts != GedcomTexts::kDisplay) {
+    reader.file_ = GedcomFileBytes();
+    reader.text_.converted.reset();
+  }
   return reader;
 }
 
 Result<GedcomReader> GedcomReader::Open(std::string_view path, GedcomTexts texts) {
-  Result<std::string> bytes = ReadFile(path);
+  Result<GedcomFileBytes> bytes = GedcomFileBytes::Load(path);
   if (!bytes) return bytes.error();
-  if (bytes->empty()) return Error{"read", std::string(path), "the file is empty"};
+  if (bytes->view().empty()) return Error{"read", std::string(path), "the file is empty"};
   try {
-    std::optional<GedcomReader> reader = FromContents(std::move(bytes).value(), texts);
+    std::optional<GedcomReader> reader = FromBytes(std::move(bytes).value(), texts);
     if (!reader) {
       return Error{"read", std::string(path), "not a GEDCOM file with individual records"};
     }
@@ -572,7 +663,7 @@ Result<GedcomReader> GedcomReader::Open(std::string_view path, GedcomTexts texts
 std::string_view GedcomReader::ValueAt(const std::vector<std::uint32_t>& offsets,
                                        PersonId person) const {
   if (person == 0 || person > offsets.size() || offsets[person - 1] == kNone) return {};
-  const std::string_view text(text_.bytes);
+  const std::string_view text = Text();
   const std::size_t offset = offsets[person - 1];
   const std::size_t end = text.find_first_of("\r\n", offset);
   return text.substr(offset, end == std::string_view::npos ? std::string_view::npos : end - offset);
