@@ -38,8 +38,8 @@ class DateWords {
       end = text_.find('@', i_ + 3);
       end = end == std::string_view::npos ? text_.size() : end + 1;
     } else {
-      end = text_.find_first_of(" \t", i_);
-      if (end == std::string_view::npos) end = text_.size();
+      end = i_;
+      while (end < text_.size() && text_[end] != ' ' && text_[end] != '\t') ++end;
     }
     word = text_.substr(i_, end - i_);
     i_ = end;

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <unordered_map>
 #include <utility>
 
 #include "gedcom/gedcom_date.h"
@@ -305,11 +304,64 @@ class XrefTable {
   XrefHash by_text_;
 };
 
-struct TransparentHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+// Numbers for texts, 0, 1, 2 ... in the order first met: open addressing
+// over one flat array. Each individual looks up its surname and its place,
+// so the lookup hashes a word at a time and chases no list nodes.
+class TextIds {
+ public:
+  // The number of a text, and whether it is new.
+  std::pair<std::uint32_t, bool> Intern(std::string_view text) {
+    if ((texts_.size() + 1) * 2 > slots_.size()) Grow();
+    const std::uint32_t hash = Hash(text);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.number_plus_one == 0) {
+        texts_.emplace_back(text);
+        slot = {hash, static_cast<std::uint32_t>(texts_.size())};
+        return {slot.number_plus_one - 1, true};
+      }
+      if (slot.hash == hash && texts_[slot.number_plus_one - 1] == text) {
+        return {slot.number_plus_one - 1, false};
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t number_plus_one = 0;  // 0 marks an empty slot
+  };
+
+  static std::uint32_t Hash(std::string_view text) {
+    std::uint64_t h = text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      h = (h ^ word) * 0x9E3779B97F4A7C15u;
+      h ^= h >> 29;
+    }
+    for (; i < text.size(); ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 0x100000001B3u;
+    h ^= h >> 32;
+    return static_cast<std::uint32_t>(h);
+  }
+
+  void Grow() {
+    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.number_plus_one == 0) continue;
+      std::size_t i = slot.hash & mask;
+      while (slots_[i].number_plus_one != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<std::string> texts_;
 };
-using TextIds = std::unordered_map<std::string, std::uint32_t, TransparentHash, std::equal_to<>>;
 
 // Reads the records into a reader in one pass over the lines. A pointer is
 // kept as 1 + the offset of its xref text until every record is known.
@@ -512,15 +564,14 @@ class GedcomParser {
     });
   }
 
-  // The number of a text in ids, adding it (and make(text) to values) when new.
+  // The number of a text in ids, adding it (and make(text) to values) when
+  // new. Number 0 of the values stands for no text.
   template <typename Value, typename Make>
   static std::uint32_t Intern(TextIds& ids, std::string_view text, std::vector<Value>& values,
                               Make make) {
-    if (const auto it = ids.find(text); it != ids.end()) return it->second;
-    const auto id = static_cast<std::uint32_t>(values.size());
-    values.push_back(make(text));
-    ids.emplace(std::string(text), id);
-    return id;
+    const auto [number, is_new] = ids.Intern(text);
+    if (is_new) values.push_back(make(text));
+    return number + 1;
   }
 
   std::uint32_t Lookup(std::uint32_t pending, bool family) {

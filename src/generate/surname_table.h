@@ -31,32 +31,38 @@ inline constexpr std::size_t kTablePlaceWidth = 64;
 // both come back in the order they were added.
 class SurnameTable {
  public:
-  struct Row {
+  // What the index order and the grouping read of a row, kept apart from the
+  // place texts: sorting and grouping a million rows then reads 8 bytes of
+  // each, and a place text only where a group takes it.
+  struct RowKey {
     std::uint32_t surname_id;
     std::int16_t birth_year;
     std::uint8_t place_length;  // without trailing spaces; 0 = blank
-    char birth_place[kTablePlaceWidth];
   };
+  using PlaceColumn = std::array<char, kTablePlaceWidth>;
 
   void AddTableRow(std::string_view surname, int birth_year, std::string_view birth_place);
   // The number standing for a surname in this table, so that a walk that
   // meets one name record many times fits and looks up its text once.
   std::uint32_t SurnameId(std::string_view surname);
   void AddTableRow(std::uint32_t surname_id, int birth_year, std::string_view birth_place);
-  std::size_t RowCount() const { return rows_.size(); }
-  void Reserve(std::size_t rows) { rows_.reserve(rows); }
-
-  // The rows in index order.
-  std::vector<const Row*> IndexOrder() const;
-
-  // The 17-character surname column of a row.
-  std::string_view Surname(const Row& row) const {
-    return {surnames_[row.surname_id].data(), kTableSurnameWidth};
+  std::size_t RowCount() const { return keys_.size(); }
+  void Reserve(std::size_t rows) {
+    keys_.reserve(rows);
+    places_.reserve(rows);
   }
-  static std::string_view BirthPlace(const Row& row) { return {row.birth_place, kTablePlaceWidth}; }
-  // The place with its trailing spaces removed.
-  static std::string_view TrimmedPlace(const Row& row) {
-    return {row.birth_place, row.place_length};
+
+  // The row numbers in index order.
+  std::vector<std::uint32_t> IndexOrder() const;
+
+  const RowKey& Key(std::uint32_t row) const { return keys_[row]; }
+  // The 17-character surname column of a surname number.
+  std::string_view Surname(std::uint32_t surname_id) const {
+    return {surnames_[surname_id].data(), kTableSurnameWidth};
+  }
+  // The place of a row with its trailing spaces removed.
+  std::string_view TrimmedPlace(std::uint32_t row) const {
+    return {places_[row].data(), keys_[row].place_length};
   }
 
  private:
@@ -65,7 +71,8 @@ class SurnameTable {
   // keeps the texts in place, so the map's views stay valid.
   std::deque<SurnameColumn> surnames_;
   std::unordered_map<std::string_view, std::uint32_t> surname_ids_;
-  std::vector<Row> rows_;
+  std::vector<RowKey> keys_;
+  std::vector<PlaceColumn> places_;
 };
 
 struct AssembledLines {
