@@ -28,6 +28,16 @@ constexpr std::uint32_t kFamilyBit = 0x80000000u;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The first c at or after from, or npos. For the few bytes of an xref or a
+// name, a plain loop costs less than a call to memchr, and a file holds
+// millions of them.
+std::size_t FindShort(std::string_view text, char c, std::size_t from = 0) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == c) return i;
+  }
+  return std::string_view::npos;
+}
+
 // The xref inside "@...@", or nothing when the value is no pointer.
 std::optional<std::string_view> PointerXref(std::string_view value) {
   value = TrimBlanks(value);
@@ -145,7 +155,7 @@ std::optional<ParsedLine> ParseLine(std::string_view line) {
   if (i == digits || i >= line.size() || line[i] != ' ') return std::nullopt;
   while (i < line.size() && line[i] == ' ') ++i;
   if (i < line.size() && line[i] == '@') {
-    const std::size_t close = line.find('@', i + 1);
+    const std::size_t close = FindShort(line, '@', i + 1);
     if (close == std::string_view::npos || close == i + 1) return std::nullopt;
     p.xref = line.substr(i + 1, close - i - 1);
     i = close + 1;
@@ -219,7 +229,8 @@ class XrefHash {
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.value == 0) continue;
-      const auto length = static_cast<std::uint32_t>(text_.find('@', slot.offset) - slot.offset);
+      const auto length =
+          static_cast<std::uint32_t>(FindShort(text_, '@', slot.offset) - slot.offset);
       std::size_t i = Hash(slot.offset, length) & mask;
       while (slots_[i].value != 0) i = (i + 1) & mask;
       slots_[i] = slot;
@@ -284,7 +295,11 @@ class XrefTable {
     const std::string_view letters = xref.substr(0, i);
     Series* series = nullptr;
     for (Series& s : series_) {
-      if (s.letters == letters) series = &s;
+      if (s.letters.size() == letters.size() &&
+          std::equal(letters.begin(), letters.end(), s.letters.begin())) {
+        series = &s;
+        break;
+      }
     }
     if (series == nullptr) {
       if (!grow || series_.size() == kMostSeries) return nullptr;
@@ -419,7 +434,7 @@ class GedcomParser {
   // 1 + the offset of the xref a pointer value names; 0 when it names none.
   std::uint32_t PendingPointer(std::string_view value) const {
     const std::optional<std::string_view> xref = PointerXref(value);
-    if (!xref || xref->find('@') != std::string_view::npos) return 0;
+    if (!xref || FindShort(*xref, '@') != std::string_view::npos) return 0;
     return OffsetOf(*xref) + 1;
   }
 
@@ -544,9 +559,9 @@ class GedcomParser {
     std::string& name = scratch_;
     name.clear();
     AppendTafelText(name_value, r_.text_.charset, name);
-    const std::size_t slash = name.find('/');
+    const std::size_t slash = FindShort(name, '/');
     if (slash == std::string::npos) return 0;
-    const std::size_t end = name.find('/', slash + 1);
+    const std::size_t end = FindShort(name, '/', slash + 1);
     std::string_view surname =
         TrimBlanks(std::string_view(name).substr(slash + 1, end - slash - 1));
     surname = surname.substr(0, kGedcomSurnameWidth);
@@ -578,7 +593,7 @@ class GedcomParser {
     if (pending == 0) return 0;
     const std::uint32_t offset = pending - 1;
     const std::uint32_t length =
-        static_cast<std::uint32_t>(text_.find('@', offset) - offset);  // pointers end in "@"
+        static_cast<std::uint32_t>(FindShort(text_, '@', offset) - offset);  // pointers end in "@"
     const std::uint32_t value = xrefs_.Find(offset, length);
     if (value == 0 || ((value & kFamilyBit) != 0) != family) return 0;
     return value & ~kFamilyBit;
