@@ -403,6 +403,7 @@ class GedcomParser {
     std::string_view line;
     std::size_t offset;
     while (lines.Next(line, offset)) {
+      if (!MayMatter(line)) continue;
       const std::optional<ParsedLine> p = ParseLine(line);
       if (!p) continue;
       const std::uint32_t value_at = static_cast<std::uint32_t>(offset + p->value_offset);
@@ -423,6 +424,27 @@ class GedcomParser {
  private:
   enum class Kind { kOther, kIndividual, kFamily };
   enum class Event { kNone, kBirth, kChristening, kOther };
+
+  // Whether a line can change what is read, judged by the first digit of its
+  // level alone, so that the lines of records not kept (the families, in
+  // the complete run) and those below the events read are not parsed.
+  bool MayMatter(std::string_view line) const {
+    std::size_t i = 0;
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    if (i == line.size()) return false;
+    const char first = line[i];
+    if (first == '0') return true;  // it may start a record
+    switch (kind_) {
+      case Kind::kIndividual:
+        return first == '1' ||
+               (first == '2' && (event_ == Event::kBirth || event_ == Event::kChristening));
+      case Kind::kFamily:
+        return links_ && first == '1';
+      case Kind::kOther:
+        break;
+    }
+    return false;
+  }
 
   GedcomReader::Person& person() { return r_.people_.back(); }
   GedcomReader::Family& family() { return r_.families_.back(); }
@@ -753,6 +775,7 @@ WalkFacts GedcomReader::ReadFacts(PersonId person) const {
   WalkFacts facts;
   facts.surname_key = p.surname_key;
   facts.birth_year = p.birth_year;
+  facts.place_key = p.place;
   facts.sex = p.sex;
   facts.parents = p.parents;
   facts.first_family = p.families;

@@ -87,6 +87,9 @@ class GedcomReader : public FamilyDatabase {
     return static_cast<std::uint32_t>(surnames_.size());
   }
   std::string_view SurnameText(std::uint32_t surname_key) const override;
+  std::uint32_t PlaceKeyLimit() const override {
+    return static_cast<std::uint32_t>(places_.size());
+  }
   void AppendBirthPlace(PersonId person, int first_level, std::string& out) const override;
   // Empty when the reader keeps no display texts.
   std::string GivenNames(PersonId person) const override;

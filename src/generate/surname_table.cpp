@@ -81,9 +81,14 @@ void SendProgress(const ProgressSink& progress, std::string_view what, std::size
   progress(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
+SurnameTable::SurnameTable() {
+  places_.emplace_back();
+  place_ids_.emplace(places_.back(), 0);
+}
+
 void SurnameTable::AddTableRow(std::string_view surname, int birth_year,
                                std::string_view birth_place) {
-  AddTableRow(SurnameId(surname), birth_year, birth_place);
+  AddTableRow(SurnameId(surname), birth_year, PlaceId(birth_place));
 }
 
 std::uint32_t SurnameTable::SurnameId(std::string_view surname) {
@@ -101,14 +106,19 @@ std::uint32_t SurnameTable::SurnameId(std::string_view surname) {
   return it->second;
 }
 
-void SurnameTable::AddTableRow(std::uint32_t surname_id, int birth_year,
-                               std::string_view birth_place) {
-  PlaceColumn& place = places_.emplace_back();
-  Fit(place.data(), kTablePlaceWidth, birth_place);
-  keys_.push_back(
-      {surname_id, static_cast<std::int16_t>(birth_year),
-       static_cast<std::uint8_t>(
-           TrimTrailingSpaces(std::string_view(place.data(), kTablePlaceWidth)).size())});
+std::uint32_t SurnameTable::PlaceId(std::string_view birth_place) {
+  // The column keeps 64 characters; its trailing spaces are not kept.
+  const std::string_view key = TrimTrailingSpaces(birth_place.substr(0, kTablePlaceWidth));
+  auto it = place_ids_.find(key);
+  if (it == place_ids_.end()) {
+    places_.emplace_back(key);
+    it = place_ids_.emplace(places_.back(), static_cast<std::uint32_t>(places_.size() - 1)).first;
+  }
+  return it->second;
+}
+
+void SurnameTable::AddTableRow(std::uint32_t surname_id, int birth_year, std::uint32_t place_id) {
+  keys_.push_back({surname_id, place_id, static_cast<std::int16_t>(birth_year)});
 }
 
 namespace {
@@ -157,38 +167,37 @@ AssembledLines AssembleGroups(const SurnameTable& table, const ProgressSink& pro
                               bool blank_surname_not_added) {
   AssembledLines out;
   const std::vector<std::uint32_t> order = table.IndexOrder();
-  // A group keeps the rows of its places and reads their texts as it closes.
-  constexpr std::uint32_t kNoRow = 0xFFFFFFFFu;
+  // A group keeps the numbers of its surname and places and reads their
+  // texts as it closes.
   bool in_group = false;
   std::uint32_t surname_id = 0;
-  std::uint32_t first_row = kNoRow, last_row = kNoRow;
+  std::uint32_t first_place = 0, last_place = 0;
   Group g;
   const auto close = [&] {
     g.surname = table.Surname(surname_id);
-    g.first_place = first_row == kNoRow ? std::string_view() : table.TrimmedPlace(first_row);
-    g.last_place = last_row == kNoRow ? std::string_view() : table.TrimmedPlace(last_row);
+    g.first_place = table.TrimmedPlace(first_place);
+    g.last_place = table.TrimmedPlace(last_place);
     CloseGroup(g, blank_surname_not_added, out);
   };
   for (std::size_t i = 0; i < order.size(); ++i) {
     SendProgress(progress, "Processing Record", i + 1);
     const std::uint32_t row = order[i];
     const SurnameTable::RowKey& key = table.Key(row);
-    const std::uint32_t place_row = key.place_length != 0 ? row : kNoRow;
     // Equal surname texts have one number, so the rows of a group share it.
     if (!in_group || key.surname_id != surname_id) {
       if (in_group) close();
       in_group = true;
       surname_id = key.surname_id;
       g.earliest_year = g.latest_year = key.birth_year;
-      first_row = last_row = place_row;
+      first_place = last_place = key.place_id;
       continue;
     }
     if (g.earliest_year == 0) {
       g.earliest_year = key.birth_year;
-      first_row = place_row;
+      first_place = key.place_id;
     }
     g.latest_year = key.birth_year;
-    if (place_row != kNoRow) last_row = place_row;
+    if (key.place_id != 0) last_place = key.place_id;
   }
   if (in_group) close();
   return out;

@@ -31,26 +31,26 @@ inline constexpr std::size_t kTablePlaceWidth = 64;
 // both come back in the order they were added.
 class SurnameTable {
  public:
-  // What the index order and the grouping read of a row, kept apart from the
-  // place texts: sorting and grouping a million rows then reads 8 bytes of
-  // each, and a place text only where a group takes it.
+  // What a row holds: each distinct surname and each distinct place is kept
+  // once and rows refer to them by number, so sorting and grouping a million
+  // rows reads 12 bytes of each.
   struct RowKey {
     std::uint32_t surname_id;
+    std::uint32_t place_id;  // 0 = blank
     std::int16_t birth_year;
-    std::uint8_t place_length;  // without trailing spaces; 0 = blank
   };
-  using PlaceColumn = std::array<char, kTablePlaceWidth>;
+
+  SurnameTable();
 
   void AddTableRow(std::string_view surname, int birth_year, std::string_view birth_place);
-  // The number standing for a surname in this table, so that a walk that
-  // meets one name record many times fits and looks up its text once.
+  // The numbers standing for a surname and for a place in this table, so that
+  // a walk that meets one name record or one place many times fits and looks
+  // up its text once.
   std::uint32_t SurnameId(std::string_view surname);
-  void AddTableRow(std::uint32_t surname_id, int birth_year, std::string_view birth_place);
+  std::uint32_t PlaceId(std::string_view birth_place);
+  void AddTableRow(std::uint32_t surname_id, int birth_year, std::uint32_t place_id);
   std::size_t RowCount() const { return keys_.size(); }
-  void Reserve(std::size_t rows) {
-    keys_.reserve(rows);
-    places_.reserve(rows);
-  }
+  void Reserve(std::size_t rows) { keys_.reserve(rows); }
 
   // The row numbers in index order.
   std::vector<std::uint32_t> IndexOrder() const;
@@ -60,19 +60,17 @@ class SurnameTable {
   std::string_view Surname(std::uint32_t surname_id) const {
     return {surnames_[surname_id].data(), kTableSurnameWidth};
   }
-  // The place of a row with its trailing spaces removed.
-  std::string_view TrimmedPlace(std::uint32_t row) const {
-    return {places_[row].data(), keys_[row].place_length};
-  }
+  // A place as its 64-character column holds it, without trailing spaces.
+  std::string_view TrimmedPlace(std::uint32_t place_id) const { return places_[place_id]; }
 
  private:
   using SurnameColumn = std::array<char, kTableSurnameWidth>;
-  // Each distinct surname is kept once; rows refer to it by number. The deque
-  // keeps the texts in place, so the map's views stay valid.
+  // The deques keep the texts in place, so the maps' views stay valid.
   std::deque<SurnameColumn> surnames_;
   std::unordered_map<std::string_view, std::uint32_t> surname_ids_;
+  std::deque<std::string> places_;
+  std::unordered_map<std::string_view, std::uint32_t> place_ids_;
   std::vector<RowKey> keys_;
-  std::vector<PlaceColumn> places_;
 };
 
 struct AssembledLines {
