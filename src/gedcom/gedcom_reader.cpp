@@ -61,6 +61,15 @@ std::uint32_t XrefNumber(std::string_view xref) {
   return static_cast<std::uint32_t>(value);
 }
 
+// Whether two texts of a few bytes are equal, without a call to memcmp.
+bool SameShort(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // The lines of a text ending at CR LF, LF or CR. The text is scanned 64
 // bytes at a time into a mask of its CR and LF bytes, so a file of millions
 // of short lines costs one pass over its bytes and no call per line.
@@ -295,8 +304,7 @@ class XrefTable {
     const std::string_view letters = xref.substr(0, i);
     Series* series = nullptr;
     for (Series& s : series_) {
-      if (s.letters.size() == letters.size() &&
-          std::equal(letters.begin(), letters.end(), s.letters.begin())) {
+      if (SameShort(s.letters, letters)) {
         series = &s;
         break;
       }
@@ -336,7 +344,7 @@ class TextIds {
         slot = {hash, static_cast<std::uint32_t>(texts_.size())};
         return {slot.number_plus_one - 1, true};
       }
-      if (slot.hash == hash && texts_[slot.number_plus_one - 1] == text) {
+      if (slot.hash == hash && SameShort(texts_[slot.number_plus_one - 1], text)) {
         return {slot.number_plus_one - 1, false};
       }
     }
@@ -578,14 +586,17 @@ class GedcomParser {
   }
 
   std::uint32_t SurnameKey(std::string_view name_value) {
-    std::string& name = scratch_;
-    name.clear();
-    AppendTafelText(name_value, r_.text_.charset, name);
+    // Plain ASCII reads as itself in every character set: it is not copied.
+    std::string_view name = name_value;
+    if (!IsPlainText(name_value)) {
+      scratch_.clear();
+      AppendTafelText(name_value, r_.text_.charset, scratch_);
+      name = scratch_;
+    }
     const std::size_t slash = FindShort(name, '/');
     if (slash == std::string::npos) return 0;
     const std::size_t end = FindShort(name, '/', slash + 1);
-    std::string_view surname =
-        TrimBlanks(std::string_view(name).substr(slash + 1, end - slash - 1));
+    std::string_view surname = TrimBlanks(name.substr(slash + 1, end - slash - 1));
     surname = surname.substr(0, kGedcomSurnameWidth);
     if (surname.empty()) return 0;
     return Intern(surname_keys_, surname, r_.surnames_,

@@ -334,12 +334,16 @@ GedcomText PrepareGedcomText(std::string_view bytes) {
   return text;
 }
 
+bool IsPlainText(std::string_view raw) {
+  return std::all_of(raw.begin(), raw.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b < 0x7F;
+  });
+}
+
 void AppendTafelText(std::string_view raw, GedcomCharset charset, std::string& out) {
   // Most values are plain ASCII, which every one of the sets keeps as it is.
-  if (std::all_of(raw.begin(), raw.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b >= 0x20 && b < 0x7F;
-      })) {
+  if (IsPlainText(raw)) {
     out += raw;
     return;
   }

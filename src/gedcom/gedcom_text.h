@@ -42,6 +42,10 @@ std::string HeaderCharsetName(std::string_view bytes);
 // The text without the blanks and tabs at its ends.
 std::string_view TrimBlanks(std::string_view text);
 
+// Whether a value is printable ASCII alone, which every character set reads
+// as itself.
+bool IsPlainText(std::string_view raw);
+
 // Appends a value as code page 437: a character code page 437 has is kept;
 // an accented letter it lacks is written as the letter without its accents
 // when code page 437 has that letter, a combining mark left standing alone
