@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Starts kinfold in a fresh working directory whose settings name the bundled
-# sample DataSet as the default, so the program can be tried at once.
+# sample DataSet as the default, on a copy of the sample tafel (or on the
+# files given), so the program can be tried at once.
 set -euo pipefail
 build=${1:-build}
+[ $# -eq 0 ] || shift
 top=$(cd "$(dirname "$0")/.." && pwd)
 sample="$top/samples/FAMILY/"
 demo="$top/$build/demo"
@@ -13,5 +15,7 @@ if [ -f "$sample/INDIV2.DAT" ]; then
   count=$(( $(stat -c %s "$sample/INDIV2.DAT") / 92 - 1 ))
 fi
 printf '[DataLocations]\r\nDataFileLocation=%s*,%d\r\n' "$sample" "$count" > "$demo/KINFOLD.INI"
+cp "$top/samples/MYTAFEL.TT" "$demo/"
 cd "$demo"
+if [ $# -eq 0 ]; then set -- MYTAFEL.TT; fi
 exec "$top/$build/src/app/kinfold" "$@"

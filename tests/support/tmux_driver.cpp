@@ -53,7 +53,8 @@ struct LiveServer {
 constexpr int kMaxLiveServers = 64;
 LiveServer g_live[kMaxLiveServers];
 std::mutex g_live_mutex;
-constexpr int kEndingSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGINT, SIGHUP};
+constexpr int kEndingSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
+                                  SIGILL,  SIGTERM, SIGINT, SIGHUP};
 struct sigaction g_previous[NSIG];
 
 void EndLiveServers(int sig) {

@@ -2,11 +2,10 @@
 // with it, whether the test finishes or dies.
 #include "support/tmux_driver.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
