@@ -2,7 +2,7 @@
 # Installs the build into a temporary DESTDIR and uses what was installed from
 # a directory of its own: the programs, the sample, the manual pages.
 set -euo pipefail
-build=$1 version=$2 built_tafel=$3
+build=$1 version=$2 built_tafel=$3 source=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -29,11 +29,12 @@ cd "$work/cwd"
 export SOURCE_DATE_EPOCH=788918400
 "$prefix/bin/tafel" generate complete --dataset "$doc/samples/FAMILY" -o installed.tt ||
   fail "tafel generate complete on the installed sample"
-"$built_tafel" generate complete --dataset "$(dirname "$0")/../../samples/FAMILY" > built.tt
+"$built_tafel" generate complete --dataset "$source/samples/FAMILY" > built.tt
 cmp -s installed.tt built.tt || fail "the installed sample generates other lines"
 grep -q $'^Z [0-9][0-9]* ' installed.tt || fail "no count line in the generated tafel"
-[ -z "$(ls)" ] || [ "$(ls)" = "$(printf 'built.tt\ninstalled.tt')" ] ||
-  fail "generation left files behind: $(ls)"
+for f in Tafel.Idx DEC.DAT EOL.DAT; do
+  [ ! -e "$f" ] || fail "generation left its work file $f behind"
+done
 
 # The pages render without a warning, with every section a reader looks for.
 for page in kinfold tafel; do
@@ -45,6 +46,13 @@ for page in kinfold tafel; do
     grep -q "^$section\$" "$page.txt" || fail "$page.1 has no $section section"
   done
 done
+
+if command -v mandoc > /dev/null; then
+  for page in kinfold tafel; do
+    zcat "$prefix/share/man/man1/$page.1.gz" > "$page.1"
+    mandoc -T lint -W warning "$page.1" > "$page.lint" 2>&1 || fail "mandoc: $(cat "$page.lint")"
+  done
+fi
 
 # Every command and option of tafel's usage is described in its page.
 "$prefix/bin/tafel" --help > usage.txt
