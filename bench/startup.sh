@@ -9,7 +9,7 @@ work=$(mktemp -d)
 socket=""
 # Each server's socket lies in the work folder: every one still there is
 # ended, and removing the folder leaves nothing in the system's tmux folder.
-trap 'for s in "$work"/tmux-*; do [ -S "$s" ] && tmux -S "$s" kill-server 2>/dev/null; done; rm -rf "$work"' EXIT
+trap 'for s in "$work"/tmux-*; do tmux -S "$s" kill-server 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
 awk 'BEGIN {
   printf "N Ann Example\r\nZ 0 Kinfold Generator and Editor\r\n";
