@@ -6,8 +6,9 @@ set -euo pipefail
 build=${1:-build}
 [ $# -eq 0 ] || shift
 top=$(cd "$(dirname "$0")/.." && pwd)
+case $build in /*) ;; *) build="$top/$build" ;; esac
 sample="$top/samples/FAMILY/"
-demo="$top/$build/demo"
+demo="$build/demo"
 rm -rf "$demo"
 mkdir -p "$demo"
 count=0
@@ -18,4 +19,4 @@ printf '[DataLocations]\r\nDataFileLocation=%s*,%d\r\n' "$sample" "$count" > "$d
 cp "$top/samples/MYTAFEL.TT" "$demo/"
 cd "$demo"
 if [ $# -eq 0 ]; then set -- MYTAFEL.TT; fi
-exec "$top/$build/src/app/kinfold" "$@"
+exec "$build/src/app/kinfold" "$@"
