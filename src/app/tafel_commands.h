@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,11 +16,19 @@ int TafelNormalize(std::span<const std::string> args);
 int TafelGenerate(std::span<const std::string> args);
 int TafelPerson(std::span<const std::string> args);
 int TafelDatasets(std::span<const std::string> args);
+int TafelCheck(std::span<const std::string> args);
+int TafelTimeline(std::span<const std::string> args);
+int TafelMatch(std::span<const std::string> args);
 
 // Prints "tafel: " + message on standard error and returns 1.
 int TafelFail(std::string_view message);
 // Prints "tafel: " + message and the usage text on standard error and returns 2.
 int TafelUsageError(std::string_view message);
+
+// Reads the arguments "IN [-o OUT]" of a command that reads one Tiny Tafel;
+// the exit status of the usage error when they are wrong.
+std::optional<int> ReadInOutArguments(std::span<const std::string> args, std::string_view command,
+                                      std::string& in_path, std::string& out_path);
 
 // Writes bytes to the named file safely, or to standard output when the name
 // is empty. Returns the exit status.

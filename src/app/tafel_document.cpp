@@ -17,17 +17,9 @@ int TafelSoundex(std::span<const std::string> args) {
 
 int TafelNormalize(std::span<const std::string> args) {
   std::string in_path, out_path;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o") {
-      if (i + 1 >= args.size()) return TafelUsageError("-o needs a file name");
-      out_path = args[++i];
-    } else if (in_path.empty() && !args[i].empty() && args[i][0] != '-') {
-      in_path = args[i];
-    } else {
-      return TafelUsageError("unexpected argument '" + args[i] + "'");
-    }
+  if (std::optional<int> wrong = ReadInOutArguments(args, "normalize", in_path, out_path)) {
+    return *wrong;
   }
-  if (in_path.empty()) return TafelUsageError("normalize needs a Tiny Tafel file");
 
   TafelDocument doc;
   ClearTafel(doc);

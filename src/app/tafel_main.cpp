@@ -18,6 +18,9 @@ constexpr std::string_view kUsage =
     "                      [--into IN.TT] [-o OUT.TT] [--not-added FILE]\n"
     "       tafel person TEXT [--dataset DIR]\n"
     "       tafel datasets [--root DIR]\n"
+    "       tafel check FILE... [--tsv]\n"
+    "       tafel timeline IN.TT [-o OUT.SVG]\n"
+    "       tafel match MINE.TT OTHER... [--slack N] [--tsv]\n"
     "       tafel --help | --version\n"
     "\n"
     "  soundex    print the Soundex code of each surname, one per line\n"
@@ -26,7 +29,12 @@ constexpr std::string_view kUsage =
     "  generate   generate lines from a PAF DataSet (default: the default of\n"
     "             KINFOLD.INI) into an empty document or IN.TT, write it as Save does\n"
     "  person     show what the person selection dialog shows for a typed TEXT\n"
-    "  datasets   print the KINFOLD.INI the data set search would write\n";
+    "  datasets   print the KINFOLD.INI the data set search would write\n"
+    "  check      report where Tiny Tafels deviate from the layout that matching\n"
+    "             programs read; --tsv prints only LINE<TAB>RULE for one file\n"
+    "  timeline   draw the surname lines' years as an SVG picture\n"
+    "  match      find the lines of MINE.TT that other tafels share; each OTHER is\n"
+    "             a tafel or a directory of them (--tsv: one line per match)\n";
 
 struct Subcommand {
   std::string_view name;
@@ -39,6 +47,9 @@ constexpr Subcommand kSubcommands[] = {
     {"generate", TafelGenerate},
     {"person", TafelPerson},
     {"datasets", TafelDatasets},
+    {"check", TafelCheck},
+    {"timeline", TafelTimeline},
+    {"match", TafelMatch},
 };
 
 }  // namespace
@@ -52,6 +63,22 @@ int TafelUsageError(std::string_view message) {
   std::fprintf(stderr, "tafel: %.*s\n%.*s", static_cast<int>(message.size()), message.data(),
                static_cast<int>(kUsage.size()), kUsage.data());
   return 2;
+}
+
+std::optional<int> ReadInOutArguments(std::span<const std::string> args, std::string_view command,
+                                      std::string& in_path, std::string& out_path) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o") {
+      if (i + 1 >= args.size()) return TafelUsageError("-o needs a file name");
+      out_path = args[++i];
+    } else if (in_path.empty() && !args[i].empty() && args[i][0] != '-') {
+      in_path = args[i];
+    } else {
+      return TafelUsageError("unexpected argument '" + args[i] + "'");
+    }
+  }
+  if (in_path.empty()) return TafelUsageError(std::string(command) + " needs a Tiny Tafel file");
+  return std::nullopt;
 }
 
 int TafelWriteOutput(std::string_view out_path, std::string_view bytes) {

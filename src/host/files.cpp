@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kinfold {
@@ -124,6 +126,38 @@ Result<std::string> ReadFile(std::string_view path) {
   }
   close(fd);
   return data;
+}
+
+Result<FileBytes> FileBytes::Open(std::string_view path) {
+  const std::string resolved = ResolvePath(path);
+  const std::string shown(path);
+  int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ErrnoError("read", shown, errno);
+  struct stat st;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  void* mapped = regular ? mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
+                                MAP_PRIVATE | MAP_POPULATE, fd, 0)
+                         : MAP_FAILED;
+  close(fd);
+  FileBytes file;
+  if (mapped != MAP_FAILED) {
+    file.mapped_ = static_cast<const char*>(mapped);
+    file.size_ = static_cast<std::size_t>(st.st_size);
+    return file;
+  }
+  Result<std::string> text = ReadFile(path);
+  if (!text) return text.error();
+  file.read_ = std::move(*text);
+  return file;
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : mapped_(std::exchange(other.mapped_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      read_(std::move(other.read_)) {}
+
+FileBytes::~FileBytes() {
+  if (mapped_ != nullptr) munmap(const_cast<char*>(mapped_), size_);
 }
 
 Status ReplaceFile(std::string_view path, std::string_view contents) {

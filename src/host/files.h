@@ -22,6 +22,25 @@ bool DirectoryExists(std::string_view path);
 // Reads the whole file at the resolved path as bytes.
 Result<std::string> ReadFile(std::string_view path);
 
+// The bytes of a whole file for reading through once, without the copy
+// ReadFile makes: a regular file is mapped into memory, anything else (a
+// pipe, a device) is read. Errors as ReadFile gives them.
+class FileBytes {
+ public:
+  static Result<FileBytes> Open(std::string_view path);
+  FileBytes(FileBytes&& other) noexcept;
+  FileBytes& operator=(FileBytes&& other) = delete;
+  ~FileBytes();
+
+  std::string_view bytes() const { return mapped_ ? std::string_view(mapped_, size_) : read_; }
+
+ private:
+  FileBytes() = default;
+  const char* mapped_ = nullptr;
+  std::size_t size_ = 0;
+  std::string read_;
+};
+
 // Replaces the file at the resolved path with contents, or creates it. The
 // bytes go to a new file beside the target, which is renamed over the target
 // only when it is complete, so a failure (disk full, no permission) leaves the

@@ -113,8 +113,11 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   mnuAncest.on_click = [this] { GenerateAncestorsCommand(); };
   mnuDescent.on_click = [this] { GenerateDescendantsCommand(); };
   mnuRecordSet.on_click = [this] { ShowDataSetSettings(); };
+  mnuMatch.on_click = [this] { MatchTafel(); };
   mnuExit.on_click = [this] { Exit(); };
   mnuNotAdded.on_click = [this] { OpenNotAddedPanel(); };
+  mnuCheck.on_click = [this] { CheckTafel(); };
+  mnuTimeline.on_click = [this] { ShowTimeline(); };
 
   on_paint = [this] {
     this->app().settings().desktop_color = colors::kBlue;

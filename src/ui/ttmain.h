@@ -58,10 +58,16 @@ class Ttmain : public Form, public MainWindowAccess {
   void AdoptSelectedEntry();
   void ToggleNotAddedMark();
   void PrintTafel();
+  // Checks the document as Save would write it and lists the findings.
+  void CheckTafel();
+  void ShowTimeline();
+  // Selects a data line in List2 and gives that list the focus.
+  void SelectDataLine(std::size_t line);
   void GenerateCompleteCommand();
   void GenerateAncestorsCommand();
   void GenerateDescendantsCommand();
   void ShowDataSetSettings();
+  void MatchTafel();
   // Shows the progress box, runs one generation and brings the lists and the
   // Edit menu up to date.
   void RunGeneration(GenerationKind kind, Rin start);
@@ -86,15 +92,19 @@ class Ttmain : public Form, public MainWindowAccess {
   MenuItem mnuHeaderOpen{mnuHeader, "mnuHeaderOpen", "&Open\tF4", Key::Fn(4)};
   MenuItem mnuHeaderSave{mnuHeader, "mnuHeaderSave", "&Save\tF10", Key::Fn(10)};
   MenuItem mnuPrint{mnuFile, "mnuPrint", "&Print\tCtrl+P", Key::Ctrl('P')};
+  MenuItem mnuCheck{mnuFile, "mnuCheck", "&Check Tafel\tF9", Key::Fn(9)};
   MenuItem mnuGenerate{mnuFile, "mnuGenerate", "&Generate"};
   MenuItem mnuComplete{mnuGenerate, "mnuComplete", "&Complete File\tCtrl+C", Key::Ctrl('C')};
   MenuItem mnuAncest{mnuGenerate, "mnuAncest", "&Ancestors\tCtrl+A", Key::Ctrl('A')};
   MenuItem mnuDescent{mnuGenerate, "mnuDescent", "&Decendants\tCtrl+D", Key::Ctrl('D')};
   MenuItem mnuRecordSet{mnuFile, "mnuRecordSet", "&Record Set\tCtrl+R", Key::Ctrl('R')};
+  MenuItem mnuMatch{mnuFile, "mnuMatch", "&Match...\tF7", Key::Fn(7)};
   MenuItem mnuSep2{mnuFile, "mnuSep2", "-"};
   MenuItem mnuExit{mnuFile, "mnuExit", "E&xit\tCtrl+X", Key::Ctrl('X')};
   MenuItem mnuEdit{*this, "mnuEdit", "&Edit"};
   MenuItem mnuNotAdded{mnuEdit, "mnuNotAdded", "&Surname's Not Added\tCtrl+E", Key::Ctrl('E')};
+  MenuItem mnuView{*this, "mnuView", "&View"};
+  MenuItem mnuTimeline{mnuView, "mnuTimeline", "&Timeline\tF8", Key::Fn(8)};
 
  private:
   void StartUp();
@@ -115,6 +125,8 @@ class Ttmain : public Form, public MainWindowAccess {
   // Whether the data set settings have searched the drive by themselves.
   bool data_sets_searched_ = false;
   std::optional<std::string> data_set_search_root_;
+  // What the last Match was given: another tafel or a directory of them.
+  std::string match_source_;
 };
 
 }  // namespace kinfold

@@ -65,6 +65,25 @@ TEST(ReadFile, ReadsBytesAndNamesTheFileInItsError) {
   EXPECT_EQ(directory.error().message, "Is a directory");
 }
 
+// Mapped or read, the bytes and the errors are those of ReadFile.
+TEST(FileBytes, GivesTheBytesThatReadFileGives) {
+  TempDir dir;
+  const std::string bytes("a\0b\xff\r\n", 6);
+  dir.Write("bin.tt", bytes);
+  dir.Write("empty.tt", "");
+  for (const char* name : {"BIN.TT", "empty.tt"}) {
+    Result<FileBytes> file = FileBytes::Open(dir / name);
+    ASSERT_TRUE(file.ok()) << name;
+    FileBytes moved(std::move(*file));
+    EXPECT_EQ(moved.bytes(), *ReadFile(dir / name)) << name;
+  }
+  for (const std::string& path : {dir / "NONE.TT", dir.path()}) {
+    Result<FileBytes> file = FileBytes::Open(path);
+    ASSERT_FALSE(file.ok()) << path;
+    EXPECT_EQ(file.error().Describe(), ReadFile(path).error().Describe());
+  }
+}
+
 TEST(ReplaceFile, ReplacesTheFileOfAnyCaseInsteadOfAddingASecond) {
   TempDir dir;
   dir.Write("mytafel.tt", "old");

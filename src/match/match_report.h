@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "match/library.h"
+#include "match/matcher.h"
+
+namespace kinfold {
+
+// text cut or padded with blanks to width.
+std::string Column(std::string_view text, std::size_t width);
+
+// "1850-1900", "1850" when the years are one, empty without an overlap.
+std::string OverlapText(const LineMatch& match);
+
+// One line per match: path, my line number, theirs, kind, the overlap's from
+// and to (both empty without one) and the shared places separated by one
+// blank; tab-separated, LF-ended.
+std::string FormatMatchesTsv(const TafelMatches& tafel);
+
+// The report of one tafel for a person on an 80-column screen: its path and
+// submitter, a heading, then one row per match (the shared places on rows of
+// their own under it when there are any).
+std::string FormatMatchReport(const TafelMatches& tafel);
+
+// "5 tafels read, 2 with matches, 7 matches found."
+std::string FormatMatchSummary(const LibraryRun& run);
+
+// The whole report: every tafel's part, a blank line between them, and the
+// summary.
+std::string FormatWholeReport(const std::vector<TafelMatches>& tafels, const LibraryRun& run);
+
+}  // namespace kinfold

@@ -1,0 +1,84 @@
+#include "ui/ttcheck.h"
+
+#include <cstdio>
+
+namespace kinfold {
+namespace {
+
+constexpr int kCharEnter = 13;
+
+// "   12  late-header " or " file  count       ": the line and the rule in
+// columns of their own.
+std::string FindingColumns(const CheckFinding& f) {
+  char buffer[40];
+  const std::string line = f.line == 0 ? "file" : std::to_string(f.line);
+  const std::string_view rule = RuleName(f.rule);
+  std::snprintf(buffer, sizeof buffer, "%6s  %-12.*s", line.c_str(), static_cast<int>(rule.size()),
+                rule.data());
+  return buffer;
+}
+
+}  // namespace
+
+std::string Ttcheck::FindingModel::Item(int index) const {
+  const CheckFinding& f = findings_[static_cast<std::size_t>(index)].finding;
+  return FindingColumns(f) + std::string(RuleAdvice(f.rule));
+}
+
+Ttcheck::Ttcheck(Application& app, std::vector<DocumentFinding> findings)
+    : Form(app, "Ttcheck"), findings_(std::move(findings)) {
+  set_caption("Check Tafel");
+  Move(1, 1, 22, 78);
+  Label1.Move(0, 1, 1, 74);
+  Label1.set_caption("  Line  Rule        What is wrong");
+  List1.Move(1, 1, 12, 74);
+  List1.set_model(&model_);
+  Label2.Move(13, 1, 1, 74);
+  Label2.set_use_mnemonic(false);
+  Label3.Move(14, 1, 3, 74);
+  Label3.set_use_mnemonic(false);
+  Command1.Move(17, 40, 3, 16);
+  Command1.set_caption("&Edit Line");
+  Command2.Move(17, 58, 3, 16);
+  Command2.set_caption("Close");
+  Command2.set_cancel(true);
+
+  List1.on_click = [this] { ShowSelected(); };
+  List1.on_key_press = [this](int& key) {
+    if (key == kCharEnter) {
+      key = 0;
+      EditSelected();
+    }
+  };
+  List1.on_dbl_click = [this] { EditSelected(); };
+  Command1.on_click = [this] { EditSelected(); };
+  Command2.on_click = [this] { Unload(); };
+  on_load = [this] {
+    List1.set_list_index(0);
+    ShowSelected();
+  };
+}
+
+void Ttcheck::ShowSelected() {
+  const int i = List1.list_index();
+  if (i < 0 || i >= static_cast<int>(findings_.size())) return;
+  const DocumentFinding& found = findings_[static_cast<std::size_t>(i)];
+  Label2.set_caption(found.finding.line == 0
+                         ? "The file as a whole:"
+                         : "Line " + std::to_string(found.finding.line) + ": " + found.text);
+  std::string advice(RuleAdvice(found.finding.rule));
+  advice[0] = static_cast<char>(advice[0] >= 'a' && advice[0] <= 'z' ? advice[0] - 32 : advice[0]);
+  Label3.set_caption(advice + ".");
+  Command1.set_enabled(found.data_line.has_value());
+}
+
+void Ttcheck::EditSelected() {
+  const int i = List1.list_index();
+  if (i < 0 || i >= static_cast<int>(findings_.size())) return;
+  const DocumentFinding& found = findings_[static_cast<std::size_t>(i)];
+  if (!found.data_line) return;
+  chosen_line_ = found.data_line;
+  Unload();
+}
+
+}  // namespace kinfold

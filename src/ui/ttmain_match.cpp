@@ -1,0 +1,59 @@
+// The main window's Match command: this tafel against other researchers'.
+#include "document/tafel_file.h"
+#include "host/clock.h"
+#include "host/files.h"
+#include "host/lines.h"
+#include "match/library.h"
+#include "ui/ttmain.h"
+#include "ui/ttmatch.h"
+
+namespace kinfold {
+
+void Ttmain::MatchTafel() {
+  const std::string other = InputBox(
+      app(), "Type the name of another tafel, or of a\r\ndirectory of tafels:", "MATCHING TAFEL",
+      match_source_);
+  if (other.empty()) return;
+  match_source_ = other;
+  // My lines numbered as Save would write them.
+  const std::string mine = FormatTafelFile(doc_, Today());
+  const Matcher matcher(SplitLines(mine), 0);
+  std::optional<std::string> mine_path;
+  if (!doc_.FileName().empty()) mine_path = JoinPath(file_directory_, doc_.FileName());
+
+  ShowPleaseWait(app(), "MATCHING TAFEL", "Please wait Matching TAFEL...", 44);
+  const LibraryListing listing = ListLibrary({other}, mine_path);
+  const std::function<void(std::string_view)> text = PleaseWaitTextSink(app());
+  MatchResults results;
+  std::vector<Error> errors;
+  LibraryCallbacks callbacks;
+  callbacks.found = [&](TafelMatches&& tafel) { results.tafels.push_back(std::move(tafel)); };
+  callbacks.failed = [&](const Error& error) { errors.push_back(error); };
+  callbacks.progress = [&](int done, int total) {
+    text("Please wait Matching " + std::to_string(done + 1) + " of " + std::to_string(total) +
+         "...");
+    return !app().EscapePressed();
+  };
+  results.run = MatchLibrary(matcher, listing, callbacks);
+  HidePleaseWait(app());
+
+  if (!errors.empty()) {
+    std::string message = errors.front().Describe();
+    if (errors.size() > 1) {
+      message += "\r\n(and " + std::to_string(errors.size() - 1) + " more that could not be read)";
+    }
+    MsgBox(app(), message, kMbOkOnly, "MATCHING TAFEL");
+    if (results.run.read == 0) return;
+  }
+  if (results.tafels.empty()) {
+    MsgBox(app(),
+           "No tafel shares a line with this one.\r\n" + std::to_string(results.run.read) +
+               (results.run.read == 1 ? " tafel was read." : " tafels were read.") +
+               (results.run.stopped ? "\r\nStopped by Esc." : ""),
+           kMbOkOnly, "MATCHING TAFEL");
+    return;
+  }
+  app().Load<Ttmatch>(std::move(results)).ShowModal();
+}
+
+}  // namespace kinfold

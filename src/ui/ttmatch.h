@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "forms/forms.h"
+#include "match/library.h"
+#include "match/matcher.h"
+
+namespace kinfold {
+
+// What one run of the matcher found, as the list shows it.
+struct MatchResults {
+  std::vector<TafelMatches> tafels;  // those with matches, in the order read
+  LibraryRun run;
+};
+
+// One list row per match, in the order of the tafels and, within a tafel,
+// the matcher's order: their submitter, my line, their line, kind and years.
+class MatchRowModel : public ListModel {
+ public:
+  explicit MatchRowModel(const MatchResults& results);
+  int Count() const override { return static_cast<int>(rows_.size()); }
+  std::string Item(int index) const override;
+  const TafelMatches& Tafel(int index) const { return results_.tafels[rows_[index].first]; }
+  const FoundMatch& Match(int index) const { return Tafel(index).matches[rows_[index].second]; }
+
+ private:
+  const MatchResults& results_;
+  std::vector<std::pair<std::size_t, std::size_t>> rows_;
+};
+
+// The matches of my tafel with other tafels. Enter or a double-click on a
+// match shows how to reach that researcher and both lines in full; "&Save
+// Report" writes the text report to a file; Esc or "&Close" closes.
+class Ttmatch : public Form {
+ public:
+  Ttmatch(Application& app, MatchResults results);
+
+  // The text of the box Enter opens on a row.
+  std::string DetailsText(int row) const;
+  void ShowDetails();
+  void SaveReport();
+
+  Label Label1{*this, "Label1"};
+  Label Label2{*this, "Label2"};
+  ListBox List1{*this, "List1"};
+  CommandButton Command1{*this, "Command1"};
+  CommandButton Command2{*this, "Command2"};
+
+ private:
+  MatchResults results_;
+  MatchRowModel rows_{results_};
+};
+
+}  // namespace kinfold

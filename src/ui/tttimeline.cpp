@@ -1,0 +1,69 @@
+#include "ui/tttimeline.h"
+
+namespace kinfold {
+namespace {
+
+constexpr int kCharEnter = 13;
+constexpr int kListWidth = 78;
+// The list's last column holds its scroll bar.
+constexpr int kPlotWidth = kListWidth - Tttimeline::kNameWidth - 2;
+
+std::string NameColumn(std::string_view name) {
+  std::string column(name.substr(0, Tttimeline::kNameWidth));
+  column.resize(Tttimeline::kNameWidth + 1, ' ');
+  return column;
+}
+
+}  // namespace
+
+std::string Tttimeline::BarModel::Item(int index) const {
+  const TimelineBar& bar = timeline_.bars()[static_cast<std::size_t>(index)];
+  return NameColumn(bar.surname) + timeline_.BarCells(bar, plot_width_);
+}
+
+Tttimeline::Tttimeline(Application& app, const TafelDocument& doc)
+    : Form(app, "Tttimeline"), timeline_(doc.Lines()), model_(timeline_, kPlotWidth) {
+  set_caption("Timeline - " + TimelineTitle(doc));
+  set_maximized(true);
+  set_control_box(true);
+  Label1.Move(0, 0, 1, kListWidth);
+  Label1.set_use_mnemonic(false);
+  Label1.set_caption(NameColumn("Surname") + timeline_.AxisYearCells(kPlotWidth));
+  Label2.Move(1, 0, 1, kListWidth);
+  Label2.set_use_mnemonic(false);
+  Label2.set_caption(std::string(kNameWidth + 1, ' ') + timeline_.AxisLineCells(kPlotWidth));
+  List1.Move(2, 0, 18, kListWidth);
+  List1.set_model(&model_);
+  List1.SetColors(colors::kBlue, colors::kGrey);
+  Label3.Move(20, 0, 1, kListWidth);
+  Label3.set_use_mnemonic(false);
+  Label3.set_caption(timeline_.empty() ? std::string("no years to show")
+                                       : std::string(" \xDB * high  \xB2 : medium  \xB1 . low  "
+                                                     "\xDC no mark  \xFE one year"));
+  Label4.Move(21, 0, 1, 50);
+  Label4.set_caption(" Enter selects the line in the main window.");
+  Command1.Move(20, 64, 3, 14);
+  Command1.set_caption("Close");
+  Command1.set_cancel(true);
+
+  List1.on_key_press = [this](int& key) {
+    if (key == kCharEnter) {
+      key = 0;
+      Choose();
+    }
+  };
+  List1.on_dbl_click = [this] { Choose(); };
+  Command1.on_click = [this] { Unload(); };
+  on_load = [this] {
+    if (!timeline_.empty()) List1.set_list_index(0);
+  };
+}
+
+void Tttimeline::Choose() {
+  const int i = List1.list_index();
+  if (i < 0 || i >= static_cast<int>(timeline_.bars().size())) return;
+  chosen_line_ = timeline_.bars()[static_cast<std::size_t>(i)].line;
+  Unload();
+}
+
+}  // namespace kinfold
