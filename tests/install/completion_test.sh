@@ -2,7 +2,7 @@
 # What the bash completion of tafel and kinfold offers, on a small folder of
 # tafels, a GEDCOM file, a data set folder and a text file.
 set -uo pipefail
-completions=$1
+completions=$(cd "$1" && pwd)
 library=/usr/share/bash-completion/bash_completion
 if [ ! -f "$library" ]; then
   echo "skipped: bash-completion is not installed ($library)"
@@ -11,7 +11,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/FAMILY" "$work/other"
-touch "$work/MINE.TT" "$work/theirs.tt" "$work/family.ged" "$work/notes.txt"
+touch "$work/MINE.TT" "$work/theirs.tt" "$work/family.ged" "$work/notes.txt" "$work/years.svg"
 
 # Completes the command line (its last word is the one being completed) and
 # prints the offers, sorted, on one line.
@@ -39,7 +39,7 @@ while IFS='|' read -r line want; do
     failures=$((failures + 1))
   fi
 done <<'CASES'
-tafel |--help --version datasets generate normalize person soundex
+tafel |--help --version check datasets generate match normalize person soundex timeline
 tafel gen|generate
 tafel generate |ancestors complete descendants
 tafel generate --dataset FAMILY |ancestors complete descendants
@@ -55,6 +55,13 @@ tafel person 1200 --|--dataset
 tafel datasets --root |FAMILY other
 tafel datasets |--root
 tafel soundex |
+tafel check |FAMILY MINE.TT other theirs.tt
+tafel check MINE.TT --|--tsv
+tafel timeline MINE.TT -o |FAMILY other years.svg
+tafel timeline MINE.TT -|-o
+tafel match MINE.TT |FAMILY MINE.TT other theirs.tt
+tafel match MINE.TT other -|--slack --tsv
+tafel match MINE.TT other --slack |
 kinfold |FAMILY MINE.TT other theirs.tt
 kinfold --|--help --version
 kinfold MINE.TT |

@@ -32,6 +32,8 @@ export SOURCE_DATE_EPOCH=788918400
 "$built_tafel" generate complete --dataset "$source/samples/FAMILY" > built.tt
 cmp -s installed.tt built.tt || fail "the installed sample generates other lines"
 grep -q $'^Z [0-9][0-9]* ' installed.tt || fail "no count line in the generated tafel"
+# The sample tafel is one to share: the checker finds nothing in it.
+"$prefix/bin/tafel" check "$doc/samples/MYTAFEL.TT" > check.txt || fail "check: $(cat check.txt)"
 for f in Tafel.Idx DEC.DAT EOL.DAT; do
   [ ! -e "$f" ] || fail "generation left its work file $f behind"
 done
