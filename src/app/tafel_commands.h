@@ -4,6 +4,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "document/tafel_document.h"
 
 namespace kinfold {
 
@@ -24,6 +27,16 @@ int TafelMatch(std::span<const std::string> args);
 int TafelFail(std::string_view message);
 // Prints "tafel: " + message and the usage text on standard error and returns 2.
 int TafelUsageError(std::string_view message);
+
+// Tells on standard error which header lines of the Tiny Tafel at path found
+// no slot, when there were any.
+void TafelWarnLinesWithoutSlot(std::string_view path, const LinesWithoutSlot& without_slot);
+
+// Prints the lines on standard error, the first after "tafel: " and the rest
+// indented by two blanks, as a warning that leaves the exit status alone.
+// Control characters (text read from a file) are shown as \xNN, so they
+// cannot act on the terminal.
+void TafelWarn(const std::vector<std::string>& lines);
 
 // Reads the arguments "IN [-o OUT]" of a command that reads one Tiny Tafel;
 // the exit status of the usage error when they are wrong.

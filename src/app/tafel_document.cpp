@@ -15,6 +15,13 @@ int TafelSoundex(std::span<const std::string> args) {
   return TafelWriteOutput("", out);
 }
 
+void TafelWarnLinesWithoutSlot(std::string_view path, const LinesWithoutSlot& without_slot) {
+  std::vector<std::string> lines = DescribeLinesWithoutSlot(without_slot);
+  if (lines.empty()) return;
+  lines.front().insert(0, std::string(path) + ": ");
+  TafelWarn(lines);
+}
+
 int TafelNormalize(std::span<const std::string> args) {
   std::string in_path, out_path;
   if (std::optional<int> wrong = ReadInOutArguments(args, "normalize", in_path, out_path)) {
@@ -23,9 +30,11 @@ int TafelNormalize(std::span<const std::string> args) {
 
   TafelDocument doc;
   ClearTafel(doc);
-  if (Status loaded = LoadTafelFile(doc, in_path); !loaded) {
+  LinesWithoutSlot without_slot;
+  if (Status loaded = LoadTafelFile(doc, in_path, &without_slot); !loaded) {
     return TafelFail(loaded.error().Describe());
   }
+  TafelWarnLinesWithoutSlot(in_path, without_slot);
   return TafelWriteOutput(out_path, FormatTafelFile(doc, Today()));
 }
 

@@ -82,9 +82,11 @@ int TafelGenerate(std::span<const std::string> args) {
 
   TafelDocument doc;
   if (!into.empty()) {
-    if (Status loaded = LoadTafelFile(doc, into); !loaded) {
+    LinesWithoutSlot without_slot;
+    if (Status loaded = LoadTafelFile(doc, into, &without_slot); !loaded) {
       return TafelFail(loaded.error().Describe());
     }
+    TafelWarnLinesWithoutSlot(into, without_slot);
   }
   Status run;
   switch (*mode) {

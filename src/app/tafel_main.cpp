@@ -59,6 +59,25 @@ int TafelFail(std::string_view message) {
   return 1;
 }
 
+void TafelWarn(const std::vector<std::string>& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    out += i == 0 ? "tafel: " : "  ";
+    for (char c : lines[i]) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7F) {
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+        out += escaped;
+      } else {
+        out += c;
+      }
+    }
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stderr);
+}
+
 int TafelUsageError(std::string_view message) {
   std::fprintf(stderr, "tafel: %.*s\n%.*s", static_cast<int>(message.size()), message.data(),
                static_cast<int>(kUsage.size()), kUsage.data());

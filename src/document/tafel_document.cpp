@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
 namespace kinfold {
 namespace {
@@ -94,14 +95,42 @@ std::string TafelDocument::SlotCode(int slot) {
   return std::string(1, kSlotCodes[static_cast<std::size_t>(slot)]) + ' ';
 }
 
-void TafelDocument::AddLine(std::string line) { InsertOne(lines_, std::move(line)); }
+void TafelDocument::AddLine(std::string line) {
+  InsertOne(lines_, std::move(line));
+  modified_ = true;
+}
 
 void TafelDocument::AddLines(std::vector<std::string> lines) {
+  if (lines.empty()) return;
   InsertMany(lines_, std::move(lines));
+  modified_ = true;
+}
+
+void TafelDocument::AddLinesNotPresent(std::vector<std::string> lines) {
+  auto kept = [](const std::string& line) {
+    return std::string_view(line).substr(0, kFileLineLength);
+  };
+  std::vector<std::string> added;
+  {
+    std::unordered_set<std::string_view> present;
+    present.reserve(lines_.size());
+    for (const std::string& line : lines_) present.insert(kept(line));
+    added.reserve(lines.size());
+    for (std::string& line : lines) {
+      if (!present.contains(kept(line))) added.push_back(std::move(line));
+    }
+  }
+  AddLines(std::move(added));
 }
 
 void TafelDocument::RemoveLine(std::size_t i) {
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+  modified_ = true;
+}
+
+void TafelDocument::RemoveAllLines() {
+  lines_.clear();
+  modified_ = true;
 }
 
 void TafelDocument::AddNotAdded(std::string entry) { InsertOne(not_added_, std::move(entry)); }
@@ -120,6 +149,7 @@ void ClearTafel(TafelDocument& doc) {
   for (int i = 0; i < TafelDocument::kSlotCount; ++i) doc.SetHeader(i, TafelDocument::SlotCode(i));
   doc.SetHeader(TafelDocument::kCountSlot,
                 "Z 0 " + std::string(TafelDocument::kDefaultCountText));
+  doc.set_modified(false);
 }
 
 void UpdateCountLine(TafelDocument& doc) {
@@ -129,35 +159,70 @@ void UpdateCountLine(TafelDocument& doc) {
     std::size_t blank = z.find(' ', 2);
     if (blank != std::string::npos) trailing = z.substr(blank + 1);
   }
-  doc.SetHeader(TafelDocument::kCountSlot,
-                "Z " + std::to_string(doc.LineCount()) + " " + trailing);
+  std::string recounted = "Z " + std::to_string(doc.LineCount()) + " " + trailing;
+  if (recounted != z) doc.SetHeader(TafelDocument::kCountSlot, std::move(recounted));
+}
+
+void LinesWithoutSlot::Add(std::string line) {
+  if (first.size() < kShown) first.push_back(std::move(line));
+  ++count;
+}
+
+std::vector<std::string> DescribeLinesWithoutSlot(const LinesWithoutSlot& lines) {
+  if (lines.count == 0) return {};
+  std::vector<std::string> out;
+  out.push_back(lines.count == 1
+                    ? std::string("1 header line had no slot and was left out:")
+                    : std::to_string(lines.count) + " header lines had no slot and were left out:");
+  out.insert(out.end(), lines.first.begin(), lines.first.end());
+  if (lines.count > lines.first.size()) {
+    out.push_back("... and " + std::to_string(lines.count - lines.first.size()) + " more.");
+  }
+  return out;
 }
 
 std::optional<std::string> PlaceHeaderLine(TafelDocument& doc, std::string line,
                                            PlaceCounters& counters) {
+  // A slot of its own: a second line of the kind replaces the first, which
+  // then has no slot.
+  auto place_in_slot = [&](int slot) {
+    const std::uint32_t bit = std::uint32_t{1} << slot;
+    if (counters.filled_slots & bit) counters.without_slot.Add(doc.Header(slot));
+    counters.filled_slots |= bit;
+    doc.SetHeader(slot, std::move(line));
+    return std::nullopt;
+  };
   // A run of slots of one kind: the counter picks the next one, and a line
   // past the last has no slot.
   auto place_in_run = [&](int& counter, int first_slot, int run_length) {
-    if (counter < run_length) doc.SetHeader(first_slot + counter++, std::move(line));
+    if (counter < run_length) {
+      doc.SetHeader(first_slot + counter++, std::move(line));
+    } else {
+      counters.without_slot.Add(std::move(line));
+    }
     return std::nullopt;
   };
-  if (line.size() >= 2 && line[1] == ' ') {
+  const bool coded = line.size() >= 2 && line[1] == ' ';
+  if (coded) {
     switch (line[0]) {
-      case 'N': doc.SetHeader(0, std::move(line)); return std::nullopt;
+      case 'N': return place_in_slot(0);
       case 'A': return place_in_run(counters.address, 1, 5);
-      case 'T': doc.SetHeader(6, std::move(line)); return std::nullopt;
+      case 'T': return place_in_slot(6);
       case 'S': return place_in_run(counters.service, 7, 5);
-      case 'B': doc.SetHeader(12, std::move(line)); return std::nullopt;
-      case 'C': doc.SetHeader(13, std::move(line)); return std::nullopt;
-      case 'D': doc.SetHeader(14, std::move(line)); return std::nullopt;
-      case 'F': doc.SetHeader(15, std::move(line)); return std::nullopt;
+      case 'B': return place_in_slot(12);
+      case 'C': return place_in_slot(13);
+      case 'D': return place_in_slot(14);
+      case 'F': return place_in_slot(15);
       case 'R': return place_in_run(counters.remark, 16, 3);
-      case 'Z': doc.SetHeader(TafelDocument::kCountSlot, std::move(line)); return std::nullopt;
+      case 'Z': return place_in_slot(TafelDocument::kCountSlot);
       case 'W': return std::nullopt;
       default: break;
     }
   }
   if (line.size() >= 5 && line[4] == ' ') return line;
+  const bool letter =
+      coded && ((line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z'));
+  if (letter) counters.without_slot.Add(std::move(line));
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ class TafelDocument {
   // Slot i has the code at position i of this text, followed by a blank.
   static constexpr std::string_view kSlotCodes = "NAAAAATSSSSSBCDFRRRZ";
   static constexpr std::string_view kDefaultCountText = "Kinfold Generator and Editor";
+  // A data line in a file holds at most this many characters.
+  static constexpr std::size_t kFileLineLength = 79;
 
   // The empty document: bare slots and the count line
   // "Z 0 Kinfold Generator and Editor".
@@ -33,7 +36,10 @@ class TafelDocument {
   static std::string SlotCode(int slot);
 
   const std::string& Header(int slot) const { return header_[slot]; }
-  void SetHeader(int slot, std::string text) { header_[slot] = std::move(text); }
+  void SetHeader(int slot, std::string text) {
+    header_[slot] = std::move(text);
+    modified_ = true;
+  }
 
   std::size_t LineCount() const { return lines_.size(); }
   const std::string& Line(std::size_t i) const { return lines_[i]; }
@@ -41,9 +47,18 @@ class TafelDocument {
   void AddLine(std::string line);
   // Adds many lines: the same order as adding them one by one, in O(n log n).
   void AddLines(std::vector<std::string> lines);
-  void ReplaceLine(std::size_t i, std::string line) { lines_[i] = std::move(line); }
+  // Adds the lines of a batch that are not already data lines, so that a
+  // generation run twice adds its lines once. Lines are compared by the bytes
+  // a file keeps of them (the first 79), so a line read back from a saved
+  // file matches the full line it was saved from. Lines of the batch equal
+  // to each other are all added.
+  void AddLinesNotPresent(std::vector<std::string> lines);
+  void ReplaceLine(std::size_t i, std::string line) {
+    lines_[i] = std::move(line);
+    modified_ = true;
+  }
   void RemoveLine(std::size_t i);
-  void RemoveAllLines() { lines_.clear(); }
+  void RemoveAllLines();
 
   std::size_t NotAddedCount() const { return not_added_.size(); }
   const std::string& NotAdded(std::size_t i) const { return not_added_[i]; }
@@ -57,33 +72,65 @@ class TafelDocument {
   const std::string& FileName() const { return file_name_; }
   void SetFileName(std::string name) { file_name_ = std::move(name); }
 
+  // Whether the header or the data lines changed since the document was
+  // last read, saved or made new: every write of a slot or a line counts,
+  // even one that leaves the text as it was. The not-added list is not
+  // saved with the document, so its changes do not count.
+  bool modified() const { return modified_; }
+  void set_modified(bool modified) { modified_ = modified; }
+
  private:
   std::array<std::string, kSlotCount> header_;
   std::vector<std::string> lines_;
   std::vector<std::string> not_added_;
   std::string file_name_;
+  bool modified_ = false;
 };
 
 // fileName empty, no data lines, bare slots, the count line recounted to 0 with
-// the default trailing text. The not-added list is kept.
+// the default trailing text, and nothing modified. The not-added list is kept.
 void ClearTafel(TafelDocument& doc);
 
 // Slot 19 becomes "Z " + the number of data lines + " " + the trailing text of
 // the present count line (everything after its first blank at or after the
-// third character; empty when there is none).
+// third character; empty when there is none). A count line that already
+// reads so is left alone, so a recount alone never marks the document
+// modified.
 void UpdateCountLine(TafelDocument& doc);
 
-// How many "A ", "S " and "R " lines a file has given so far.
+// The header lines of a file that found no slot: a line of a single-slot
+// kind replaced by a later one of its kind, a sixth "A " or "S " line, a
+// fourth "R " line, and a line with a code the header does not know (a letter
+// and a blank) that is no data line either.
+struct LinesWithoutSlot {
+  // How many of them are kept to be shown.
+  static constexpr std::size_t kShown = 5;
+  std::size_t count = 0;
+  std::vector<std::string> first;  // the first kShown, in the order they were met
+
+  void Add(std::string line);
+};
+
+// "2 header lines had no slot and were left out:", then the first few of the
+// lines, then "... and 3 more." when there were more. Empty when there were
+// none.
+std::vector<std::string> DescribeLinesWithoutSlot(const LinesWithoutSlot& lines);
+
+// What the lines of one file have done to the header so far: how many "A ",
+// "S " and "R " lines it gave, which single slots it filled, and the lines
+// that found no slot.
 struct PlaceCounters {
   int address = 0;
   int service = 0;
   int remark = 0;
+  std::uint32_t filled_slots = 0;  // bit i: slot i was set by this file
+  LinesWithoutSlot without_slot;
 };
 
 // Puts one line of a Tiny Tafel file where it belongs: a header code to its
 // slot, "W " dropped, a line with a blank 5th character to the data lines,
-// anything else dropped. A sixth "A " or "S " line or a fourth "R " line has no
-// slot and is dropped.
+// anything else dropped. A later line of a single-slot kind replaces an
+// earlier one. Header lines that find no slot are noted in the counters.
 void PlaceTafelLine(TafelDocument& doc, std::string line, PlaceCounters& counters);
 
 // PlaceTafelLine for everything but a data line, which it gives back for the

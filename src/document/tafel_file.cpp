@@ -7,7 +7,7 @@
 
 namespace kinfold {
 
-void LoadTafelText(TafelDocument& doc, std::string_view text) {
+void LoadTafelText(TafelDocument& doc, std::string_view text, LinesWithoutSlot* without_slot) {
   PlaceCounters counters;
   // Data lines are gathered and added in one batch: the same order as adding
   // them one at a time, without the quadratic cost of inserting each.
@@ -19,12 +19,13 @@ void LoadTafelText(TafelDocument& doc, std::string_view text) {
   }
   doc.AddLines(std::move(data_lines));
   UpdateCountLine(doc);
+  if (without_slot) *without_slot = std::move(counters.without_slot);
 }
 
-Status LoadTafelFile(TafelDocument& doc, std::string_view path) {
+Status LoadTafelFile(TafelDocument& doc, std::string_view path, LinesWithoutSlot* without_slot) {
   Result<std::string> text = ReadFile(path);
   if (!text) return text.error();
-  LoadTafelText(doc, *text);
+  LoadTafelText(doc, *text, without_slot);
   return {};
 }
 
@@ -57,8 +58,7 @@ std::string FormatLines(const TafelDocument& doc, const CalendarDate& date,
 }  // namespace
 
 std::string FormatTafelFile(const TafelDocument& doc, const CalendarDate& date) {
-  // A file line holds at most 79 characters.
-  return FormatLines(doc, date, 79);
+  return FormatLines(doc, date, TafelDocument::kFileLineLength);
 }
 
 std::string FormatPrintout(const TafelDocument& doc, const CalendarDate& date) {

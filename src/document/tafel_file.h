@@ -11,11 +11,14 @@ namespace kinfold {
 
 // Reads a whole Tiny Tafel file into doc through PlaceTafelLine, then
 // recounts the count line. The document is not cleared first. An empty file
-// adds nothing; a file that cannot be read leaves doc untouched.
-Status LoadTafelFile(TafelDocument& doc, std::string_view path);
+// adds nothing; a file that cannot be read leaves doc untouched. The header
+// lines that found no slot are noted in without_slot when it is given.
+Status LoadTafelFile(TafelDocument& doc, std::string_view path,
+                     LinesWithoutSlot* without_slot = nullptr);
 
 // The same on text already in memory.
-void LoadTafelText(TafelDocument& doc, std::string_view text);
+void LoadTafelText(TafelDocument& doc, std::string_view text,
+                   LinesWithoutSlot* without_slot = nullptr);
 
 // The bytes Save writes: header slots longer than their code, data lines cut
 // to 79 characters, and the date line, each ended by CR LF.

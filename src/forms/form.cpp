@@ -231,7 +231,11 @@ void Form::HandleMouse(const MouseEvent& mouse) {
   if (border_ == BorderStyle::kSingle && mouse.row == b.top) {
     if (control_box_ && mouse.action == MouseAction::kClick && mouse.col >= b.left + 1 &&
         mouse.col <= b.left + 3) {
-      Unload();
+      if (on_control_box) {
+        on_control_box();
+      } else {
+        Unload();
+      }
     }
     return;
   }

@@ -46,7 +46,8 @@ class Form : public Container {
   void set_maximized(bool on) { maximized_ = on; }
   BorderStyle border() const { return border_; }
   void set_border(BorderStyle border) { border_ = border; }
-  // The "[■]" in the title bar; clicking it unloads the form.
+  // The "[■]" in the title bar; clicking it raises on_control_box when that
+  // is set, and otherwise unloads the form.
   bool control_box() const { return control_box_; }
   void set_control_box(bool on) { control_box_ = on; }
   const std::string& tag() const { return tag_; }
@@ -83,6 +84,9 @@ class Form : public Container {
   // Each time the form is drawn after being shown or uncovered.
   std::function<void()> on_paint;
   std::function<void()> on_unload;
+  // A click on the control box, for a form whose closing is a command of
+  // its own (which may ask first).
+  std::function<void()> on_control_box;
 
   // The engine's side.
   Form& owner_form() override { return *this; }

@@ -46,6 +46,9 @@ constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 constexpr auto kDoubleClickTime = std::chrono::milliseconds(400);
+// How long the end of the program waits for the release of a button whose
+// press it acted on.
+constexpr int kReleaseWaitMs = 300;
 
 }  // namespace
 
@@ -59,6 +62,8 @@ struct TerminalBackend::State {
   std::chrono::steady_clock::time_point last_click{};
   int last_click_row = -1;
   int last_click_col = -1;
+  // A button press was reported and its release has not come yet.
+  bool button_held = false;
 
   short Pair(int fg, int bg) const {
     if (sixteen) return static_cast<short>(1 + fg * 16 + bg);
@@ -90,8 +95,8 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
-  mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON4_PRESSED |
-                BUTTON5_PRESSED,
+  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED |
+                BUTTON4_PRESSED | BUTTON5_PRESSED,
             nullptr);
   mouseinterval(0);
   if (has_colors()) {
@@ -119,7 +124,30 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
   getmaxyx(stdscr, state_->rows, state_->cols);
 }
 
-TerminalBackend::~TerminalBackend() { RestoreTerminal(); }
+TerminalBackend::~TerminalBackend() {
+  // A click that ended the program (the control box) leaves its release on
+  // the way: once the terminal is restored it would reach the shell as text.
+  // It is read here, for a short while at most.
+  if (state_->button_held && g_curses_active) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kReleaseWaitMs);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      timeout(static_cast<int>(left.count()));
+      wint_t wc = 0;
+      const int kind = get_wch(&wc);
+      if (kind == ERR) break;
+      MEVENT m;
+      if (kind == KEY_CODE_YES && wc == KEY_MOUSE && getmouse(&m) == OK &&
+          (m.bstate & BUTTON1_RELEASED)) {
+        break;
+      }
+    }
+  }
+  RestoreTerminal();
+}
 
 void TerminalBackend::Present(const Screen& screen) {
   State& s = *state_;
@@ -209,6 +237,11 @@ std::optional<Event> TerminalBackend::NextEvent(bool wait) {
       if (wc == KEY_MOUSE) {
         MEVENT m;
         if (getmouse(&m) != OK) continue;
+        if (m.bstate & BUTTON1_RELEASED) {
+          s.button_held = false;
+          continue;
+        }
+        if (m.bstate & BUTTON1_PRESSED) s.button_held = true;
         if (m.y >= kScreenRows || m.x >= kScreenCols) continue;
         e.kind = EventKind::kMouse;
         e.mouse.row = m.y;

@@ -193,7 +193,7 @@ AssembledLines AssembleGroups(const SurnameTable& table, const ProgressSink& pro
 void AssembleTafelLines(const SurnameTable& table, const ProgressSink& progress, TafelDocument& doc,
                         bool blank_surname_not_added) {
   AssembledLines out = AssembleGroups(table, progress, blank_surname_not_added);
-  doc.AddLines(std::move(out.lines));
+  doc.AddLinesNotPresent(std::move(out.lines));
   doc.AddNotAddedEntries(std::move(out.not_added));
 }
 

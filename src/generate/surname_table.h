@@ -81,7 +81,8 @@ AssembledLines AssembleGroups(const SurnameTable& table, const ProgressSink& pro
                               bool blank_surname_not_added);
 
 // AssembleGroups, then adds the lines to the document's data lines and the
-// entries to its not-added list, each in text order.
+// entries to its not-added list, each in text order. A line that is already
+// a data line (as far as a file keeps it) is not added again.
 void AssembleTafelLines(const SurnameTable& table, const ProgressSink& progress, TafelDocument& doc,
                         bool blank_surname_not_added);
 

@@ -150,9 +150,35 @@ SearchResult FindDataSets(std::string_view root, const SearchProgress& progress)
   return result;
 }
 
+namespace {
+
+// A stopped search has not looked everywhere: the default entry of the old
+// settings file stays the default, marked on the entry found for it or kept
+// as it was after the entries found.
+void KeepDefaultEntry(std::string_view settings_path, std::string& settings_text) {
+  Result<std::string> old_text = ReadFile(settings_path);
+  if (!old_text) return;
+  const std::vector<DataSetListItem> old_items = ParseDataSetList(*old_text);
+  auto old_default = std::find_if(old_items.begin(), old_items.end(),
+                                  [](const DataSetListItem& item) { return item.is_default; });
+  if (old_default == old_items.end()) return;
+  const std::vector<DataSetListItem> found = ParseDataSetList(settings_text);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (found[i].path == old_default->path) {
+      settings_text = FormatDataSetChoice(found, i);
+      return;
+    }
+  }
+  settings_text += DataSetEntryLine(old_default->path, old_default->count_text, true);
+  settings_text += kLineEnd;
+}
+
+}  // namespace
+
 Result<SearchResult> SearchDataSets(std::string_view settings_path, const SearchProgress& progress,
                                     std::optional<std::string> root) {
   SearchResult result = FindDataSets(root ? *root : CurrentDriveRoot(), progress);
+  if (result.stopped) KeepDefaultEntry(settings_path, result.settings_text);
   if (Status s = ReplaceFile(settings_path, result.settings_text); !s) return s.error();
   return result;
 }

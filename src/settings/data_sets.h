@@ -58,7 +58,8 @@ struct SearchResult {
 SearchResult FindDataSets(std::string_view root, const SearchProgress& progress = {});
 
 // FindDataSets from the root of the current drive, then replaces the settings
-// file with the result (also after a stop: it then holds what was found).
+// file with the result. After a stop it holds what was found, and the default
+// entry of the file it replaces stays the default.
 Result<SearchResult> SearchDataSets(std::string_view settings_path = "KINFOLD.INI",
                                     const SearchProgress& progress = {},
                                     std::optional<std::string> root = std::nullopt);

@@ -1,5 +1,7 @@
 #include "settings/setup_ini.h"
 
+#include <initializer_list>
+
 #include "document/startup.h"
 #include "host/files.h"
 
@@ -7,15 +9,17 @@ namespace kinfold {
 namespace {
 
 constexpr std::size_t kSearchFieldWidth = 47;
+constexpr int kCharEscape = 27;
 
 }  // namespace
 
 SetupINI::SetupINI(Application& app, bool& searched_once,
                    std::function<void(const std::string&)> set_default,
-                   std::optional<std::string> search_root)
+                   std::string current_default, std::optional<std::string> search_root)
     : Form(app, "SetupINI"),
       searched_once_(searched_once),
       set_default_(std::move(set_default)),
+      current_default_(std::move(current_default)),
       search_root_(std::move(search_root)) {
   set_caption("Default Data Set");
   Move(3, 2, 18, 72);
@@ -39,7 +43,15 @@ SetupINI::SetupINI(Application& app, bool& searched_once,
   List1.Move(1, 16, 7, 52);
   Command2.Move(8, 17, 1, 18);
   Command2.set_caption("Perform Search");
-  Command2.set_visible(false);
+
+  // Esc closes the form as its control box does: nothing is written.
+  for (Control* c : std::initializer_list<Control*>{&List1, &Command1, &Command2}) {
+    c->on_key_press = [this](int& key) {
+      if (key != kCharEscape) return;
+      key = 0;
+      Unload();
+    };
+  }
 
   on_load = [this] {
     if (FileExists(kSettingsFileName)) LoadDataSetList();
@@ -66,7 +78,18 @@ void SetupINI::LoadDataSetList() {
   for (const DataSetListItem& item : items_) List1.AddItem(item.line);
   Picture1.set_visible(false);
   Label3.set_visible(false);
-  if (List1.ListCount() > 0) List1.set_list_index(0);
+  // The default in use, else the one the file marks, else the first.
+  int selected = -1;
+  for (std::size_t i = 0; i < items_.size() && selected < 0; ++i) {
+    if (!current_default_.empty() && items_[i].path == current_default_) {
+      selected = static_cast<int>(i);
+    }
+  }
+  for (std::size_t i = 0; i < items_.size() && selected < 0; ++i) {
+    if (items_[i].is_default) selected = static_cast<int>(i);
+  }
+  if (selected < 0 && List1.ListCount() > 0) selected = 0;
+  List1.set_list_index(selected);
 }
 
 void SetupINI::RefreshDataSets() {

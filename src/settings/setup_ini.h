@@ -12,14 +12,18 @@ namespace kinfold {
 
 // The data set settings: the DataSets found on the current drive, listed
 // from KINFOLD.INI, and the choice of the default. The first showing of a run
-// without a settings file searches by itself.
+// without a settings file searches by itself; "Perform Search" searches again.
+// Esc, like the control box, closes the form without a choice.
 class SetupINI : public Form {
  public:
   // searched_once lives as long as the program; set_default receives the
-  // chosen default DataSet when "Ok" writes the choice; the search starts at
-  // search_root, or at the root of the current drive.
+  // chosen default DataSet when "Ok" writes the choice; current_default is
+  // the default DataSet now in use ("" for none), selected when the list
+  // holds it; the search starts at search_root, or at the root of the
+  // current drive.
   SetupINI(Application& app, bool& searched_once,
            std::function<void(const std::string&)> set_default,
+           std::string current_default = {},
            std::optional<std::string> search_root = std::nullopt);
 
   void LoadDataSetList();
@@ -36,6 +40,7 @@ class SetupINI : public Form {
  private:
   bool& searched_once_;
   std::function<void(const std::string&)> set_default_;
+  std::string current_default_;
   std::optional<std::string> search_root_;
   // The entries behind the list lines, so a path is never taken back from a
   // line that could not hold it whole.

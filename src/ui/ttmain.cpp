@@ -1,5 +1,7 @@
 #include "ui/ttmain.h"
 
+#include <utility>
+
 #include "document/header_file.h"
 #include "document/startup.h"
 #include "document/tafel_file.h"
@@ -122,9 +124,13 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   on_paint = [this] {
     this->app().settings().desktop_color = colors::kBlue;
     this->app().settings().active_title_color = colors::kMagenta;
+    if (!start_up_message_.empty()) {
+      MsgBox(this->app(), std::exchange(start_up_message_, {}), kMbOkOnly, "OPEN FILE");
+    }
   };
   on_load = [this] { StartUp(); };
-  // Closing the window by its control box ends the program as Exit does.
+  // The control box is the Exit command, question included.
+  on_control_box = [this] { Exit(); };
   on_unload = [this] {
     (void)RemoveWorkFiles();
     this->app().Quit();
@@ -136,7 +142,7 @@ void Ttmain::StartUp() {
   if (!path.empty()) Label3.set_caption(std::string(kDataSetPrefix) + path);
   List1.set_list_index(0);
   if (auto file = ResolveCommandLineFile(command_line_)) {
-    ReadTafel(file->name, file->path, "OPEN FILE");
+    start_up_message_ = ReadTafel(file->name, file->path);
   }
 }
 
@@ -159,16 +165,24 @@ void Ttmain::UpdateCaption() {
   set_caption(doc_.FileName().empty() ? "Kinfold" : "Kinfold - " + doc_.FileName());
 }
 
-void Ttmain::ReadTafel(const std::string& name, const std::string& path,
-                       std::string_view title) {
+std::string Ttmain::ReadTafel(const std::string& name, const std::string& path) {
   ShowPleaseWait(app(), "OPENING TAFEL", "Please wait Reading " + name + "...", 40);
   doc_.SetFileName(name);
-  Status read = LoadTafelFile(doc_, path);
+  LinesWithoutSlot without_slot;
+  Status read = LoadTafelFile(doc_, path, &without_slot);
   if (!read) doc_.SetFileName("");
+  doc_.set_modified(false);
   UpdateCaption();
   LinesChanged();
   HidePleaseWait(app());
-  if (!read) MsgBox(app(), read.error().Describe(), kMbOkOnly, title);
+  if (!read) return read.error().Describe();
+  // The next save would lose the lines the header had no slot for: the user
+  // is told which, so they can be kept in a remark.
+  std::string text;
+  for (const std::string& line : DescribeLinesWithoutSlot(without_slot)) {
+    text += (text.empty() ? "" : "\r\n") + line;
+  }
+  return text;
 }
 
 void Ttmain::NewTafel() {
@@ -182,11 +196,13 @@ void Ttmain::NewTafel() {
 }
 
 void Ttmain::OpenTafel() {
+  if (!SaveChangesFirst()) return;
   FileChoice choice = FILESET(app(), "", "", "*.TT", "OPEN FILE", "OPEN");
   if (choice.cancelled) return;
   ClearTafel(doc_);
-  ReadTafel(choice.name, JoinPath(choice.directory, choice.name), "OPEN FILE");
+  const std::string message = ReadTafel(choice.name, JoinPath(choice.directory, choice.name));
   file_directory_ = doc_.FileName().empty() ? std::string() : choice.directory;
+  if (!message.empty()) MsgBox(app(), message, kMbOkOnly, "OPEN FILE");
 }
 
 void Ttmain::SaveTafel() {
@@ -195,15 +211,34 @@ void Ttmain::SaveTafel() {
   // file opened elsewhere replaces it rather than writing a copy here.
   FileChoice choice = FILESET(app(), "", file_directory_, suggested, "SAVE FILE", "SAVE");
   if (choice.cancelled) return;
-  ShowPleaseWait(app(), "SAVING TAFEL", "Please wait Saving " + choice.name + "...", 40);
-  Status saved = SaveTafelFile(doc_, JoinPath(choice.directory, choice.name));
+  WriteTafel(choice.name, choice.directory);
+}
+
+bool Ttmain::WriteTafel(const std::string& name, const std::string& directory) {
+  ShowPleaseWait(app(), "SAVING TAFEL", "Please wait Saving " + name + "...", 40);
+  Status saved = SaveTafelFile(doc_, JoinPath(directory, name));
   if (saved) {
-    doc_.SetFileName(choice.name);
-    file_directory_ = choice.directory;
+    doc_.SetFileName(name);
+    doc_.set_modified(false);
+    file_directory_ = directory;
     UpdateCaption();
   }
   HidePleaseWait(app());
   if (!saved) MsgBox(app(), saved.error().Describe(), kMbOkOnly, "SAVE FILE");
+  return saved.ok();
+}
+
+bool Ttmain::SaveChangesFirst() {
+  if (!doc_.modified()) return true;
+  const std::string question =
+      doc_.FileName().empty() ? "Save changes?" : "Save changes to " + doc_.FileName() + "?";
+  const int answer = MsgBox(app(), question, kMbYesNoCancel, "SAVE CHANGES");
+  if (answer == kIdNo) return true;
+  if (answer != kIdYes) return false;
+  if (!doc_.FileName().empty()) return WriteTafel(doc_.FileName(), file_directory_);
+  // No name yet: the file dialog asks for one, as Save does.
+  FileChoice choice = FILESET(app(), "", file_directory_, "*.TT", "SAVE FILE", "SAVE");
+  return !choice.cancelled && WriteTafel(choice.name, choice.directory);
 }
 
 void Ttmain::OpenHeaderFile() {
@@ -246,6 +281,7 @@ void Ttmain::EditCountLine() {
 }
 
 void Ttmain::Exit() {
+  if (!SaveChangesFirst()) return;
   app().settings().desktop_color = colors::kBlack;
   app().settings().desktop_fill = ' ';
   Unload();

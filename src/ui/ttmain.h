@@ -71,7 +71,13 @@ class Ttmain : public Form, public MainWindowAccess {
   // Shows the progress box, runs one generation and brings the lists and the
   // Edit menu up to date.
   void RunGeneration(GenerationKind kind, Rin start);
+  // Ends the program; when the document changed, asks first whether to save
+  // it.
   void Exit();
+  // Asks "Save changes to NAME?" when the document changed since it was last
+  // read, saved or made new, and saves on Yes. True when the command that
+  // asked may go on: nothing changed, No, or Yes and the save succeeded.
+  bool SaveChangesFirst();
 
   ListBox List1{*this, "List1"};
   Label Label1{*this, "Label1"};
@@ -110,8 +116,13 @@ class Ttmain : public Form, public MainWindowAccess {
   void StartUp();
   void GenerateFromPerson(GenerationKind kind);
   SetupINI& LoadDataSetSettings();
-  // Reads a Tiny Tafel under the progress box; an error is shown with title.
-  void ReadTafel(const std::string& name, const std::string& path, std::string_view title);
+  // Reads a Tiny Tafel under the progress box. Returns what the user is to
+  // be told: the error, or the header lines that found no slot ("" when
+  // neither).
+  std::string ReadTafel(const std::string& name, const std::string& path);
+  // Saves the document as name in directory under the progress box; a
+  // failure is shown. True when it was saved.
+  bool WriteTafel(const std::string& name, const std::string& directory);
 
   TafelDocument doc_;
   HeaderSlotModel slot_model_{doc_};
@@ -122,6 +133,9 @@ class Ttmain : public Form, public MainWindowAccess {
   std::string file_directory_;
   // The printer port for the rest of the run, until the next choice.
   std::string printer_port_ = "LPT1";
+  // What reading the command-line file has to tell, shown over the main
+  // window once it is drawn.
+  std::string start_up_message_;
   // Whether the data set settings have searched the drive by themselves.
   bool data_sets_searched_ = false;
   std::optional<std::string> data_set_search_root_;

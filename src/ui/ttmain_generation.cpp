@@ -25,15 +25,10 @@ void Ttmain::PrintTafel() {
 SetupINI& Ttmain::LoadDataSetSettings() {
   return app().Load<SetupINI>(
       data_sets_searched_, [this](const std::string& path) { SetDefaultDataSet(path); },
-      data_set_search_root_);
+      DefaultDataSetPath(), data_set_search_root_);
 }
 
-void Ttmain::ShowDataSetSettings() {
-  const bool settings_exist = FileExists(kSettingsFileName);
-  SetupINI& settings = LoadDataSetSettings();
-  if (settings_exist) settings.Command2.set_visible(true);
-  settings.Show();
-}
+void Ttmain::ShowDataSetSettings() { LoadDataSetSettings().Show(); }
 
 void Ttmain::GenerateCompleteCommand() {
   int answer = MsgBox(app(),
@@ -51,7 +46,21 @@ void Ttmain::GenerateDescendantsCommand() { GenerateFromPerson(GenerationKind::k
 
 void Ttmain::GenerateFromPerson(GenerationKind kind) {
   if (!HasDefaultDataSet()) LoadDataSetSettings().ShowModal();
-  app().Load<Pafrin>(*this, DefaultDataSetPath()).ShowModal();
+  // Without its files the person selection would show nobody and the run
+  // fail only at its end: the user is told at once.
+  if (!HasDefaultDataSet()) {
+    MsgBox(app(), "No default Data Set is chosen.", kMbOkOnly, "GENERATING TAFEL");
+    return;
+  }
+  const std::string data_set = DefaultDataSetPath();
+  for (std::string_view name : {kIndividualFileName, kNameFileName, kMarriageFileName}) {
+    const std::string path = JoinPath(data_set, name);
+    if (FileExists(path)) continue;
+    MsgBox(app(), "The Data Set has no " + std::string(name) + ":\r\n" + path, kMbOkOnly,
+           "GENERATING TAFEL");
+    return;
+  }
+  app().Load<Pafrin>(*this, data_set).ShowModal();
   if (tag().empty()) return;
   // The same record number the dialog showed: the unsigned value of the text.
   RunGeneration(kind, RinFromRecordText(tag()));
@@ -75,6 +84,9 @@ void Ttmain::RunGeneration(GenerationKind kind, Rin start) {
       run = GenerateDescendants(data_set, start, doc_, progress);
       break;
   }
+  // A run that succeeded counts as a change even when every line it found
+  // was there already.
+  if (run) doc_.set_modified(true);
   UpdateCountLine(doc_);
   LinesChanged();
   List3.ItemsChanged();

@@ -36,6 +36,31 @@ TEST(TafelCli, NormalizeReadsAsOpenAndWritesAsSave) {
   EXPECT_EQ(dir.Read("OUT.TT"), expected);
 }
 
+// The output is what Open keeps; the header lines it had no slot for are
+// named on standard error, their control characters escaped.
+TEST(TafelCli, NormalizeTellsOfHeaderLinesWithoutASlot) {
+  TempDir dir;
+  std::string in = "N Ann\r\nC 2400/N/8/1\r\nC 9600/N/8/1\r\n";
+  for (int i = 1; i <= 6; ++i) in += "A line " + std::to_string(i) + "\r\n";
+  in += "X Mail \x1b[31mann\r\nS530 1780 1900 SMITH\r\n";
+  dir.Write("in.tt", in);
+  auto r = RunProcess({TAFEL_BIN, "normalize", "in.tt"}, dir.path(), kFixedDate);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out,
+            "N Ann\r\nA line 1\r\nA line 2\r\nA line 3\r\nA line 4\r\nA line 5\r\n"
+            "C 9600/N/8/1\r\nZ 1 Kinfold Generator and Editor\r\nS530 1780 1900 SMITH\r\n"
+            "W 05 Mar 1994\r\n");
+  EXPECT_EQ(r.err,
+            "tafel: in.tt: 3 header lines had no slot and were left out:\n"
+            "  C 2400/N/8/1\n  A line 6\n  X Mail \\x1b[31mann\n");
+
+  // A file whose lines all found a place gives no word.
+  dir.Write("ok.tt", "N Ann\r\nS530 1780 1900 SMITH\r\n");
+  auto quiet = RunProcess({TAFEL_BIN, "normalize", "ok.tt"}, dir.path(), kFixedDate);
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_EQ(quiet.err, "");
+}
+
 TEST(TafelCli, ReportsFailuresAndUsageErrorsWithTheirStatus) {
   TempDir dir;
   struct Case {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace kinfold {
@@ -59,34 +60,45 @@ TEST(UpdateCountLine, KeepsTheTrailingTextAndRewritesTheCount) {
 }
 
 TEST(PlaceTafelLine, PutsEachLineWhereItsCodeSays) {
-  // Each case: the lines of a file, then the slots that are no longer bare and
-  // the data lines, in order.
+  // Each case: the lines of a file, then the slots that are no longer bare,
+  // the data lines, and the header lines that found no slot, in order.
   struct Case {
     std::vector<std::string> input;
     std::vector<std::pair<int, std::string>> slots;
     std::vector<std::string> data;
+    std::vector<std::string> without_slot;
   } cases[] = {
-      {{"N First", "N Second"}, {{0, "N Second"}}, {}},
-      {{"A 1", "A 2", "A 3"}, {{1, "A 1"}, {2, "A 2"}, {3, "A 3"}}, {}},
-      // A sixth address line has no slot and is dropped: the telephone stays.
+      // The later line of a single slot wins; the earlier one has no slot.
+      {{"N First", "N Second"}, {{0, "N Second"}}, {}, {"N First"}},
+      {{"C 2400/N/8/1", "C 9600/N/8/1"}, {{13, "C 9600/N/8/1"}}, {}, {"C 2400/N/8/1"}},
+      {{"Z 1 a", "Z 2 b"}, {{19, "Z 2 b"}}, {}, {"Z 1 a"}},
+      {{"A 1", "A 2", "A 3"}, {{1, "A 1"}, {2, "A 2"}, {3, "A 3"}}, {}, {}},
+      // A sixth address line has no slot: the telephone stays.
       {{"A 1", "A 2", "A 3", "A 4", "A 5", "A 6", "T 555"},
        {{1, "A 1"}, {2, "A 2"}, {3, "A 3"}, {4, "A 4"}, {5, "A 5"}, {6, "T 555"}},
-       {}},
+       {},
+       {"A 6"}},
       {{"S 1", "S 2", "S 3", "S 4", "S 5", "S 6"},
        {{7, "S 1"}, {8, "S 2"}, {9, "S 3"}, {10, "S 4"}, {11, "S 5"}},
-       {}},
+       {},
+       {"S 6"}},
       // A fourth remark has no slot: the count line is not overwritten.
-      {{"R 1", "R 2", "R 3", "R 4"}, {{16, "R 1"}, {17, "R 2"}, {18, "R 3"}}, {}},
+      {{"R 1", "R 2", "R 3", "R 4"}, {{16, "R 1"}, {17, "R 2"}, {18, "R 3"}}, {}, {"R 4"}},
       {{"T t", "B b", "C c", "D d", "F f"},
        {{6, "T t"}, {12, "B b"}, {13, "C c"}, {14, "D d"}, {15, "F f"}},
+       {},
        {}},
-      {{"Z 99 Mine"}, {{19, "Z 99 Mine"}}, {}},
-      {{"W 05 Mar 1994", "MILLER", "M460", "M460 ", "n lower", "X"}, {}, {"M460 "}},
-      // Codes are compared exactly: a line "A" without its blank is no address.
-      {{"A", "Ax 1234 5678"}, {}, {}},
+      {{"Z 99 Mine"}, {{19, "Z 99 Mine"}}, {}, {}},
+      // Codes are compared exactly: "n " is a code the header does not know.
+      {{"W 05 Mar 1994", "MILLER", "M460", "M460 ", "n lower", "X"}, {}, {"M460 "}, {"n lower"}},
+      // An unknown code with a blank 5th character is a data line.
+      {{"E Mail ann@example.org", "E ab cd"}, {}, {"E ab cd"}, {"E Mail ann@example.org"}},
+      // A line "A" without its blank is no address, and no header line either.
+      {{"A", "Ax 1234 5678", "1 two"}, {}, {}, {}},
       {{"T522 1802 1888 TYMCZAK", "S530 1780 1900 SMITH"},
        {},
-       {"S530 1780 1900 SMITH", "T522 1802 1888 TYMCZAK"}},
+       {"S530 1780 1900 SMITH", "T522 1802 1888 TYMCZAK"},
+       {}},
   };
   for (const Case& c : cases) {
     TafelDocument doc;
@@ -96,7 +108,92 @@ TEST(PlaceTafelLine, PutsEachLineWhereItsCodeSays) {
     for (const auto& [slot, text] : c.slots) expected[slot] = text;
     EXPECT_EQ(Slots(doc), expected) << c.input.front();
     EXPECT_EQ(doc.Lines(), c.data) << c.input.front();
+    EXPECT_EQ(counters.without_slot.first, c.without_slot) << c.input.front();
+    EXPECT_EQ(counters.without_slot.count, c.without_slot.size()) << c.input.front();
   }
+}
+
+TEST(LinesWithoutSlot, TellsHowManyAndShowsTheFirstFive) {
+  LinesWithoutSlot none;
+  EXPECT_TRUE(DescribeLinesWithoutSlot(none).empty());
+
+  LinesWithoutSlot one;
+  one.Add("C 9600");
+  EXPECT_EQ(DescribeLinesWithoutSlot(one),
+            (std::vector<std::string>{"1 header line had no slot and was left out:", "C 9600"}));
+
+  LinesWithoutSlot seven;
+  for (int i = 1; i <= 7; ++i) seven.Add("R " + std::to_string(i));
+  EXPECT_EQ(seven.count, 7u);
+  EXPECT_EQ(DescribeLinesWithoutSlot(seven),
+            (std::vector<std::string>{"7 header lines had no slot and were left out:", "R 1", "R 2",
+                                      "R 3", "R 4", "R 5", "... and 2 more."}));
+}
+
+// What marks the document modified: every write of a slot or a data line,
+// also one that keeps the text; not the not-added list, and not a recount
+// that leaves the count line as it was.
+TEST(TafelDocument, KnowsWhetherItChangedSinceItWasMadeNew) {
+  struct Case {
+    const char* what;
+    std::function<void(TafelDocument&)> change;
+    bool modified;
+  } cases[] = {
+      {"a slot written with its own text", [](TafelDocument& d) { d.SetHeader(0, d.Header(0)); },
+       true},
+      {"a line added", [](TafelDocument& d) { d.AddLine("A000 a"); }, true},
+      {"lines added in a batch", [](TafelDocument& d) { d.AddLines({"A000 a"}); }, true},
+      {"an empty batch", [](TafelDocument& d) { d.AddLines({}); }, false},
+      {"a line replaced", [](TafelDocument& d) { d.ReplaceLine(0, "B000 b"); }, true},
+      {"a line removed", [](TafelDocument& d) { d.RemoveLine(0); }, true},
+      {"only lines already there", [](TafelDocument& d) { d.AddLinesNotPresent({"M460 m"}); },
+       false},
+      {"a recount that changes nothing", [](TafelDocument& d) { UpdateCountLine(d); }, false},
+      {"a recount after a removal",
+       [](TafelDocument& d) {
+         d.RemoveLine(0);
+         d.set_modified(false);
+         UpdateCountLine(d);
+       },
+       true},
+      {"the not-added list",
+       [](TafelDocument& d) {
+         d.AddNotAdded("  JONES");
+         d.ClearNotAdded();
+       },
+       false},
+      {"the file name", [](TafelDocument& d) { d.SetFileName("B.TT"); }, false},
+      {"cleared", [](TafelDocument& d) { ClearTafel(d); }, false},
+  };
+  for (const Case& c : cases) {
+    TafelDocument doc;
+    EXPECT_FALSE(doc.modified());
+    doc.AddLine("M460 m");
+    UpdateCountLine(doc);
+    doc.set_modified(false);
+    c.change(doc);
+    EXPECT_EQ(doc.modified(), c.modified) << c.what;
+  }
+}
+
+// A generation run twice adds its lines once: a line that is already there,
+// byte for byte as a file keeps it, is not added again; one that differs in
+// anything is.
+TEST(TafelDocument, AddsOnlyTheLinesNotAlreadyThere) {
+  // Eighty characters, and the 79 of them that a saved file holds.
+  const std::string full = "H600 1149 1518 HOOR\\" + std::string(60, 'X');
+  const std::string saved = full.substr(0, 79);
+  const std::string other_end = saved.substr(0, 78) + "Y";
+  TafelDocument doc;
+  doc.AddLines({"S530 1780 1900 SMITH", "M460 1790 1880 MILLER", "M460 1790 1880 MILLER", saved});
+  doc.AddLinesNotPresent({"M460 1790 1880 MILLER", "M460 1790 1880 MILLER ", "S530 1780 1900 Smith",
+                          "J520 1801 1801 JONES", "J520 1801 1801 JONES", "S530 1780 1900 SMITH",
+                          full, other_end});
+  EXPECT_EQ(doc.Lines(),
+            (std::vector<std::string>{saved, other_end, "J520 1801 1801 JONES",
+                                      "J520 1801 1801 JONES", "M460 1790 1880 MILLER",
+                                      "M460 1790 1880 MILLER", "M460 1790 1880 MILLER ",
+                                      "S530 1780 1900 SMITH", "S530 1780 1900 Smith"}));
 }
 
 TEST(TafelDocument, AddsInAscendingByteOrderAfterEqualItems) {

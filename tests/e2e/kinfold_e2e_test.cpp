@@ -1,9 +1,11 @@
 // The real kinfold in a terminal: start with a file, save it under a new
 // name, the header file, and the work files and terminal after Exit.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "support/temp_dir.h"
@@ -16,12 +18,15 @@ const char kTafel[] =
     "N Ann Example\r\nA 12 Example Street\r\nZ 2 Kinfold Generator and Editor\r\n"
     "M460 1790 1880 MILLER\\Kent/Ohio\r\nS530 1780.1900:SMITH\r\nW 05 Mar 1994\r\n";
 
-// kinfold run by a shell that writes, once it has ended, its exit status
-// and the terminal's echo and canonical modes to the file "ended".
+// kinfold run by a shell that writes its pid to "kinfold.pid" and, once it
+// has ended, its exit status and the terminal's echo and canonical modes to
+// the file "ended". Input that reached the shell after kinfold ended (within
+// half a second) goes to the file "leftover".
 std::vector<std::string> Kinfold(const std::string& args) {
   return {"sh", "-c",
-          std::string("'") + KINFOLD_BIN + "' " + args +
-              "; s=$?; m=$(stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon | tr '\\n' ' ');"
+          std::string("sh -c 'echo $$ > kinfold.pid; exec \"") + KINFOLD_BIN + "\" " + args +
+              "'; s=$?; m=$(stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon | tr '\\n' ' ');"
+              " stty -icanon -echo min 0 time 5; cat > leftover; stty icanon echo;"
               " echo \"ended $s $m\" > ended.tmp && mv ended.tmp ended"};
 }
 
@@ -89,9 +94,96 @@ TEST(KinfoldEndToEnd, SavesAndOpensTheHeaderFile) {
   s.SendKeys({"o"});
   ASSERT_TRUE(s.WaitFor("N Ann Example")) << s.Capture();
   EXPECT_TRUE(s.WaitFor("A 12 Example Street")) << s.Capture();
+  // The header read in changed the new document: Exit asks, and it is not
+  // saved.
   s.SendKeys({"C-x"});
+  ASSERT_TRUE(s.WaitFor("Save changes?")) << s.Capture();
+  s.SendKeys({"n"});
   EXPECT_EQ(Ended(dir), "ended 0 icanon echo \n") << s.Capture();
 }
+
+// Changes the document as a user does: the first surname line, MILLER, is
+// deleted.
+void DeleteMiller(TmuxSession& s) {
+  ASSERT_TRUE(s.WaitFor("S530 1780.1900:SMITH")) << s.Capture();
+  s.SendKeys({"Tab", "Down", "DC"});
+  ASSERT_TRUE(s.WaitGone("M460 1790 1880 MILLER")) << s.Capture();
+}
+
+// A click on the control box is Exit: with nothing changed the program ends
+// at once, and the release of the button does not reach the shell.
+TEST(KinfoldEndToEnd, TheControlBoxEndsTheProgramAndKeepsTheReleaseFromTheShell) {
+  TempDir dir;
+  dir.Write("mytafel.tt", kTafel);
+  TmuxSession s(Kinfold("mytafel.tt"), In(dir));
+  ASSERT_TRUE(s.ok());
+  ASSERT_TRUE(s.WaitFor("S530 1780.1900:SMITH")) << s.Capture();
+  // Press and release as a hand makes them, a moment apart.
+  s.SendBytes(std::string("\x1b[M") + char(32) + char(32 + 3) + char(32 + 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  s.SendBytes(std::string("\x1b[M") + char(32 + 3) + char(32 + 3) + char(32 + 1));
+  EXPECT_EQ(Ended(dir), "ended 0 icanon echo \n") << s.Capture();
+  EXPECT_EQ(dir.Read("leftover"), "");
+  EXPECT_EQ(dir.Read("mytafel.tt"), kTafel);
+}
+
+// Ctrl+X on a changed document asks; Esc goes back to the document, Yes
+// saves it under its name and ends.
+TEST(KinfoldEndToEnd, ExitAsksAboutChangesAndYesSavesThem) {
+  TempDir dir;
+  dir.Write("mytafel.tt", kTafel);
+  TmuxSession s(Kinfold("mytafel.tt"), In(dir));
+  ASSERT_TRUE(s.ok());
+  DeleteMiller(s);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  s.SendKeys({"C-x"});
+  ASSERT_TRUE(s.WaitFor("Save changes to MYTAFEL.TT?")) << s.Capture();
+  EXPECT_TRUE(s.WaitFor("SAVE CHANGES")) << s.Capture();
+  s.SendKeys({"Escape"});
+  ASSERT_TRUE(s.WaitGone("Save changes to MYTAFEL.TT?")) << s.Capture();
+  EXPECT_FALSE(s.Exited());
+  EXPECT_EQ(dir.Read("mytafel.tt"), kTafel);
+
+  s.SendKeys({"C-x"});
+  ASSERT_TRUE(s.WaitFor("Save changes to MYTAFEL.TT?")) << s.Capture();
+  s.SendKeys({"Enter"});  // Yes, the default
+  EXPECT_EQ(Ended(dir), "ended 0 icanon echo \n") << s.Capture();
+  EXPECT_EQ(dir.Read("mytafel.tt"),
+            "N Ann Example\r\nA 12 Example Street\r\nZ 1 Kinfold Generator and Editor\r\n"
+            "S530 1780.1900:SMITH\r\nW 05 Mar 1994\r\n");
+}
+
+class KinfoldSignals : public ::testing::TestWithParam<int> {};
+
+// A signal cannot ask: the changed document is not saved, and the terminal
+// comes back with echo and line editing.
+TEST_P(KinfoldSignals, SaveNothingAndRestoreTheTerminal) {
+  TempDir dir;
+  dir.Write("mytafel.tt", kTafel);
+  TmuxSession s(Kinfold("mytafel.tt"), In(dir));
+  ASSERT_TRUE(s.ok());
+  DeleteMiller(s);
+  if (::testing::Test::HasFatalFailure()) return;
+  int pid = 0;
+  std::ifstream(dir / "kinfold.pid") >> pid;
+  ASSERT_GT(pid, 0);
+  kill(pid, GetParam());
+  EXPECT_EQ(Ended(dir), "ended " + std::to_string(128 + GetParam()) + " icanon echo \n")
+      << s.Capture();
+  EXPECT_EQ(dir.Read("mytafel.tt"), kTafel);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ended", "kinfold.pid", "leftover", "mytafel.tt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KinfoldSignals, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return std::string(sigabbrev_np(param.param));
+                         });
 
 }  // namespace
 }  // namespace kinfold::testing

@@ -406,9 +406,20 @@ TEST(Generation, RunsKeepEarlierLinesAndRefillTheNotAddedList) {
   ASSERT_EQ(doc.LineCount(), 5u);
   EXPECT_EQ(doc.Line(0), "A000 1700 1700 AARON");
   EXPECT_EQ(doc.NotAddedEntries(), (Lines{"  EVANS", "  FOX"}));
-  // A second run adds its lines a second time.
+  // The same run again finds only lines that are there already.
+  const Lines after_first = doc.Lines();
+  doc.ClearNotAdded();
+  ASSERT_TRUE(GenerateComplete(data.path(), doc, {}, {work.path()}).ok());
+  EXPECT_EQ(doc.Lines(), after_first);
+  EXPECT_EQ(doc.NotAddedEntries(), (Lines{"  EVANS", "  FOX"}));
+  // A descendant run of DORA BAKER: her own line differs from the complete
+  // run's and is added; the GRAY line is the same and is not added again.
   ASSERT_TRUE(GenerateDescendants(data.path(), 4, doc, {}, {work.path()}).ok());
-  EXPECT_EQ(doc.LineCount(), 7u);
+  EXPECT_EQ(
+      doc.Lines(),
+      (Lines{"A000 1700 1700 AARON", "B260 1800 1860 BAKER\\COUNTY A, STATE X/COUNTY A",
+             "B260 1832 1832 BAKER", "C200 1805 1805 COOK\\COUNTY B/COUNTY B",
+             "D500 1831 1831 DUNN\\COUNTY C/COUNTY C", "G600 1829 1858 GRAY\\COUNTY D/COUNTY D"}));
   EXPECT_EQ(doc.NotAddedEntries(), Lines{"  EVANS"});
 }
 

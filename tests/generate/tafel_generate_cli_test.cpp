@@ -60,11 +60,16 @@ TEST_F(TafelGenerateTest, CompleteWritesTheDocumentAndTheNotAddedList) {
 }
 
 TEST_F(TafelGenerateTest, FamilyWalksAddToADocumentReadAsOpenReadsIt) {
-  work.Write("IN.TT", "N Ann Example\r\nZ 9 Mine\r\nA000 1700 1700 AARON\r\n");
+  // COOK is there already and is not added again; the first of two name
+  // lines has no slot, which standard error tells.
+  work.Write("IN.TT",
+             "N Old\r\nN Ann Example\r\nZ 9 Mine\r\nA000 1700 1700 AARON\r\n"
+             "C200 1805 1805 COOK\r\n");
   auto up = RunProcess(
       {TAFEL_BIN, "generate", "ancestors", "3", "--dataset", data.path() + "/", "--into", "in.tt"},
       work.path(), kFixedDate);
   ASSERT_EQ(up.exit_code, 0) << up.err;
+  EXPECT_EQ(up.err, "tafel: in.tt: 1 header line had no slot and was left out:\n  N Old\n");
   EXPECT_EQ(up.out,
             "N Ann Example\r\n"
             "Z 3 Mine\r\n"

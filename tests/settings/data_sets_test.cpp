@@ -131,6 +131,41 @@ TEST_F(SearchTest, SearchDataSetsReplacesTheSettingsFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(here.path()), fs::directory_iterator()), 1);
 }
 
+// A search stopped part way keeps the default entry of the file it replaces:
+// marked on the entry found for it, or kept after the entries found. A
+// search that ran to its end leaves the choice to the user.
+TEST_F(SearchTest, AStoppedSearchKeepsTheDefaultTheFileHad) {
+  struct Case {
+    const char* what;
+    std::string old_file;
+    int stop_at;  // the display call that stops the search; 0: none
+    std::string written;
+  } cases[] = {
+      {"not found before the stop", "[DataLocations]\r\nDataFileLocation=/gone/*,5\r\n", 1,
+       "[DataLocations]\r\nDataFileLocation=" + R() + ",2\r\nDataFileLocation=/gone/*,5\r\n"},
+      {"found before the stop",
+       "[DataLocations]\r\nDataFileLocation=/gone/,5\r\nDataFileLocation=" + R() + "PAF/*,7\r\n",
+       3,
+       "[DataLocations]\r\nDataFileLocation=" + R() + ",2\r\nDataFileLocation=" + R() +
+           "PAF/*,10\r\n"},
+      {"no default in the file", "[DataLocations]\r\nDataFileLocation=/gone/,5\r\n", 1,
+       "[DataLocations]\r\nDataFileLocation=" + R() + ",2\r\n"},
+      {"a search to the end", "[DataLocations]\r\nDataFileLocation=/gone/*,5\r\n", 0,
+       "[DataLocations]\r\nDataFileLocation=" + R() + ",2\r\nDataFileLocation=" + R() +
+           "PAF/,10\r\nDataFileLocation=" + R() + "GEN/OLD/,1\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir here;
+    here.Write("KINFOLD.INI", c.old_file);
+    int calls = 0;
+    Result<SearchResult> result = SearchDataSets(
+        here / "KINFOLD.INI", [&](std::string_view) { return ++calls != c.stop_at; },
+        root.path());
+    ASSERT_TRUE(result.ok()) << c.what;
+    EXPECT_EQ(here.Read("KINFOLD.INI"), c.written) << c.what;
+  }
+}
+
 TEST_F(SearchTest, SkipsDirectoriesThatCannotBeRead) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   fs::create_directories(root / "LOCKED/INNER");

@@ -62,6 +62,7 @@ TEST_F(FileDialogTest, OpenRefusesANameThatDoesNotExistAndStaysOpen) {
   Start();
   doc().AddLine("K000 kept");
   Press(Key::Ctrl('O'));
+  Press(Key::Char('N'));  // the changed document is not saved
   Type("NONE.TT");
   Press(keys::kReturn);
   Check([&] {
@@ -248,6 +249,7 @@ TEST_F(FileDialogTest, AFileThatCannotBeReadIsShownAndLeavesTheClearedDocument) 
   Start();
   doc().AddLine("K000 kept");
   Press(Key::Ctrl('O'));
+  Press(Key::Char('N'));  // the changed document is not saved
   Type("GHOST.TT");
   Press(keys::kReturn);
   Check([&] {

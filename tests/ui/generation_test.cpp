@@ -2,6 +2,7 @@
 // person selection, and what a run does to the lists and the Edit menu.
 #include <filesystem>
 
+#include "document/startup.h"
 #include "paf/pafrin.h"
 #include "settings/setup_ini.h"
 #include "support/golden.h"
@@ -93,6 +94,27 @@ TEST_F(GenerationTest, ACompleteRunAddsItsLinesAmongThoseThereAndShowsTheEditMen
   EXPECT_EQ(doc().LineCount(), 19u);
 }
 
+// The same generation twice leaves the document as after the first run; a
+// run counts as a change even when it adds nothing.
+TEST_F(GenerationTest, GeneratingTwiceAddsEachLineOnce) {
+  WriteSettings(true);
+  Start();
+  AddFiveLines();
+  for (int run = 0; run < 2; ++run) {
+    Press(Key::Ctrl('C'));
+    Press(Key::Char('Y'));
+  }
+  Check([&] { doc().set_modified(false); });
+  Press(Key::Ctrl('C'));
+  Press(Key::Char('Y'));
+  Run();
+  EXPECT_EQ(doc().LineCount(), 18u);  // five, and one for each of 13 surnames
+  EXPECT_EQ(doc().Header(19), "Z 18 Kinfold Generator and Editor");
+  EXPECT_EQ(std::adjacent_find(doc().Lines().begin(), doc().Lines().end()), doc().Lines().end());
+  EXPECT_EQ(doc().NotAddedEntries(), std::vector<std::string>{"  BROWN"});
+  EXPECT_TRUE(doc().modified());
+}
+
 TEST_F(GenerationTest, ThePersonDialogShowsWhoIsTypedAndReplacesTooLargeNumbers) {
   WriteSettings(true);
   Start();
@@ -150,11 +172,61 @@ TEST_F(GenerationTest, CancellingThePersonAfterTheSettingsChangesNothing) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->List1.ListCount(), 1);
   });
-  backend.Click(3, 3);  // the settings' control box: nothing chosen
+  Press(keys::kReturn);  // Ok: the DataSet becomes the default
+  Check([&] { EXPECT_NE(app.Find<Pafrin>(), nullptr); });
   Press(keys::kEscape);  // then the person dialog's Cancel
   Run();
   EXPECT_EQ(doc().LineCount(), 0u);
   EXPECT_EQ(app.Find<Pafrin>(), nullptr);
+  EXPECT_FALSE(doc().modified());
+}
+
+// Ctrl+A and Ctrl+D say at once when the DataSet cannot be read, before the
+// person selection: none chosen, or a default that lacks one of its files.
+TEST_F(GenerationTest, AMissingDataSetIsToldBeforeThePersonSelection) {
+  struct Case {
+    const char* what;
+    std::string settings;
+    Key command;
+    bool settings_shown;
+    std::string message;
+  } cases[] = {
+      {"a default without files",
+       "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/gone/*,5\r\n", Key::Ctrl('A'),
+       false, "The Data Set has no INDIV2.DAT:"},
+      {"a default without MARR2.DAT",
+       "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/half/*,5\r\n", Key::Ctrl('D'),
+       false, "The Data Set has no MARR2.DAT:"},
+      {"the settings closed without a choice",
+       "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/paf/,5\r\n", Key::Ctrl('D'), true,
+       "No default Data Set is chosen."},
+  };
+  std::filesystem::create_directory(dir / "half");
+  dir.Write("half/INDIV2.DAT", std::string(92 * 3, '\0'));
+  dir.Write("half/NAME2.DAT", std::string(21 * 3, '\0'));
+  Start();
+  for (const Case& c : cases) {
+    dir.Write("KINFOLD.INI", c.settings);
+    Check([&] { main->SetDefaultDataSet(ReadDefaultDataSetPath()); });
+    Press(c.command);
+    if (c.settings_shown) Press(keys::kEscape);
+    Check([&] {
+      EXPECT_EQ(app.Find<Pafrin>(), nullptr) << c.what;
+      EXPECT_TRUE(backend.Shows("GENERATING TAFEL")) << c.what;
+      EXPECT_TRUE(backend.Shows(c.message)) << c.what << "\n" << backend.Text();
+    });
+    Press(keys::kReturn);
+    Run();
+    EXPECT_EQ(app.Find<Pafrin>(), nullptr) << c.what;
+    EXPECT_EQ(doc().LineCount(), 0u) << c.what;
+  }
+  // The message names the file it looked for.
+  dir.Write("KINFOLD.INI", cases[0].settings);
+  Check([&] { main->SetDefaultDataSet(ReadDefaultDataSetPath()); });
+  Press(Key::Ctrl('A'));
+  Check([&] { EXPECT_TRUE(backend.Shows(dir.path() + "/gone/INDIV2.DAT")) << backend.Text(); });
+  Press(keys::kReturn);
+  Run();
 }
 
 TEST_F(GenerationTest, TheSettingsListTheDataSetsAndOkWritesTheChoice) {
@@ -216,6 +288,123 @@ TEST_F(GenerationTest, EscStopsTheSearchAndKeepsWhatItFound) {
             "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/paf/," + count_ + "\r\n");
 }
 
+// Esc closes the settings as the control box does, whichever control has
+// the focus: nothing is written and the default stays.
+TEST_F(GenerationTest, EscClosesTheSettingsWithoutAChoice) {
+  const std::string settings = "[DataLocations]\r\nDataFileLocation=/old/*,87\r\nDataFileLocation=" +
+                               dir.path() + "/paf/," + count_ + "\r\n";
+  dir.Write("KINFOLD.INI", settings);
+  Start();
+  for (int tabs : {0, 1, 2}) {  // the list, Ok, Perform Search
+    Press(Key::Ctrl('R'));
+    Press(keys::kDown);
+    for (int i = 0; i < tabs; ++i) Press(keys::kTab);
+    Press(keys::kEscape);
+    Run();
+    EXPECT_EQ(app.Find<SetupINI>(), nullptr) << tabs;
+    EXPECT_EQ(dir.Read("KINFOLD.INI"), settings) << tabs;
+    EXPECT_EQ(main->DefaultDataSetPath(), "/old/") << tabs;
+  }
+  // Opened by a generation command, Esc closes it and the command says
+  // that no DataSet is chosen.
+  WriteSettings(false);
+  main->SetDefaultDataSet("");
+  Press(Key::Ctrl('A'));
+  Press(keys::kEscape);
+  Check([&] { EXPECT_TRUE(backend.Shows("No default Data Set is chosen.")); });
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(app.Find<SetupINI>(), nullptr);
+  EXPECT_EQ(app.Find<Pafrin>(), nullptr);
+}
+
+// Reopened, the settings select the default in use, not the first entry.
+TEST_F(GenerationTest, ReopeningTheSettingsSelectsTheCurrentDefault) {
+  dir.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=/old/,87\r\nDataFileLocation=" +
+                               dir.path() + "/paf/*," + count_ + "\r\n");
+  Start();
+  Press(Key::Ctrl('R'));
+  Check([&] { EXPECT_EQ(app.Find<SetupINI>()->List1.list_index(), 1); });
+  Press(keys::kUp);
+  Press(keys::kReturn);  // Ok: /old/ becomes the default
+  Run();
+  EXPECT_EQ(main->DefaultDataSetPath(), "/old/");
+  Press(Key::Ctrl('R'));
+  Check([&] { EXPECT_EQ(app.Find<SetupINI>()->List1.list_index(), 0); });
+  Press(keys::kEscape);
+  Run();
+  // The file names a default the program does not use (changed behind its
+  // back): the one in use still wins.
+  dir.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=/old/,87\r\nDataFileLocation=" +
+                               dir.path() + "/paf/*," + count_ + "\r\n");
+  Press(Key::Ctrl('R'));
+  Check([&] { EXPECT_EQ(app.Find<SetupINI>()->List1.list_index(), 0); });
+  Press(keys::kEscape);
+  Run();
+}
+
+// "Perform Search" is there at every showing, also the first of a run
+// without a settings file and one opened by a generation command, so a
+// second search can be made in the same run.
+TEST_F(GenerationTest, PerformSearchIsAlwaysOffered) {
+  Start();
+  main->set_data_set_search_root(dir.path() + "/");
+  Press(Key::Ctrl('R'));
+  Check([&] {
+    SetupINI* s = app.Find<SetupINI>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->Command2.visible());
+    EXPECT_EQ(s->List1.ListCount(), 1);
+  });
+  Press(keys::kEscape);
+  Run();
+  // A second DataSet appears; the next showing does not search by itself,
+  // "Perform Search" does.
+  std::filesystem::copy(dir / "paf", dir / "more");
+  Press(Key::Ctrl('R'));
+  Check([&] { EXPECT_EQ(app.Find<SetupINI>()->List1.ListCount(), 1); });
+  backend.Click(12, 25);  // Perform Search
+  Check([&] {
+    SetupINI* s = app.Find<SetupINI>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->List1.ListCount(), 2);
+  });
+  Press(keys::kEscape);
+  Run();
+  main->SetDefaultDataSet("");
+  Press(Key::Ctrl('A'));
+  Check([&] { EXPECT_TRUE(app.Find<SetupINI>()->Command2.visible()); });
+  Press(keys::kEscape);
+  Press(keys::kReturn);  // no default chosen
+  Run();
+}
+
+// A search stopped with Esc writes what it found and keeps the default the
+// settings file had; the main window keeps it too.
+TEST_F(GenerationTest, AStoppedSearchKeepsTheOldDefault) {
+  std::filesystem::copy(dir / "paf", dir / "paf/sub");
+  dir.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=/old/*,87\r\n");
+  Start();
+  main->set_data_set_search_root(dir.path() + "/paf/");
+  Press(Key::Ctrl('R'));
+  backend.Click(12, 25);  // Perform Search
+  Press(keys::kEscape);   // stops it at once
+  Check([&] {
+    SetupINI* s = app.Find<SetupINI>();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->List1.ListCount(), 2);
+    EXPECT_TRUE(s->List1.List(1).starts_with("/old/ "));
+    EXPECT_EQ(s->List1.list_index(), 1);
+  });
+  Press(keys::kEscape);  // and closes the settings
+  Run();
+  EXPECT_EQ(app.Find<SetupINI>(), nullptr);
+  EXPECT_EQ(dir.Read("KINFOLD.INI"), "[DataLocations]\r\nDataFileLocation=" + dir.path() +
+                                         "/paf/," + count_ + "\r\nDataFileLocation=/old/*,87\r\n");
+  EXPECT_EQ(main->DefaultDataSetPath(), "/old/");
+  EXPECT_EQ(ReadDefaultDataSetPath().substr(0, 6), "/old/ ");
+}
+
 TEST_F(GenerationTest, ADataSetThatCannotBeOpenedIsShownAndChangesNothing) {
   dir.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/gone/*,5\r\n");
   Start();
@@ -254,12 +443,11 @@ TEST_F(GenerationTest, SettingsGoldenScreen) {
   Press(keys::kReturn);  // Ok: the first entry becomes the default
   Check([&] {
     EXPECT_EQ(main->DefaultDataSetPath(), "/home/ann/paf/");
-    // No INDIV2.DAT there: the person dialog shows nothing.
-    EXPECT_EQ(app.Find<Pafrin>()->Text2.text(), "");
+    // No INDIV2.DAT there: said at once, without the person dialog.
+    EXPECT_TRUE(backend.Shows("The Data Set has no INDIV2.DAT:")) << backend.Text();
+    EXPECT_EQ(app.Find<Pafrin>(), nullptr);
   });
-  Type("13");
-  Check([&] { EXPECT_EQ(app.Find<Pafrin>()->Text2.text(), ""); });
-  Press(keys::kEscape);
+  Press(keys::kReturn);
   Run();
 }
 

@@ -218,6 +218,59 @@ TEST_F(MainWindowTest, NewClearsOnlyWhenAnsweredYes) {
   EXPECT_EQ(main->caption(), "Kinfold");
 }
 
+// Two modem lines, six address lines and a code the header does not know:
+// Open keeps what the slots hold and tells, in one box, of the rest.
+const char kCrowdedTafel[] =
+    "N Ann\r\nC 2400/N/8/1\r\nC 9600/N/8/1\r\nA 1\r\nA 2\r\nA 3\r\nA 4\r\nA 5\r\n"
+    "A 6\r\nE Mail ann@example.org\r\nS530 1780 1900 SMITH\r\n";
+
+TEST_F(MainWindowTest, OpenTellsOfHeaderLinesWithoutASlot) {
+  dir.Write("CROWDED.TT", kCrowdedTafel);
+  Start();
+  Press(Key::Ctrl('O'));
+  Type("CROWDED.TT");
+  Press(keys::kReturn);
+  int boxes = 0;
+  Check([&] {
+    Form* box = app.active_form();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->caption(), "OPEN FILE");
+    EXPECT_TRUE(backend.Shows("3 header lines had no slot and were left out:")) << backend.Text();
+    EXPECT_TRUE(backend.Shows("C 2400/N/8/1")) << backend.Text();
+    EXPECT_TRUE(backend.Shows("A 6")) << backend.Text();
+    EXPECT_TRUE(backend.Shows("E Mail ann@example.org")) << backend.Text();
+    ++boxes;
+  });
+  Press(keys::kReturn);
+  Check([&] { EXPECT_FALSE(backend.Shows("had no slot")) << backend.Text(); });
+  Run();
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(main->caption(), "Kinfold - CROWDED.TT");
+  EXPECT_EQ(doc().Header(13), "C 9600/N/8/1");
+  EXPECT_EQ(doc().Header(5), "A 5");
+  EXPECT_EQ(doc().Header(6), "T ");
+  EXPECT_EQ(doc().Lines(), std::vector<std::string>{"S530 1780 1900 SMITH"});
+  EXPECT_FALSE(doc().modified());
+}
+
+TEST_F(MainWindowTest, StartUpTellsOfHeaderLinesWithoutASlot) {
+  dir.Write("CROWDED.TT", kCrowdedTafel);
+  bool shown = false;
+  Check([&] {
+    shown = backend.Shows("3 header lines had no slot and were left out:");
+    // Over the main window, which shows the file behind the box.
+    EXPECT_TRUE(backend.Shows("Kinfold - CROWDED.TT")) << backend.Text();
+    EXPECT_TRUE(backend.Row(3).starts_with("│N Ann ")) << backend.Text();
+  });
+  Press(keys::kReturn);
+  Start("crowded.tt");
+  Run();
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(backend.Shows("had no slot"));
+  EXPECT_EQ(main->caption(), "Kinfold - CROWDED.TT");
+  EXPECT_EQ(doc().Header(13), "C 9600/N/8/1");
+}
+
 TEST_F(MainWindowTest, ExitRemovesTheWorkFilesAndLeavesTheScreenPlain) {
   for (const char* name : {"Tafel.Idx", "DEC.DAT"}) dir.Write(name, "x");
   dir.Write("keep.tt", "x");
