@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   TafelDocument doc;
-  LoadTafelText(doc, text);
+  LoadTafelText(doc, std::string(text));
   const Timeline timeline(doc.Lines());
   for (const TimelineBar& bar : timeline.bars()) {
     if (bar.first_year > bar.last_year || bar.first_year < timeline.earliest() ||

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "document/tafel_file.h"
@@ -14,11 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   TafelDocument doc;
   LinesWithoutSlot without_slot;
-  LoadTafelText(doc, text, &without_slot);
+  LoadTafelText(doc, std::string(text), &without_slot);
   if (without_slot.first.size() != std::min(without_slot.count, LinesWithoutSlot::kShown)) {
     std::abort();
   }
-  for (const std::string& line : doc.Lines()) {
+  for (std::string_view line : doc.Lines()) {
     if (line.size() < 5 || line[4] != ' ') std::abort();
   }
   const CalendarDate date{1994, 3, 5};

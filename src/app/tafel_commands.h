@@ -8,6 +8,8 @@
 
 #include "document/tafel_document.h"
 
+#include "host/files.h"
+
 namespace kinfold {
 
 // Each subcommand takes the arguments after its name and returns the exit
@@ -23,7 +25,8 @@ int TafelCheck(std::span<const std::string> args);
 int TafelTimeline(std::span<const std::string> args);
 int TafelMatch(std::span<const std::string> args);
 
-// Prints "tafel: " + message on standard error and returns 1.
+// Prints "tafel: " + message on standard error and returns 1. Control bytes
+// in the message (from a file name, say) are shown escaped.
 int TafelFail(std::string_view message);
 // Prints "tafel: " + message and the usage text on standard error and returns 2.
 int TafelUsageError(std::string_view message);
@@ -46,5 +49,7 @@ std::optional<int> ReadInOutArguments(std::span<const std::string> args, std::st
 // Writes bytes to the named file safely, or to standard output when the name
 // is empty. Returns the exit status.
 int TafelWriteOutput(std::string_view out_path, std::string_view bytes);
+// The same for bytes that a writer produces piece by piece.
+int TafelWriteOutput(std::string_view out_path, const ByteWriter& write);
 
 }  // namespace kinfold

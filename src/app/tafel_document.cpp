@@ -1,9 +1,10 @@
 // The document subcommands of tafel: soundex and normalize.
+#include "document/tafel_document.h"
+
 #include <cstdio>
 
 #include "app/tafel_commands.h"
 #include "document/soundex.h"
-#include "document/tafel_document.h"
 #include "document/tafel_file.h"
 
 namespace kinfold {
@@ -35,7 +36,8 @@ int TafelNormalize(std::span<const std::string> args) {
     return TafelFail(loaded.error().Describe());
   }
   TafelWarnLinesWithoutSlot(in_path, without_slot);
-  return TafelWriteOutput(out_path, FormatTafelFile(doc, Today()));
+  const CalendarDate today = Today();
+  return TafelWriteOutput(out_path, [&](ByteSink& out) { WriteTafelFile(doc, today, out); });
 }
 
 }  // namespace kinfold

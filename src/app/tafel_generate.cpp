@@ -108,7 +108,7 @@ int TafelGenerate(std::span<const std::string> args) {
 
   if (!not_added_path.empty()) {
     std::string entries;
-    for (const std::string& entry : doc.NotAddedEntries()) entries.append(entry).append("\r\n");
+    for (std::string_view entry : doc.NotAddedEntries()) entries.append(entry).append("\r\n");
     if (Status written = ReplaceFile(not_added_path, entries); !written) {
       return TafelFail(written.error().Describe());
     }

@@ -1,5 +1,6 @@
 // tafel: the library's behaviour for scripts, tests and benchmarks.
 #include <cstdio>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "app/tafel_commands.h"
 #include "host/files.h"
+#include "host/lines.h"
 
 namespace kinfold {
 namespace {
@@ -36,6 +38,17 @@ constexpr std::string_view kUsage =
     "  match      find the lines of MINE.TT that other tafels share; each OTHER is\n"
     "             a tafel or a directory of them (--tsv: one line per match)\n";
 
+class StandardOutputSink : public ByteSink {
+ public:
+  void Write(std::string_view bytes) override {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ok_ = false;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = true;
+};
+
 struct Subcommand {
   std::string_view name;
   TafelCommand run;
@@ -55,7 +68,8 @@ constexpr Subcommand kSubcommands[] = {
 }  // namespace
 
 int TafelFail(std::string_view message) {
-  std::fprintf(stderr, "tafel: %.*s\n", static_cast<int>(message.size()), message.data());
+  const std::string shown = EscapeControlBytes(message);
+  std::fprintf(stderr, "tafel: %s\n", shown.c_str());
   return 1;
 }
 
@@ -63,24 +77,16 @@ void TafelWarn(const std::vector<std::string>& lines) {
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     out += i == 0 ? "tafel: " : "  ";
-    for (char c : lines[i]) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 0x20 || byte == 0x7F) {
-        char escaped[5];
-        std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-        out += escaped;
-      } else {
-        out += c;
-      }
-    }
+    out += EscapeControlBytes(lines[i]);
     out += '\n';
   }
   std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
 int TafelUsageError(std::string_view message) {
-  std::fprintf(stderr, "tafel: %.*s\n%.*s", static_cast<int>(message.size()), message.data(),
-               static_cast<int>(kUsage.size()), kUsage.data());
+  const std::string shown = EscapeControlBytes(message);
+  std::fprintf(stderr, "tafel: %s\n%.*s", shown.c_str(), static_cast<int>(kUsage.size()),
+               kUsage.data());
   return 2;
 }
 
@@ -101,14 +107,17 @@ std::optional<int> ReadInOutArguments(std::span<const std::string> args, std::st
 }
 
 int TafelWriteOutput(std::string_view out_path, std::string_view bytes) {
+  return TafelWriteOutput(out_path, [bytes](ByteSink& out) { out.Write(bytes); });
+}
+
+int TafelWriteOutput(std::string_view out_path, const ByteWriter& write) {
   if (out_path.empty()) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
-        std::fflush(stdout) != 0) {
-      return TafelFail("cannot write standard output");
-    }
+    StandardOutputSink out;
+    write(out);
+    if (!out.ok() || std::fflush(stdout) != 0) return TafelFail("cannot write standard output");
     return 0;
   }
-  Status written = ReplaceFile(out_path, bytes);
+  Status written = ReplaceFile(out_path, write);
   return written ? 0 : TafelFail(written.error().Describe());
 }
 
@@ -128,7 +137,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const Subcommand& sub : kSubcommands) {
-    if (command == sub.name) return sub.run(std::span<const std::string>(args).subspan(1));
+    if (command != sub.name) continue;
+    try {
+      return sub.run(std::span<const std::string>(args).subspan(1));
+    } catch (const std::bad_alloc&) {
+      // Reading reports its own shortage with the file's name; this is the
+      // rest of the work.
+      return TafelFail("out of memory");
+    }
   }
   return TafelUsageError("unknown command '" + command + "'");
 }

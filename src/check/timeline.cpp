@@ -30,7 +30,7 @@ InterestLevel MarkAt(std::string_view line, std::size_t at) {
   return at < line.size() ? InterestFromMark(line[at]) : InterestLevel::kNone;
 }
 
-std::optional<TimelineBar> BarOf(const std::string& line, std::size_t index) {
+std::optional<TimelineBar> BarOf(std::string_view line, std::size_t index) {
   std::optional<int> first = KnownYear(line, 5);
   std::optional<int> last = KnownYear(line, 10);
   if (!first && !last) return std::nullopt;
@@ -87,17 +87,15 @@ std::string TimelineTitle(const TafelDocument& doc) {
   return std::string(name.substr(begin, name.find_last_not_of(' ') - begin + 1));
 }
 
-Timeline::Timeline(const std::vector<std::string>& data_lines) {
-  for (std::size_t i = 0; i < data_lines.size(); ++i) {
-    if (std::optional<TimelineBar> bar = BarOf(data_lines[i], i)) {
-      if (bars_.empty()) {
-        earliest_ = bar->first_year;
-        latest_ = bar->last_year;
-      }
-      earliest_ = std::min(earliest_, bar->first_year);
-      latest_ = std::max(latest_, bar->last_year);
-      bars_.push_back(std::move(*bar));
+void Timeline::Add(std::string_view line, std::size_t index) {
+  if (std::optional<TimelineBar> bar = BarOf(line, index)) {
+    if (bars_.empty()) {
+      earliest_ = bar->first_year;
+      latest_ = bar->last_year;
     }
+    earliest_ = std::min(earliest_, bar->first_year);
+    latest_ = std::max(latest_, bar->last_year);
+    bars_.push_back(std::move(*bar));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/entry_fields.h"
@@ -28,7 +29,8 @@ struct TimelineBar {
 // arithmetic: only the length of the axis differs.
 class Timeline {
  public:
-  explicit Timeline(const std::vector<std::string>& data_lines);
+  explicit Timeline(const LineList& data_lines) { AddAll(data_lines); }
+  explicit Timeline(const std::vector<std::string>& data_lines) { AddAll(data_lines); }
 
   const std::vector<TimelineBar>& bars() const { return bars_; }
   bool empty() const { return bars_.empty(); }
@@ -55,6 +57,14 @@ class Timeline {
   std::string AxisLineCells(int width) const;
 
  private:
+  template <typename Lines>
+  void AddAll(const Lines& data_lines) {
+    std::size_t index = 0;
+    for (std::string_view line : data_lines) Add(line, index++);
+  }
+  // Adds the bar of the line at index, when it has a known year.
+  void Add(std::string_view line, std::size_t index);
+
   std::vector<TimelineBar> bars_;
   int earliest_ = 0;
   int latest_ = 0;

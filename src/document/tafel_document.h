@@ -3,10 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "document/line_list.h"
 
 namespace kinfold {
 
@@ -18,6 +19,8 @@ namespace kinfold {
 // unsigned byte comparison, letter case not ignored), so equal items keep the
 // order they were added in. Replacing an item keeps its index even where its
 // new text would sort elsewhere; later additions still follow the rule above.
+// Adding many items at once either adds them all or, when memory runs out,
+// none.
 class TafelDocument {
  public:
   static constexpr int kSlotCount = 20;
@@ -42,32 +45,52 @@ class TafelDocument {
   }
 
   std::size_t LineCount() const { return lines_.size(); }
-  const std::string& Line(std::size_t i) const { return lines_[i]; }
-  const std::vector<std::string>& Lines() const { return lines_; }
-  void AddLine(std::string line);
+  std::string_view Line(std::size_t i) const { return lines_[i]; }
+  const LineList& Lines() const { return lines_; }
+  void AddLine(std::string_view line) {
+    lines_.Add(line);
+    modified_ = true;
+  }
   // Adds many lines: the same order as adding them one by one, in O(n log n).
-  void AddLines(std::vector<std::string> lines);
+  void AddLines(std::vector<std::string> lines) {
+    if (lines.empty()) return;
+    lines_.AddMany(lines);
+    modified_ = true;
+  }
+  // The same for lines that are pieces of text (a file read in), which the
+  // document keeps without copying them.
+  void AddLinePieces(std::string text, std::vector<LineList::Piece> pieces) {
+    if (pieces.empty()) return;
+    lines_.AddPieces(std::move(text), std::move(pieces));
+    modified_ = true;
+  }
   // Adds the lines of a batch that are not already data lines, so that a
   // generation run twice adds its lines once. Lines are compared by the bytes
   // a file keeps of them (the first 79), so a line read back from a saved
   // file matches the full line it was saved from. Lines of the batch equal
   // to each other are all added.
   void AddLinesNotPresent(std::vector<std::string> lines);
-  void ReplaceLine(std::size_t i, std::string line) {
-    lines_[i] = std::move(line);
+  void ReplaceLine(std::size_t i, std::string_view line) {
+    lines_.Replace(i, line);
     modified_ = true;
   }
-  void RemoveLine(std::size_t i);
-  void RemoveAllLines();
+  void RemoveLine(std::size_t i) {
+    lines_.Erase(i);
+    modified_ = true;
+  }
+  void RemoveAllLines() {
+    lines_.Clear();
+    modified_ = true;
+  }
 
   std::size_t NotAddedCount() const { return not_added_.size(); }
-  const std::string& NotAdded(std::size_t i) const { return not_added_[i]; }
-  const std::vector<std::string>& NotAddedEntries() const { return not_added_; }
-  void AddNotAdded(std::string entry);
-  void AddNotAddedEntries(std::vector<std::string> entries);
-  void ReplaceNotAdded(std::size_t i, std::string entry) { not_added_[i] = std::move(entry); }
-  void RemoveNotAdded(std::size_t i);
-  void ClearNotAdded() { not_added_.clear(); }
+  std::string_view NotAdded(std::size_t i) const { return not_added_[i]; }
+  const LineList& NotAddedEntries() const { return not_added_; }
+  void AddNotAdded(std::string_view entry) { not_added_.Add(entry); }
+  void AddNotAddedEntries(std::vector<std::string> entries) { not_added_.AddMany(entries); }
+  void ReplaceNotAdded(std::size_t i, std::string_view entry) { not_added_.Replace(i, entry); }
+  void RemoveNotAdded(std::size_t i) { not_added_.Erase(i); }
+  void ClearNotAdded() { not_added_.Clear(); }
 
   const std::string& FileName() const { return file_name_; }
   void SetFileName(std::string name) { file_name_ = std::move(name); }
@@ -81,8 +104,8 @@ class TafelDocument {
 
  private:
   std::array<std::string, kSlotCount> header_;
-  std::vector<std::string> lines_;
-  std::vector<std::string> not_added_;
+  LineList lines_;
+  LineList not_added_;
   std::string file_name_;
   bool modified_ = false;
 };
@@ -97,6 +120,8 @@ void ClearTafel(TafelDocument& doc);
 // reads so is left alone, so a recount alone never marks the document
 // modified.
 void UpdateCountLine(TafelDocument& doc);
+// The count line that gives count with the trailing text of count_line.
+std::string CountLine(std::string_view count_line, std::size_t count);
 
 // The header lines of a file that found no slot: a line of a single-slot
 // kind replaced by a later one of its kind, a sixth "A " or "S " line, a
@@ -133,9 +158,8 @@ struct PlaceCounters {
 // earlier one. Header lines that find no slot are noted in the counters.
 void PlaceTafelLine(TafelDocument& doc, std::string line, PlaceCounters& counters);
 
-// PlaceTafelLine for everything but a data line, which it gives back for the
-// caller to add (a reader adds all of a file's data lines in one batch).
-std::optional<std::string> PlaceHeaderLine(TafelDocument& doc, std::string line,
-                                           PlaceCounters& counters);
+// PlaceTafelLine for everything but a data line: true for a data line, which
+// the caller adds (a reader adds all of a file's data lines in one batch).
+bool PlaceHeaderLine(TafelDocument& doc, std::string_view line, PlaceCounters& counters);
 
 }  // namespace kinfold

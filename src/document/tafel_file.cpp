@@ -1,31 +1,65 @@
 #include "document/tafel_file.h"
 
+#include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <new>
 
 #include "host/files.h"
 #include "host/lines.h"
 
 namespace kinfold {
 
-void LoadTafelText(TafelDocument& doc, std::string_view text, LinesWithoutSlot* without_slot) {
+void LoadTafelText(TafelDocument& doc, std::string text, LinesWithoutSlot* without_slot) {
+  // The header lines are placed in a copy and the data lines added in one
+  // batch that keeps the text they lie in, so a large file costs little more
+  // than its size; the document changes only once nothing can fail.
+  TafelDocument staged;
+  for (int i = 0; i < TafelDocument::kSlotCount; ++i) staged.SetHeader(i, doc.Header(i));
   PlaceCounters counters;
-  // Data lines are gathered and added in one batch: the same order as adding
-  // them one at a time, without the quadratic cost of inserting each.
-  std::vector<std::string> data_lines;
-  for (std::string_view line : SplitLines(text)) {
-    if (auto data = PlaceHeaderLine(doc, std::string(line), counters)) {
-      data_lines.push_back(std::move(*data));
+  std::vector<LineList::Piece> pieces;
+  std::vector<std::string> copied;  // text beyond what a piece can point into
+  ForEachLine(text, [&](std::string_view line, std::size_t offset) {
+    if (!PlaceHeaderLine(staged, line, counters)) return;
+    if (offset + line.size() <= UINT32_MAX) {
+      pieces.push_back(
+          {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(line.size())});
+    } else {
+      copied.emplace_back(line);
     }
+  });
+  std::array<std::string, TafelDocument::kSlotCount> slots;
+  for (int i = 0; i < TafelDocument::kSlotCount; ++i) slots[i] = staged.Header(i);
+  slots[TafelDocument::kCountSlot] =
+      CountLine(slots[TafelDocument::kCountSlot], doc.LineCount() + pieces.size() + copied.size());
+  if (!copied.empty()) {
+    // Only text held in memory reaches this size; a file read is smaller.
+    std::vector<std::string> lines;
+    lines.reserve(pieces.size() + copied.size());
+    for (const LineList::Piece& piece : pieces)
+      lines.emplace_back(text, piece.offset, piece.length);
+    for (std::string& line : copied) lines.push_back(std::move(line));
+    doc.AddLines(std::move(lines));
+  } else {
+    doc.AddLinePieces(std::move(text), std::move(pieces));
   }
-  doc.AddLines(std::move(data_lines));
-  UpdateCountLine(doc);
+  // A slot the file left as it was is not written, so that reading marks the
+  // document modified only where it changed it.
+  for (int i = 0; i < TafelDocument::kSlotCount; ++i) {
+    if (slots[i] != doc.Header(i)) doc.SetHeader(i, std::move(slots[i]));
+  }
   if (without_slot) *without_slot = std::move(counters.without_slot);
 }
 
 Status LoadTafelFile(TafelDocument& doc, std::string_view path, LinesWithoutSlot* without_slot) {
   Result<std::string> text = ReadFile(path);
   if (!text) return text.error();
-  LoadTafelText(doc, *text, without_slot);
+  try {
+    LoadTafelText(doc, std::move(text).value(), without_slot);
+  } catch (const std::bad_alloc&) {
+    return ErrnoError("read", std::string(path), ENOMEM);
+  }
   return {};
 }
 
@@ -43,30 +77,46 @@ namespace {
 
 // Header slots longer than their bare code, the data lines cut to line_limit,
 // and the date line.
-std::string FormatLines(const TafelDocument& doc, const CalendarDate& date,
-                        std::size_t line_limit) {
-  std::string out;
+void WriteLines(const TafelDocument& doc, const CalendarDate& date, std::size_t line_limit,
+                ByteSink& out) {
   for (int i = 0; i < TafelDocument::kSlotCount; ++i) {
     const std::string& slot = doc.Header(i);
-    if (slot.size() > 2) out.append(slot).append("\r\n");
+    if (slot.size() > 2) {
+      out.Write(slot);
+      out.Write("\r\n");
+    }
   }
-  for (const std::string& line : doc.Lines()) out.append(line, 0, line_limit).append("\r\n");
-  out.append(DateLine(date)).append("\r\n");
-  return out;
+  for (std::string_view line : doc.Lines()) {
+    out.Write(line.substr(0, line_limit));
+    out.Write("\r\n");
+  }
+  out.Write(DateLine(date));
+  out.Write("\r\n");
 }
 
 }  // namespace
 
+void WriteTafelFile(const TafelDocument& doc, const CalendarDate& date, ByteSink& out) {
+  WriteLines(doc, date, TafelDocument::kFileLineLength, out);
+}
+
 std::string FormatTafelFile(const TafelDocument& doc, const CalendarDate& date) {
-  return FormatLines(doc, date, TafelDocument::kFileLineLength);
+  std::string out;
+  StringSink sink(out);
+  WriteTafelFile(doc, date, sink);
+  return out;
 }
 
 std::string FormatPrintout(const TafelDocument& doc, const CalendarDate& date) {
-  return FormatLines(doc, date, std::string::npos) + "\f\f";
+  std::string out;
+  StringSink sink(out);
+  WriteLines(doc, date, std::string::npos, sink);
+  return out + "\f\f";
 }
 
 Status SaveTafelFile(const TafelDocument& doc, std::string_view path) {
-  return ReplaceFile(path, FormatTafelFile(doc, Today()));
+  const CalendarDate today = Today();
+  return ReplaceFile(path, [&](ByteSink& out) { WriteTafelFile(doc, today, out); });
 }
 
 }  // namespace kinfold

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "forms/controls.h"
 #include "forms/file_lists.h"
+#include "forms/message_box.h"
 
 namespace kinfold {
 
@@ -262,7 +264,80 @@ bool Application::HandleShortcut(Form& form, const Key& key) {
     CycleWindows();
     return true;
   }
+  if (key.code == keys::F(1) && key.shift == 0) {
+    ShowKeyHelp(form);
+    return true;
+  }
   return false;
+}
+
+namespace {
+
+// The menu items with shortcuts, named by their menus below the bar
+// ("Header: Open").
+void AddMenuKeys(const MenuItem& menu, const std::string& prefix, std::vector<KeyHelp>& out) {
+  for (const MenuItem* m : menu.items()) {
+    if (!m->IsAvailable() || m->is_separator()) continue;
+    std::string label = StripAccess(m->Label());
+    if (m->shortcut() && !m->ShortcutText().empty()) {
+      out.push_back({std::string(m->ShortcutText()), prefix + label});
+    }
+    AddMenuKeys(*m, prefix + label + ": ", out);
+  }
+}
+
+}  // namespace
+
+void Application::ShowKeyHelp(Form& form) {
+  std::vector<KeyHelp> help = form.key_help;
+  for (const MenuItem* top : form.menus()) {
+    if (top->IsAvailable()) AddMenuKeys(*top, "", help);
+  }
+  // The access letters of the controls shown: a button's presses it, a
+  // label's goes to the control after it.
+  for (Control* c : form.controls()) {
+    int letter = AccessLetter(c->AccessCaption());
+    if (letter == 0 || !c->IsShownNow() || !c->IsEnabledNow()) continue;
+    std::string what = StripAccess(c->AccessCaption());
+    while (!what.empty() && (what.back() == ':' || what.back() == ' ')) what.pop_back();
+    help.push_back({std::string("Alt+") + static_cast<char>(letter), what});
+  }
+  if (!form.menus().empty()) help.push_back({"Alt+letter", "the menu of that letter"});
+  help.push_back({"Tab", "next control"});
+  help.push_back({"Shift+Tab", "previous control"});
+  if (CommandButton* b = form.default_button(); b && b->IsShownNow()) {
+    help.push_back({"Enter", StripAccess(b->caption())});
+  }
+  if (CommandButton* b = form.cancel_button(); b && b->IsShownNow()) {
+    help.push_back({"Esc", StripAccess(b->caption())});
+  }
+  int windows = static_cast<int>(std::count_if(forms_.begin(), forms_.end(), [&](const auto& f) {
+    return f->loaded() && f->visible() && !IsBlocked(*f);
+  }));
+  if (windows > 1) help.push_back({"F6", "next window"});
+  // Two columns when one would not fit the box.
+  constexpr int kColumn = 36;
+  constexpr int kRows = 16;
+  bool two = static_cast<int>(help.size()) > kRows;
+  int rows =
+      two ? std::min(kRows, static_cast<int>(help.size() + 1) / 2) : static_cast<int>(help.size());
+  auto cell = [&](size_t i) {
+    std::string keys = help[i].keys;
+    keys.resize(std::max<size_t>(keys.size() + 1, 11), ' ');
+    std::string text = keys + help[i].does;
+    if (two && static_cast<int>(text.size()) > kColumn - 1) text.resize(kColumn - 1);
+    return text;
+  };
+  std::string text;
+  for (int r = 0; r < rows; ++r) {
+    std::string line = cell(r);
+    if (two && r + rows < static_cast<int>(help.size())) {
+      line.resize(kColumn, ' ');
+      line += cell(r + rows);
+    }
+    text += (r ? "\r\n" : "") + line;
+  }
+  MsgBox(*this, text, kMbOkOnly, "Keys");
 }
 
 void Application::CycleWindows() {

@@ -120,6 +120,8 @@ class Application {
   std::vector<Form*> DrawOrder() const;
   Form* FormAt(int row, int col) const;
   void CycleWindows();
+  // The box that F1 shows: the keys of `form`.
+  void ShowKeyHelp(Form& form);
 
   // Menus.
   struct Dropdown {

@@ -102,6 +102,9 @@ class Control {
   virtual bool HandleKey(const Key& key);
   // A mouse event at (row, col) relative to the control.
   virtual void HandleMouse(const MouseEvent& mouse, int row, int col);
+  // Whether Enter and Esc reach the control now instead of the default and
+  // cancel buttons (an open drop-down list closes with them).
+  virtual bool TakesEnterAndEsc() const { return false; }
   // The caption whose "&" letter chooses the control with Alt, if any.
   virtual std::string_view AccessCaption() const { return {}; }
   // The access letter was typed: focus the control (buttons also click).

@@ -27,11 +27,18 @@ void Label::set_auto_size(bool auto_size) {
   Fit();
 }
 
+void Label::set_cut_left(bool on, size_t keep) {
+  cut_left_ = on;
+  cut_keep_ = keep;
+  Fit();
+}
+
 void Label::Fit() {
   if (!auto_size_) return;
   int w = use_mnemonic_ ? Len(StripAccess(caption_)) : Len(caption_);
   if (border_) w += 2;
   Rect b = bounds();
+  if (cut_left_) w = std::min(w, std::max(1, container().InteriorOnScreen().width - b.left));
   Move(b.top, b.left, border_ ? 3 : 1, w);
 }
 
@@ -56,6 +63,12 @@ void Label::Draw(Canvas& cv, bool) {
     lines = WrapText(use_mnemonic_ ? StripAccess(caption_) : caption_, inner.width);
   } else {
     lines = {SplitTextLines(caption_).front()};
+    if (cut_left_ && Len(lines.front()) > inner.width) {
+      // Blanks that pad the caption are not the end that must show.
+      std::string& line = lines.front();
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      line = CutLeft(line, inner.width, cut_keep_);
+    }
   }
   bool single_with_access = use_mnemonic_ && inner.height <= 1;
   for (int i = 0; i < static_cast<int>(lines.size()) && i < inner.height; ++i) {
@@ -608,6 +621,16 @@ void ListBox::Draw(Canvas& cv, bool focused) {
     std::string text = DisplayText(at);
     if (Len(text) > text_width) text.resize(text_width);
     cv.Text(r, 0, text, rfg, rbg);
+  }
+  if (focused && list_index_ < 0) {
+    // Nothing is selected: the row the arrows start from is marked, so the
+    // focus shows also in a list that is empty.
+    cv.Fill(Rect{0, 0, 1, text_width}, ' ', fore_color(), kFocusMarkColor);
+    if (n > 0) {
+      std::string text = DisplayText(top_);
+      if (Len(text) > text_width) text.resize(text_width);
+      cv.Text(0, 0, text, fore_color(), kFocusMarkColor);
+    }
   }
   if (focused)
     cv.SetCursor(list_index_ >= top_ && list_index_ < top_ + rows ? list_index_ - top_ : 0, 0);

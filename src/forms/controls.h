@@ -31,6 +31,10 @@ class Label : public Control {
   // Off: "&" is shown as it stands (for texts such as file names).
   bool use_mnemonic() const { return use_mnemonic_; }
   void set_use_mnemonic(bool on) { use_mnemonic_ = on; }
+  // On: a caption too long for the label is cut at the left, after its
+  // first `keep` characters, so that the end of a path shows (see CutLeft).
+  // An auto-sized label then grows no wider than its container.
+  void set_cut_left(bool on, size_t keep = 0);
 
   void Draw(Canvas& canvas, bool focused) override;
   std::string_view AccessCaption() const override;
@@ -43,6 +47,8 @@ class Label : public Control {
   bool border_ = false;
   bool auto_size_ = false;
   bool use_mnemonic_ = true;
+  bool cut_left_ = false;
+  size_t cut_keep_ = 0;
 };
 
 // A one-line text box. A framed box (height 3) draws a box around its line.
@@ -225,8 +231,12 @@ class StringListModel : public ListModel {
 };
 
 // A list of text items, from 0; the selected index is -1 when none is.
+// Focused, it shows its selected item in reverse; with nothing selected it
+// marks its top row (also when it is empty) in kFocusMarkColor.
 class ListBox : public Control {
  public:
+  static constexpr int kFocusMarkColor = colors::kCyan;
+
   ListBox(Container& container, std::string name, int index = -1);
 
   // Items come from `model` (not owned); nullptr goes back to the list's own.

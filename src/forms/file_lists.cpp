@@ -190,8 +190,80 @@ void DriveListBox::UserChoose(int index) {
   }
 }
 
+void DriveListBox::DropDown() {
+  if (ListCount() == 0) Refresh();
+  if (open_ || ListCount() == 0) return;
+  open_ = true;
+  highlight_ = std::max(0, list_index());
+  open_top_ = 0;
+  MoveHighlight(highlight_);
+  Rect b = bounds();
+  // The box row, then the list in a box of its own.
+  Move(b.top, b.left, 3 + std::min(ListCount(), kDropDownRows), b.width);
+}
+
+void DriveListBox::CloseUp(bool choose) {
+  if (!open_) return;
+  open_ = false;
+  Rect b = bounds();
+  Move(b.top, b.left, 1, b.width);
+  if (choose && highlight_ != list_index()) UserChoose(highlight_);
+}
+
+void DriveListBox::MoveHighlight(int to) {
+  highlight_ = std::clamp(to, 0, std::max(0, ListCount() - 1));
+  if (highlight_ < open_top_) open_top_ = highlight_;
+  if (highlight_ >= open_top_ + kDropDownRows) open_top_ = highlight_ - kDropDownRows + 1;
+}
+
+bool DriveListBox::HandleChar(int ch) {
+  if (!open_) return ListBox::HandleChar(ch);
+  if (ch == 13 || ch == 27) {
+    CloseUp(ch == 13);
+    return true;
+  }
+  return false;
+}
+
 bool DriveListBox::HandleKey(const Key& key) {
   if (ListCount() == 0) Refresh();
+  bool toggle = key.code == keys::F(4) && key.shift == 0;
+  toggle = toggle || ((key.code == keys::kDown || key.code == keys::kUp) && key.shift == kAltMask);
+  if (IsDropDown() && toggle) {
+    if (open_) {
+      CloseUp(true);
+    } else {
+      DropDown();
+    }
+    return true;
+  }
+  if (open_) {
+    int page = kDropDownRows - 1;
+    switch (key.shift == 0 ? key.code : 0) {
+      case keys::kUp:
+        MoveHighlight(highlight_ - 1);
+        return true;
+      case keys::kDown:
+        MoveHighlight(highlight_ + 1);
+        return true;
+      case keys::kPageUp:
+        MoveHighlight(highlight_ - page);
+        return true;
+      case keys::kPageDown:
+        MoveHighlight(highlight_ + page);
+        return true;
+      case keys::kHome:
+        MoveHighlight(0);
+        return true;
+      case keys::kEnd:
+        MoveHighlight(ListCount() - 1);
+        return true;
+      default:
+        // Tab and the rest close the list and go on as usual.
+        CloseUp(false);
+        return false;
+    }
+  }
   int at = list_index();
   if (key.code == keys::kUp && key.shift == 0) {
     UserChoose(at - 1);
@@ -206,12 +278,26 @@ bool DriveListBox::HandleKey(const Key& key) {
 
 void DriveListBox::HandleMouse(const MouseEvent& mouse, int row, int col) {
   if (ListCount() == 0) Refresh();
-  if (bounds().height <= 1) {
-    // One row shows the current drive; a click or the wheel moves on.
-    if (mouse.action == MouseAction::kWheelUp) {
-      UserChoose(list_index() - 1);
+  bool wheel = mouse.action == MouseAction::kWheelUp || mouse.action == MouseAction::kWheelDown;
+  int step = mouse.action == MouseAction::kWheelUp ? -1 : 1;
+  if (open_) {
+    if (wheel) {
+      MoveHighlight(highlight_ + step);
+    } else if (row == 0) {
+      CloseUp(false);
+    } else if (row >= 2 && row < bounds().height - 1 && open_top_ + row - 2 < ListCount()) {
+      highlight_ = open_top_ + row - 2;
+      CloseUp(true);
+    }
+    return;
+  }
+  if (IsDropDown()) {
+    // The box shows the current drive; a click drops the list down, the
+    // wheel moves on.
+    if (wheel) {
+      UserChoose(list_index() + step);
     } else {
-      UserChoose((list_index() + 1) % std::max(1, ListCount()));
+      DropDown();
     }
     return;
   }
@@ -224,7 +310,9 @@ void DriveListBox::HandleMouse(const MouseEvent& mouse, int row, int col) {
 
 void DriveListBox::Draw(Canvas& cv, bool focused) {
   if (ListCount() == 0) Refresh();
-  if (bounds().height > 1) {
+  // A list left open when the focus moved on closes unchanged.
+  if (open_ && !focused) CloseUp(false);
+  if (!IsDropDown()) {
     ListBox::Draw(cv, focused);
     return;
   }
@@ -236,6 +324,20 @@ void DriveListBox::Draw(Canvas& cv, bool focused) {
   if (static_cast<int>(shown.size()) > b.width - 1) shown.resize(std::max(0, b.width - 1));
   cv.Text(0, 0, shown, fg, bg);
   cv.Put(0, b.width - 1, 0x19, fg, bg);
+  if (!open_) return;
+  int rows = b.height - 3;
+  cv.Fill(Rect{1, 0, rows + 2, b.width}, ' ', fore_color(), back_color());
+  cv.Box(Rect{1, 0, rows + 2, b.width}, fore_color(), back_color());
+  for (int r = 0; r < rows; ++r) {
+    int at = open_top_ + r;
+    bool lit = at == highlight_;
+    int rfg = lit ? back_color() : fore_color();
+    int rbg = lit ? fore_color() : back_color();
+    cv.Fill(Rect{2 + r, 1, 1, b.width - 2}, ' ', rfg, rbg);
+    std::string item = List(at);
+    if (static_cast<int>(item.size()) > b.width - 2) item.resize(std::max(0, b.width - 2));
+    cv.Text(2 + r, 1, item, rfg, rbg);
+  }
 }
 
 // DirListBox.
@@ -247,17 +349,64 @@ DirListBox::DirListBox(Container& container, std::string name, int index)
 
 namespace {
 
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+// The directory an absolute path names, as it stands on disk: "." and ".."
+// are taken as they read, so the result holds neither, and a part that is
+// not there as spelled is found without regard to case (the first match in
+// byte order), as names were found on DOS. Fails when a part matches nothing
+// or the directory cannot be read.
+Result<std::string> ResolveDirectory(FileSystemView& fs, std::string_view path) {
+  std::vector<std::string_view> parts;
+  for (size_t pos = 0; pos <= path.size();) {
+    size_t end = std::min(path.find('/', pos), path.size());
+    std::string_view part = path.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else {
+      parts.push_back(part);
+    }
+  }
+  std::string spelled = "/";
+  for (std::string_view part : parts) spelled = JoinDir(spelled, part);
+  auto listing = fs.List(spelled);
+  if (listing.ok()) return spelled;
+
+  std::string resolved = "/";
+  for (std::string_view part : parts) {
+    std::string exact = JoinDir(resolved, part);
+    auto entries = fs.List(resolved);
+    std::string found;
+    if (entries.ok()) {
+      for (const DirectoryEntry& e : *entries) {
+        if (!e.is_directory) continue;
+        if (e.name == part) {
+          found = e.name;
+          break;
+        }
+        if (EqualNoCase(e.name, part) && (found.empty() || e.name < found)) found = e.name;
+      }
+    }
+    resolved = found.empty() ? exact : JoinDir(resolved, found);
+  }
+  // The last listing says whether the directory found can be read.
+  auto last = fs.List(resolved);
+  if (!last.ok()) return last.error();
+  return resolved;
+}
+
 // The absolute path a list moves to: empty means the current directory, a
 // relative one is taken from where the list stands. Fails when it cannot be
 // read, so the list stays where it was.
-Result<std::string> ReadablePath(FileSystemView& fs, const std::string& current,
-                                 std::string path) {
+Result<std::string> ReadablePath(FileSystemView& fs, const std::string& current, std::string path) {
   if (path.empty()) path = fs.CurrentDirectory();
   if (path.front() != '/') path = JoinDir(current.empty() ? fs.CurrentDirectory() : current, path);
-  path = Normalize(std::move(path));
-  auto listing = fs.List(path);
-  if (!listing.ok()) return listing.error();
-  return path;
+  return ResolveDirectory(fs, path);
 }
 
 }  // namespace

@@ -44,29 +44,46 @@ std::string JoinDir(std::string_view dir, std::string_view name);
 // The directory above `path` ("/" stays "/").
 std::string ParentDir(std::string_view path);
 
-// The drives, one row per drive in a list (or the current one alone in a box
-// one row high, where Up and Down move through them). Change is raised when
-// the user or the program changes the drive.
+// The drives, one row per drive in a list, or a drop-down list: the current
+// drive alone in a box one row high, where Up and Down move through the
+// drives, and Alt+Down, F4 or a click drop the list down below the box (over
+// the controls there). In the open list the arrows highlight, Enter, F4 or a
+// click chooses, Esc closes it unchanged. Change is raised when the user or
+// the program changes the drive.
 class DriveListBox : public ListBox {
  public:
+  // Rows of an open drop-down list; more drives scroll.
+  static constexpr int kDropDownRows = 8;
+
   DriveListBox(Container& container, std::string name, int index = -1);
 
   const std::string& drive() const { return drive_; }
   // Fails, changing nothing, when the drive cannot be read.
   Status set_drive(std::string drive);
   void Refresh();
+  bool dropped_down() const { return open_; }
 
   std::function<void()> on_change;
   // A change the user asked for failed; the drive stays as it was.
   std::function<void(const Error&)> on_error;
 
   void Draw(Canvas& canvas, bool focused) override;
+  bool HandleChar(int ch) override;
   bool HandleKey(const Key& key) override;
   void HandleMouse(const MouseEvent& mouse, int row, int col) override;
+  bool TakesEnterAndEsc() const override { return open_; }
 
  private:
+  bool IsDropDown() const { return open_ || bounds().height <= 1; }
   void UserChoose(int index);
+  void DropDown();
+  // Closes the open list, choosing the highlighted drive when `choose`.
+  void CloseUp(bool choose);
+  void MoveHighlight(int to);
   std::string drive_;
+  bool open_ = false;
+  int highlight_ = 0;
+  int open_top_ = 0;  // the first drive the open list shows
 };
 
 // The directories around the current one: the path from the root down to

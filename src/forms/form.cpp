@@ -79,8 +79,10 @@ void Form::Draw(Screen& screen, bool active) {
       cv.Text(0, 1, "[\xFE]", title_fg, title_bg);
       first = 5;
     }
-    std::string title = caption_.empty() ? std::string() : " " + caption_ + " ";
     int room = b.width - first - 1;
+    std::string shown = caption_;
+    if (caption_cut_left_) shown = CutLeft(shown, room - 2, caption_cut_keep_);
+    std::string title = shown.empty() ? std::string() : " " + shown + " ";
     if (static_cast<int>(title.size()) > room) title.resize(std::max(0, room));
     int col = std::max(first, (b.width - static_cast<int>(title.size())) / 2);
     cv.Text(0, col, title, title_fg, title_bg);
@@ -173,7 +175,7 @@ bool Form::HandleAccessLetter(int letter) {
 
 void Form::HandleKey(const Key& key) {
   Control* c = focus_ && focus_->CanHaveFocusNow() ? focus_ : nullptr;
-  bool plain = key.shift == 0;
+  bool plain = key.shift == 0 && !(c && c->TakesEnterAndEsc());
   bool used = false;
   // The default and cancel buttons answer Enter and Esc before the focused
   // control sees them; a focused button answers Enter itself.

@@ -21,6 +21,12 @@ enum class ModalResult {
 
 enum class BorderStyle { kNone, kSingle };
 
+// A key a form answers and what it does, for the box that F1 shows.
+struct KeyHelp {
+  std::string keys;  // "Insert", "Ctrl+O"
+  std::string does;
+};
+
 // A window. Derive a class per form, declare its controls and menu items as
 // members, set geometry and handlers in the constructor, and let the
 // Application load it (see forms.h). Position and size are in screen cells
@@ -39,6 +45,13 @@ class Form : public Container {
 
   const std::string& caption() const { return caption_; }
   void set_caption(std::string caption) { caption_ = std::move(caption); }
+  // On: a caption too long for the title bar is cut at the left, after its
+  // first `keep` characters ("Kinfold - "), so that the end of a path in it
+  // shows (see CutLeft); otherwise its end is cut off.
+  void set_caption_cut_left(bool on, size_t keep = 0) {
+    caption_cut_left_ = on;
+    caption_cut_keep_ = keep;
+  }
   void Move(int top, int left, int height, int width);
   // The outer rectangle on the screen (the whole screen when maximized).
   Rect bounds() const;
@@ -79,6 +92,11 @@ class Form : public Container {
   Control* FindControl(std::string_view name, int index = -1) const;
   const std::vector<Control*>& controls() const { return controls_; }
   const std::vector<MenuItem*>& menus() const { return menus_; }
+
+  // The form's own keys for the box that F1 shows. The shortcuts of its
+  // menus and the keys every form answers (Tab, Enter, Esc, ...) are listed
+  // after them without being named here.
+  std::vector<KeyHelp> key_help;
 
   std::function<void()> on_load;
   // Each time the form is drawn after being shown or uncovered.
@@ -122,6 +140,8 @@ class Form : public Container {
   Application* app_;
   std::string name_;
   std::string caption_;
+  bool caption_cut_left_ = false;
+  size_t caption_cut_keep_ = 0;
   Rect bounds_{5, 10, 12, 40};
   bool maximized_ = false;
   BorderStyle border_ = BorderStyle::kSingle;

@@ -62,7 +62,9 @@
 // the handler may change or set to 0), then to the form (Enter to the
 // default button and Esc to the cancel button before the control sees
 // them, Tab and Shift+Tab, Alt+access letter), then to the form's menu
-// shortcuts; KeyUp follows every key at once. Disabling or hiding the
+// shortcuts; KeyUp follows every key at once. F1 shows a box of the active
+// form's keys: its key_help, its menu shortcuts, its access letters and the
+// keys every form answers, so a form lists only what is its own. Disabling or hiding the
 // focused control or its frame moves the focus to the next tab stop. Mouse
 // clicks focus and click the control under the pointer.
 //

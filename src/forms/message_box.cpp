@@ -19,6 +19,17 @@ struct ButtonChoice {
   int result;
 };
 
+// A button of the box: Left and Right move to the one beside it.
+class MessageBoxButton : public CommandButton {
+ public:
+  using CommandButton::CommandButton;
+  bool HandleKey(const Key& key) override {
+    if (key.shift != 0 || (key.code != keys::kLeft && key.code != keys::kRight)) return false;
+    form().SetFocusTo(form().NextTabStop(this, key.code == keys::kRight));
+    return true;
+  }
+};
+
 class MessageBoxForm : public Form {
  public:
   MessageBoxForm(Application& app, std::string_view text, int buttons, std::string_view title)
@@ -59,7 +70,7 @@ class MessageBoxForm : public Form {
     int col = (width - 2 - buttons_w) / 2 + 1;
     int def = (buttons & kMbDefaultButton2) && choices.size() > 1 ? 1 : 0;
     for (size_t i = 0; i < choices.size(); ++i) {
-      CommandButton& b = buttons_.Add();
+      MessageBoxButton& b = buttons_.Add();
       int w = static_cast<int>(StripAccess(choices[i].caption).size()) + 4;
       b.Move(static_cast<int>(lines.size()) + 2, col, 1, w);
       col += w + 2;
@@ -92,7 +103,7 @@ class MessageBoxForm : public Form {
 
  private:
   Label text_{*this, "Label1"};
-  ControlArray<CommandButton> buttons_{*this, "Command1"};
+  ControlArray<MessageBoxButton> buttons_{*this, "Command1"};
   int result_ = 0;
 };
 

@@ -158,6 +158,18 @@ int HotColor(int bg) {
   }
 }
 
+std::string CutLeft(std::string_view text, int width, size_t keep) {
+  constexpr std::string_view kMark = "...";
+  if (width < 0 || text.size() <= static_cast<size_t>(width)) return std::string(text);
+  keep = std::min(keep, text.size());
+  if (keep + kMark.size() >= static_cast<size_t>(width)) {
+    return std::string(text.substr(0, static_cast<size_t>(width)));
+  }
+  size_t tail = static_cast<size_t>(width) - keep - kMark.size();
+  return std::string(text.substr(0, keep)) + std::string(kMark) +
+         std::string(text.substr(text.size() - tail));
+}
+
 std::vector<std::string> SplitTextLines(std::string_view text) {
   std::vector<std::string> lines(1);
   for (size_t i = 0; i < text.size(); ++i) {

@@ -123,6 +123,12 @@ int AccessLetter(std::string_view caption);
 // A colour for an access letter that stands out from the background.
 int HotColor(int bg);
 
+// A text too long for `width` cells cut at the left, after its first `keep`
+// bytes (a prefix such as "Default Data Set: "), with "..." where the cut
+// is, so that its end shows: the file and its folder of a path. Code page
+// 437 has no ellipsis; three dots are how DOS and Windows shortened paths.
+std::string CutLeft(std::string_view text, int width, size_t keep = 0);
+
 // Text with CR LF (or LF CR, CR, LF) breaks, as lines.
 std::vector<std::string> SplitTextLines(std::string_view text);
 // Text broken into lines of at most `width` cells at blanks; hard breaks kept.

@@ -9,13 +9,17 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "forms/key_decoder.h"
+#include "forms/palette.h"
 #include "host/cp437.h"
 
 namespace kinfold {
@@ -45,7 +49,6 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
 constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-constexpr auto kDoubleClickTime = std::chrono::milliseconds(400);
 // How long the end of the program waits for the release of a button whose
 // press it acted on.
 constexpr int kReleaseWaitMs = 300;
@@ -56,19 +59,24 @@ struct TerminalBackend::State {
   Screen last;
   bool full = true;
   bool small = false;
-  bool sixteen = false;
+  ColorDepth depth = ColorDepth::kNone;
   int rows = 0;
   int cols = 0;
-  std::chrono::steady_clock::time_point last_click{};
-  int last_click_row = -1;
-  int last_click_col = -1;
-  // A button press was reported and its release has not come yet.
-  bool button_held = false;
+  // Keys are read as the bytes the terminal sends and decoded here, not by
+  // curses, so every terminal's sequences are known whatever TERM says.
+  KeyDecoder decoder;
+  std::deque<Event> decoded;
 
-  short Pair(int fg, int bg) const {
-    if (sixteen) return static_cast<short>(1 + fg * 16 + bg);
-    int index = (fg & 7) * 8 + (bg & 7);
-    return static_cast<short>(index == 0 ? 0 : index);
+  // The colour pair and the attributes of a look.
+  void Curses(const Look& look, short& pair, attr_t& attr) const {
+    pair = 0;
+    if (depth == ColorDepth::kSixteen) pair = static_cast<short>(1 + look.fg * 16 + look.bg);
+    if (depth == ColorDepth::kEight) pair = static_cast<short>(look.fg * 8 + look.bg);
+    attr = A_NORMAL;
+    if (look.attributes & attributes::kBold) attr |= A_BOLD;
+    if (look.attributes & attributes::kReverse) attr |= A_REVERSE;
+    if (look.attributes & attributes::kUnderline) attr |= A_UNDERLINE;
+    if (look.attributes & attributes::kDim) attr |= A_DIM;
   }
 };
 
@@ -85,13 +93,12 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
     sigaction(sig, &sa, nullptr);
   }
   std::atexit(RestoreTerminal);
-  set_escdelay(25);
   initscr();
   g_curses_active = 1;
   raw();
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
+  keypad(stdscr, FALSE);
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
@@ -99,25 +106,25 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
                 BUTTON4_PRESSED | BUTTON5_PRESSED,
             nullptr);
   mouseinterval(0);
-  if (has_colors()) {
-    start_color();
-    State& s = *state_;
-    s.sixteen = COLORS >= 16 && COLOR_PAIRS >= 257;
-    if (s.sixteen) {
-      for (int fg = 0; fg < 16; ++fg) {
-        for (int bg = 0; bg < 16; ++bg) {
-          short f = static_cast<short>(kCursesColor[fg & 7] + (fg & 8));
-          short b = static_cast<short>(kCursesColor[bg & 7] + (bg & 8));
-          init_pair(static_cast<short>(1 + fg * 16 + bg), f, b);
-        }
+  State& s = *state_;
+  // NO_COLOR of any value, and a terminal without colours, draw with
+  // attributes alone.
+  bool no_color = std::getenv("NO_COLOR") != nullptr;
+  if (!no_color && has_colors()) start_color();
+  s.depth = ChooseColorDepth(no_color, has_colors(), COLORS, COLOR_PAIRS);
+  if (s.depth == ColorDepth::kSixteen) {
+    for (int fg = 0; fg < 16; ++fg) {
+      for (int bg = 0; bg < 16; ++bg) {
+        short f = static_cast<short>(kCursesColor[fg & 7] + (fg & 8));
+        short b = static_cast<short>(kCursesColor[bg & 7] + (bg & 8));
+        init_pair(static_cast<short>(1 + fg * 16 + bg), f, b);
       }
-    } else {
-      for (int fg = 0; fg < 8; ++fg) {
-        for (int bg = 0; bg < 8; ++bg) {
-          int index = fg * 8 + bg;
-          if (index == 0 || index >= COLOR_PAIRS) continue;
-          init_pair(static_cast<short>(index), kCursesColor[fg], kCursesColor[bg]);
-        }
+    }
+  } else if (s.depth == ColorDepth::kEight) {
+    for (int fg = 0; fg < 8; ++fg) {
+      for (int bg = 0; bg < 8; ++bg) {
+        if (fg * 8 + bg == 0) continue;  // pair 0 is the terminal's own
+        init_pair(static_cast<short>(fg * 8 + bg), kCursesColor[fg], kCursesColor[bg]);
       }
     }
   }
@@ -128,22 +135,20 @@ TerminalBackend::~TerminalBackend() {
   // A click that ended the program (the control box) leaves its release on
   // the way: once the terminal is restored it would reach the shell as text.
   // It is read here, for a short while at most.
-  if (state_->button_held && g_curses_active) {
+  State& s = *state_;
+  if (s.decoder.button_held() && g_curses_active) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kReleaseWaitMs);
-    for (;;) {
+    while (s.decoder.button_held()) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       timeout(static_cast<int>(left.count()));
-      wint_t wc = 0;
-      const int kind = get_wch(&wc);
-      if (kind == ERR) break;
-      MEVENT m;
-      if (kind == KEY_CODE_YES && wc == KEY_MOUSE && getmouse(&m) == OK &&
-          (m.bstate & BUTTON1_RELEASED)) {
-        break;
-      }
+      const int c = getch();
+      if (c == ERR) break;
+      if (c < 0 || c > 0xFF) continue;
+      const char byte = static_cast<char>(c);
+      (void)s.decoder.Feed(std::string_view(&byte, 1), std::chrono::steady_clock::now());
     }
   }
   RestoreTerminal();
@@ -172,10 +177,11 @@ void TerminalBackend::Present(const Screen& screen) {
   }
   auto put = [&](int r, int c, const Cell& cell) {
     wchar_t wide[2] = {static_cast<wchar_t>(cell.ch == 0 ? U' ' : Cp437ToUnicode(cell.ch)), 0};
+    short pair = 0;
     attr_t attr = A_NORMAL;
-    if (!s.sixteen && cell.fg >= 8) attr |= A_BOLD;
+    s.Curses(LookOf(s.depth, cell.fg, cell.bg), pair, attr);
     cchar_t cc;
-    setcchar(&cc, wide, attr, s.Pair(cell.fg, cell.bg), nullptr);
+    setcchar(&cc, wide, attr, pair, nullptr);
     mvadd_wch(r, c, &cc);
   };
   if (s.full) {
@@ -213,160 +219,51 @@ std::optional<Event> TerminalBackend::PollEvent() { return NextEvent(false); }
 std::optional<Event> TerminalBackend::NextEvent(bool wait) {
   State& s = *state_;
   for (;;) {
-    timeout(wait ? -1 : 0);
-    wint_t wc = 0;
-    int kind = get_wch(&wc);
-    if (kind == ERR) {
-      if (!wait) return std::nullopt;
-      continue;
-    }
-    Event e;
-    e.kind = EventKind::kKey;
-    if (kind == KEY_CODE_YES) {
-      if (wc == KEY_RESIZE) {
-        getmaxyx(stdscr, s.rows, s.cols);
-        s.full = true;
-        e.kind = EventKind::kResize;
-        e.width = s.cols;
-        e.height = s.rows;
-        // Redraw at the new size (or show the request for more room).
-        Present(s.last);
-        return e;
-      }
+    while (!s.decoded.empty()) {
+      Event e = std::move(s.decoded.front());
+      s.decoded.pop_front();
+      // A terminal too small takes no input until it grows.
       if (s.small) continue;
-      if (wc == KEY_MOUSE) {
-        MEVENT m;
-        if (getmouse(&m) != OK) continue;
-        if (m.bstate & BUTTON1_RELEASED) {
-          s.button_held = false;
-          continue;
-        }
-        if (m.bstate & BUTTON1_PRESSED) s.button_held = true;
-        if (m.y >= kScreenRows || m.x >= kScreenCols) continue;
-        e.kind = EventKind::kMouse;
-        e.mouse.row = m.y;
-        e.mouse.col = m.x;
-        if (m.bstate & BUTTON4_PRESSED) {
-          e.mouse.action = MouseAction::kWheelUp;
-        } else if (m.bstate & BUTTON5_PRESSED) {
-          e.mouse.action = MouseAction::kWheelDown;
-        } else if (m.bstate & BUTTON1_DOUBLE_CLICKED) {
-          e.mouse.action = MouseAction::kDoubleClick;
-        } else if (m.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) {
-          auto now = std::chrono::steady_clock::now();
-          bool twice = now - s.last_click < kDoubleClickTime && m.y == s.last_click_row &&
-                       m.x == s.last_click_col;
-          e.mouse.action = twice ? MouseAction::kDoubleClick : MouseAction::kClick;
-          s.last_click = twice ? std::chrono::steady_clock::time_point{} : now;
-          s.last_click_row = m.y;
-          s.last_click_col = m.x;
-        } else {
-          continue;
-        }
-        return e;
-      }
-      switch (wc) {
-        case KEY_UP:
-          e.key = Key::Named(keys::kUp);
-          break;
-        case KEY_DOWN:
-          e.key = Key::Named(keys::kDown);
-          break;
-        case KEY_LEFT:
-          e.key = Key::Named(keys::kLeft);
-          break;
-        case KEY_RIGHT:
-          e.key = Key::Named(keys::kRight);
-          break;
-        case KEY_SLEFT:
-          e.key = Key::Named(keys::kLeft, kShiftMask);
-          break;
-        case KEY_SRIGHT:
-          e.key = Key::Named(keys::kRight, kShiftMask);
-          break;
-        case KEY_HOME:
-          e.key = Key::Named(keys::kHome);
-          break;
-        case KEY_END:
-          e.key = Key::Named(keys::kEnd);
-          break;
-        case KEY_SHOME:
-          e.key = Key::Named(keys::kHome, kShiftMask);
-          break;
-        case KEY_SEND:
-          e.key = Key::Named(keys::kEnd, kShiftMask);
-          break;
-        case KEY_PPAGE:
-          e.key = Key::Named(keys::kPageUp);
-          break;
-        case KEY_NPAGE:
-          e.key = Key::Named(keys::kPageDown);
-          break;
-        case KEY_IC:
-          e.key = Key::Named(keys::kInsert);
-          break;
-        case KEY_DC:
-          e.key = Key::Named(keys::kDelete);
-          break;
-        case KEY_BACKSPACE:
-          e.key = Key::Named(keys::kBack);
-          break;
-        case KEY_ENTER:
-          e.key = Key::Named(keys::kReturn);
-          break;
-        case KEY_BTAB:
-          e.key = Key::Named(keys::kTab, kShiftMask);
-          break;
-        default:
-          if (wc >= static_cast<wint_t>(KEY_F(1)) && wc <= static_cast<wint_t>(KEY_F(12))) {
-            e.key = Key::Fn(static_cast<int>(wc - KEY_F(0)));
-          } else if (wc >= static_cast<wint_t>(KEY_F(13)) && wc <= static_cast<wint_t>(KEY_F(24))) {
-            e.key = Key::Named(keys::F(static_cast<int>(wc - KEY_F(12))), kShiftMask);
-          } else {
-            continue;
-          }
+      if (e.kind == EventKind::kMouse &&
+          (e.mouse.row >= kScreenRows || e.mouse.col >= kScreenCols)) {
+        continue;
       }
       return e;
     }
-    if (s.small) continue;
-    if (wc == 27) {
-      // Esc alone, or Alt with the key that follows at once.
-      timeout(25);
-      wint_t next = 0;
-      int k = get_wch(&next);
-      timeout(-1);
-      if (k == OK && next > ' ' && next < 127) {
-        e.key = Key::Alt(static_cast<char>(next));
-        return e;
-      }
-      if (k != ERR) unget_wch(next);
-      e.key = Key::Named(keys::kEscape);
-      return e;
+    // While the decoder holds the start of a sequence, wait no longer than
+    // the pause that decides it.
+    int wait_ms = wait ? -1 : 0;
+    if (s.decoder.HasPending()) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(s.decoder.Deadline() -
+                                                               std::chrono::steady_clock::now());
+      wait_ms = std::max(0, static_cast<int>(left.count()));
+      if (!wait) wait_ms = 0;
     }
-    if (wc == 127 || wc == 8) {
-      e.key = Key::Named(keys::kBack);
-      return e;
-    }
-    if (wc == '\r' || wc == '\n') {
-      e.key = Key::Named(keys::kReturn);
-      return e;
-    }
-    if (wc == '\t') {
-      e.key = Key::Named(keys::kTab);
-      return e;
-    }
-    if (wc >= 1 && wc <= 26) {
-      e.key = Key::Ctrl(static_cast<char>('A' + wc - 1));
-      return e;
-    }
-    if (wc < 32) continue;
-    auto byte = UnicodeToCp437(static_cast<char32_t>(wc));
-    if (!byte) {
-      beep();  // code page 437 has no such character
+    timeout(wait_ms);
+    int c = getch();
+    auto now = std::chrono::steady_clock::now();
+    if (c == ERR) {
+      std::vector<Event> decided = s.decoder.Flush(now);
+      s.decoded.insert(s.decoded.end(), decided.begin(), decided.end());
+      if (decided.empty() && !wait) return std::nullopt;
       continue;
     }
-    e.key = Key::Char(*byte);
-    return e;
+    if (c == KEY_RESIZE) {
+      getmaxyx(stdscr, s.rows, s.cols);
+      s.full = true;
+      Event e;
+      e.kind = EventKind::kResize;
+      e.width = s.cols;
+      e.height = s.rows;
+      // Redraw at the new size (or show the request for more room).
+      Present(s.last);
+      return e;
+    }
+    if (c < 0 || c > 0xFF) continue;
+    char byte = static_cast<char>(c);
+    std::vector<Event> decoded = s.decoder.Feed(std::string_view(&byte, 1), now);
+    s.decoded.insert(s.decoded.end(), decoded.begin(), decoded.end());
+    if (s.decoder.TakeRefused() > 0) beep();  // code page 437 has no such character
   }
 }
 

@@ -9,14 +9,15 @@
 namespace kinfold {
 
 // The real terminal, through ncursesw. Raw mode, so that Ctrl+C, Ctrl+S,
-// Ctrl+Q and Ctrl+Z arrive as keys; Alt+letter as ESC and the letter; mouse
-// clicks, double-clicks and the wheel; the sixteen colours (bright ones
-// through bold where the terminal has eight). Only changed cells are sent.
-// A terminal larger than 80x25 shows the screen at its top left with the
-// desktop around it; a smaller one shows one line asking for more room and
-// takes no input until it is resized. The terminal is restored when the
-// backend goes away, at exit, and on SIGTERM, SIGHUP, SIGINT, SIGQUIT and
-// crashing signals.
+// Ctrl+Q and Ctrl+Z arrive as keys; the bytes read go through a KeyDecoder,
+// which turns them into keys, clicks, double-clicks and the wheel. Colours
+// as the terminal can show them (see LookOf): the sixteen, the nearest of
+// eight, or attributes alone with NO_COLOR set or on a terminal without
+// colours. Only changed cells are sent. A terminal larger than 80x25 shows
+// the screen at its top left with the desktop around it; a smaller one shows
+// one line asking for more room and takes no input until it is resized. The
+// terminal is restored when the backend goes away, at exit, and on SIGTERM,
+// SIGHUP, SIGINT, SIGQUIT and crashing signals.
 class TerminalBackend : public Backend {
  public:
   TerminalBackend();

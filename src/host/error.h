@@ -13,12 +13,9 @@ struct Error {
   std::string path;
   std::string message;  // such as "No such file or directory"
 
-  // "cannot read /x/A.TT: No such file or directory"
-  std::string Describe() const {
-    std::string text = "cannot " + operation;
-    if (!path.empty()) text += " " + path;
-    return text + ": " + message;
-  }
+  // "cannot read /x/A.TT: No such file or directory", with control bytes
+  // shown escaped: a file name must not put escape sequences on a terminal.
+  std::string Describe() const;
 };
 
 // Builds an Error from an errno value.
@@ -29,8 +26,8 @@ Error ErrnoError(std::string operation, std::string path, int errno_value);
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::move(value)) {}          // NOLINT(runtime/explicit)
-  Result(Error error) : state_(std::move(error)) {}      // NOLINT(runtime/explicit)
+  Result(T value) : state_(std::move(value)) {}      // NOLINT(runtime/explicit)
+  Result(Error error) : state_(std::move(error)) {}  // NOLINT(runtime/explicit)
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }

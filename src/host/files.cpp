@@ -2,12 +2,23 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -47,6 +58,461 @@ std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_
   return best;
 }
 
+Result<std::string> ReadUpTo(std::string_view path, std::size_t max, bool refuse_longer) {
+  const std::string resolved = ResolvePath(path);
+  const std::string shown(path);
+  int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ErrnoError("read", shown, errno);
+  auto fail = [&](int e) -> Result<std::string> {
+    close(fd);
+    return ErrnoError("read", shown, e);
+  };
+  struct stat st;
+  if (fstat(fd, &st) != 0) return fail(errno);
+  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+  const bool regular = S_ISREG(st.st_mode) && st.st_size > 0;
+  const std::size_t size = regular ? static_cast<std::size_t>(st.st_size) : 0;
+  if (refuse_longer && size > max) return fail(EFBIG);
+  try {
+    std::string data;
+    data.reserve(std::min(size, max));
+    char buffer[1 << 16];
+    for (;;) {
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail(errno);
+      }
+      if (n == 0) break;
+      std::size_t got = static_cast<std::size_t>(n);
+      if (got > max - data.size()) {
+        if (refuse_longer) return fail(EFBIG);
+        data.append(buffer, max - data.size());
+        break;
+      }
+      data.append(buffer, got);
+    }
+    close(fd);
+    return data;
+  } catch (const std::bad_alloc&) {
+    return fail(ENOMEM);
+  }
+}
+
+// The directory a path's last component lies in ("" for a bare name) and that
+// component.
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows a chain of symbolic links from path to the name it ends at. A link
+// that points at nothing ends at the name it points to, which a save creates.
+// False for a chain that loops or is too long.
+bool FollowLinks(std::string& path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string link(PATH_MAX, '\0');
+    ssize_t n = readlink(path.c_str(), link.data(), link.size());
+    if (n < 0) return true;
+    link.resize(static_cast<std::size_t>(n));
+    if (link.empty() || link.front() == '/') {
+      path = link;
+    } else {
+      std::string dir = DirectoryOf(path);
+      path = dir.empty() ? link : JoinPath(dir, link);
+    }
+  }
+  return false;
+}
+
+// A save's work file, known to the handlers of SIGINT, SIGTERM and SIGHUP so
+// that a signal ending the program takes the file with it.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+char g_work_file[PATH_MAX + 1];
+volatile std::sig_atomic_t g_work_file_set = 0;
+volatile std::sig_atomic_t g_interrupted = 0;
+struct sigaction g_previous[std::size(kStopSignals)];
+
+void OnStopSignal(int sig, siginfo_t* info, void* context) {
+  if (g_work_file_set) {
+    unlink(g_work_file);
+    g_work_file_set = 0;
+  }
+  g_interrupted = 1;
+  // The program's own handling of the signal follows, as if this one had
+  // never been there.
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    if (kStopSignals[i] != sig) continue;
+    struct sigaction previous = g_previous[i];
+    sigaction(sig, &previous, nullptr);
+    if (previous.sa_flags & SA_SIGINFO) {
+      previous.sa_sigaction(sig, info, context);
+    } else if (previous.sa_handler == SIG_DFL) {
+      raise(sig);  // delivered, and fatal, when this handler returns
+    } else if (previous.sa_handler != SIG_IGN) {
+      previous.sa_handler(sig);
+    }
+  }
+}
+
+// Blocks the stop signals for its life, so that the work file and what the
+// handlers know of it change together.
+class StopSignalsBlocked {
+ public:
+  StopSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kStopSignals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~StopSignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+  StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// For the life of a save: the handlers that remove its work file. A signal
+// the program ignores stops no save, so it is left alone.
+class WorkFileGuard {
+ public:
+  WorkFileGuard() {
+    g_interrupted = 0;
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+      struct sigaction current {};
+      sigaction(kStopSignals[i], nullptr, &current);
+      if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
+      struct sigaction ours {};
+      ours.sa_sigaction = OnStopSignal;
+      ours.sa_flags = SA_SIGINFO;
+      sigemptyset(&ours.sa_mask);
+      sigaction(kStopSignals[i], &ours, &g_previous[i]);
+      installed_[i] = true;
+    }
+  }
+  ~WorkFileGuard() {
+    Release();
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+      if (installed_[i]) sigaction(kStopSignals[i], &g_previous[i], nullptr);
+    }
+    g_interrupted = 0;
+  }
+  WorkFileGuard(const WorkFileGuard&) = delete;
+  WorkFileGuard& operator=(const WorkFileGuard&) = delete;
+
+  // Creates a new file of a name no other file has, beside the target: a
+  // dot, the first letters of the target's name, a dot and random letters,
+  // well within any limit on the length of a name.
+  Result<int> Create(const std::string& target, mode_t mode) {
+    const std::string dir = DirectoryOf(target);
+    const std::string stem = NameOf(target).substr(0, 8);
+    int e = EEXIST;
+    for (int attempt = 0; attempt < 100 && e == EEXIST; ++attempt) {
+      std::string name = "." + stem + "." + RandomLetters(6);
+      std::string path = dir.empty() ? name : JoinPath(dir, name);
+      StopSignalsBlocked blocked;
+      int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+      if (fd >= 0) {
+        path_ = path;
+        if (path.size() < sizeof g_work_file) {
+          std::memcpy(g_work_file, path.c_str(), path.size() + 1);
+          g_work_file_set = 1;
+        }
+        return fd;
+      }
+      e = errno;
+    }
+    return ErrnoError("", target, e);
+  }
+
+  const std::string& path() const { return path_; }
+  // Whether a signal has taken the work file (or the save) away.
+  bool interrupted() const { return g_interrupted != 0; }
+
+  // The work file is no longer the signal handlers' to remove.
+  void Release() {
+    StopSignalsBlocked blocked;
+    g_work_file_set = 0;
+  }
+  // Renames the work file over the target; errno or 0.
+  int RenameOver(const std::string& target) {
+    StopSignalsBlocked blocked;
+    if (interrupted()) return EINTR;
+    if (rename(path_.c_str(), target.c_str()) != 0) return errno;
+    g_work_file_set = 0;
+    return 0;
+  }
+  // Removes the work file.
+  void Remove() {
+    StopSignalsBlocked blocked;
+    if (!path_.empty()) unlink(path_.c_str());
+    g_work_file_set = 0;
+  }
+
+ private:
+  static std::string RandomLetters(std::size_t count) {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[16];
+    if (getrandom(bytes, count, GRND_NONBLOCK) != static_cast<ssize_t>(count)) {
+      // Without the kernel's randomness, the clock and the pid still differ
+      // between attempts and programs.
+      std::uint64_t seed =
+          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+          (static_cast<std::uint64_t>(getpid()) << 32);
+      for (std::size_t i = 0; i < count; ++i) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        bytes[i] = static_cast<unsigned char>(seed >> 56);
+      }
+    }
+    std::string letters;
+    for (std::size_t i = 0; i < count; ++i) letters += kLetters[bytes[i] % (sizeof kLetters - 1)];
+    return letters;
+  }
+
+  bool installed_[std::size(kStopSignals)] = {};
+  std::string path_;
+};
+
+// Ignores SIGPIPE for its life: a reader that goes away is an error of the
+// write, not the end of the program.
+class SigpipeIgnored {
+ public:
+  SigpipeIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &old_);
+  }
+  ~SigpipeIgnored() { sigaction(SIGPIPE, &old_, nullptr); }
+  SigpipeIgnored(const SigpipeIgnored&) = delete;
+  SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
+
+ private:
+  struct sigaction old_ {};
+};
+
+// Writes to a descriptor in blocks; the first failure stops all later writes
+// and is kept for Finish.
+class DescriptorSink : public ByteSink {
+ public:
+  explicit DescriptorSink(int fd) : fd_(fd) { buffer_.reserve(kBlock); }
+
+  void Write(std::string_view bytes) override {
+    if (buffer_.size() + bytes.size() > kBlock) Flush();
+    if (bytes.size() >= kBlock) {
+      WriteAll(bytes);
+    } else {
+      buffer_.append(bytes);
+    }
+  }
+  // Writes what is left; errno of the first failure, or 0.
+  int Finish() {
+    Flush();
+    return error_;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 16;
+
+  void Flush() {
+    WriteAll(buffer_);
+    buffer_.clear();
+  }
+  void WriteAll(std::string_view bytes) {
+    while (error_ == 0 && !bytes.empty()) {
+      ssize_t n = write(fd_, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR && g_interrupted == 0) continue;
+        error_ = errno;
+        break;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  int fd_;
+  int error_ = 0;
+  std::string buffer_;
+};
+
+// Runs the writer into fd; errno of the first failure, or 0.
+int WriteContents(int fd, const ByteWriter& write) {
+  DescriptorSink sink(fd);
+  try {
+    write(sink);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+  return sink.Finish();
+}
+
+// Copies everything from the start of one descriptor to the start of
+// another; errno or 0.
+int CopyContents(int from, int to) {
+  if (lseek(from, 0, SEEK_SET) < 0 || lseek(to, 0, SEEK_SET) < 0) return errno;
+  std::vector<char> buffer(1 << 16);
+  DescriptorSink sink(to);
+  for (;;) {
+    ssize_t n = read(from, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return sink.Finish();
+    sink.Write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+}
+
+// Flushes a regular file to the disk; errno or 0. A file system that keeps
+// nothing to flush is no failure.
+int Sync(int fd) {
+  if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return errno;
+  return 0;
+}
+
+// Connects to a listening socket to write into it.
+Result<int> ConnectSocket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return ErrnoError("", path, ENAMETOOLONG);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return ErrnoError("", path, errno);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    int e = errno;
+    close(fd);
+    return ErrnoError("", path, e);
+  }
+  return fd;
+}
+
+Error WriteError(const std::string& shown, int e) { return ErrnoError("write", shown, e); }
+
+Error WriteError(const std::string& shown, Error e) {
+  e.operation = "write";
+  e.path = shown;
+  return e;
+}
+
+// A FIFO, a device or a socket: written into as it stands.
+Status WriteInto(const std::string& target, const struct stat& st, const ByteWriter& write,
+                 const std::string& shown) {
+  Result<int> opened = S_ISSOCK(st.st_mode) ? ConnectSocket(target)
+                                            : OpenWithoutWaiting(target, O_WRONLY | O_NOCTTY, 0);
+  if (!opened) return WriteError(shown, opened.error());
+  SigpipeIgnored sigpipe;
+  int e = WriteContents(*opened, write);
+  if (close(*opened) != 0 && e == 0 && errno != EINTR) e = errno;
+  if (e != 0) return WriteError(shown, e);
+  return {};
+}
+
+// The safe replacement: a new file beside the target, renamed over it when
+// complete. Nothing, and nothing written, when the new file could not be
+// given the old one's owner: such a file is to be written in place.
+std::optional<Status> WriteBeside(const std::string& target, const struct stat* old,
+                                  const ByteWriter& write, const std::string& shown) {
+  WorkFileGuard work;
+  Result<int> created = work.Create(target, old != nullptr ? 0600 : 0666);
+  if (!created) return WriteError(shown, created.error());
+  const int fd = *created;
+  auto fail = [&](int e) -> Status {
+    close(fd);
+    work.Remove();
+    return WriteError(shown, e);
+  };
+  if (old != nullptr) {
+    struct stat mine;
+    if (fstat(fd, &mine) != 0) return fail(errno);
+    if ((mine.st_uid != old->st_uid || mine.st_gid != old->st_gid) &&
+        fchown(fd, old->st_uid, old->st_gid) != 0 && fchown(fd, old->st_uid, mine.st_gid) != 0) {
+      // A group that cannot be kept is the saver's; an owner is not.
+      close(fd);
+      work.Remove();
+      return std::nullopt;
+    }
+    if (fchmod(fd, old->st_mode & 07777) != 0) return fail(errno);
+  }
+  int e = WriteContents(fd, write);
+  if (e == 0) e = Sync(fd);
+  if (e != 0) return fail(e);
+  if (close(fd) != 0) {
+    work.Remove();
+    return WriteError(shown, errno);
+  }
+  if (int renamed = work.RenameOver(target); renamed != 0) {
+    work.Remove();
+    return WriteError(shown, renamed);
+  }
+  return Status();
+}
+
+// A file that must keep its inode (other hard links, an owner that cannot be
+// given back): its old contents are copied aside, the new ones written over
+// it, and the old ones put back if that fails.
+Status WriteInPlace(const std::string& target, const struct stat& st, const ByteWriter& write,
+                    const std::string& shown) {
+  const int fd = open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return WriteError(shown, errno);
+  WorkFileGuard work;
+  Result<int> created = work.Create(target, 0600);
+  if (!created) {
+    close(fd);
+    return WriteError(shown, created.error());
+  }
+  const int aside = *created;
+  int e = CopyContents(fd, aside);
+  if (e == 0) e = Sync(aside);
+  if (e == 0 && work.interrupted()) e = EINTR;
+  if (e != 0) {
+    close(fd);
+    close(aside);
+    work.Remove();
+    return WriteError(shown, e);
+  }
+  // From here on the copy may be all that is left of the old contents: a
+  // signal leaves it.
+  work.Release();
+  {
+    SigpipeIgnored sigpipe;
+    if (lseek(fd, 0, SEEK_SET) < 0) e = errno;
+    if (e == 0) e = WriteContents(fd, write);
+  }
+  if (e == 0) {
+    off_t end = lseek(fd, 0, SEEK_CUR);
+    if (end < 0 || ftruncate(fd, end) != 0) e = errno;
+  }
+  if (e == 0) e = Sync(fd);
+  if (e == 0 && work.interrupted()) e = EINTR;
+  if (e == 0) {
+    close(fd);
+    close(aside);
+    work.Remove();
+    return {};
+  }
+  int restored = CopyContents(aside, fd);
+  if (restored == 0 && ftruncate(fd, st.st_size) != 0) restored = errno;
+  close(fd);
+  close(aside);
+  if (restored == 0) {
+    work.Remove();
+    return WriteError(shown, e);
+  }
+  Error error = WriteError(shown, e);
+  error.message += "; the old contents are kept in " + work.path();
+  return error;
+}
+
 }  // namespace
 
 std::string ResolvePath(std::string_view path) {
@@ -68,8 +534,8 @@ std::string ResolvePath(std::string_view path) {
       std::string dir = resolved;
       std::string candidate = resolved + std::string(part);
       if (!Exists(candidate)) {
-        if (auto found = (part == "." || part == "..") ? std::nullopt
-                                                        : FindIgnoringCase(dir, part)) {
+        if (auto found =
+                (part == "." || part == "..") ? std::nullopt : FindIgnoringCase(dir, part)) {
           candidate = resolved + *found;
         } else {
           // Nothing matches: the rest stays as given.
@@ -95,37 +561,27 @@ bool DirectoryExists(std::string_view path) {
   return stat(ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-Result<std::string> ReadFile(std::string_view path) {
-  const std::string resolved = ResolvePath(path);
-  const std::string shown(path);
-  int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ErrnoError("read", shown, errno);
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
+Result<std::string> ReadFile(std::string_view path, std::size_t limit) {
+  return ReadUpTo(path, limit, true);
+}
+
+Result<std::string> ReadFileStart(std::string_view path, std::size_t max) {
+  return ReadUpTo(path, max, false);
+}
+
+Result<int> OpenWithoutWaiting(const std::string& path, int flags, mode_t mode) {
+  int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) {
     int e = errno;
-    close(fd);
-    return ErrnoError("read", shown, e);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    close(fd);
-    return ErrnoError("read", shown, EISDIR);
-  }
-  std::string data;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      close(fd);
-      return ErrnoError("read", shown, e);
+    struct stat st;
+    if (e == ENXIO && stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+      return Error{"", path, "nothing is reading from it"};
     }
-    if (n == 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
+    return ErrnoError("", path, e);
   }
-  close(fd);
-  return data;
+  int fl = fcntl(fd, F_GETFL);
+  if (fl != -1) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
 }
 
 Result<FileBytes> FileBytes::Open(std::string_view path) {
@@ -135,6 +591,12 @@ Result<FileBytes> FileBytes::Open(std::string_view path) {
   if (fd < 0) return ErrnoError("read", shown, errno);
   struct stat st;
   const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  // The same limit as ReadFile's, also where mapping would cost no memory:
+  // a huge sparse file would be read through to its end.
+  if (regular && static_cast<std::uint64_t>(st.st_size) > kReadLimit) {
+    close(fd);
+    return ErrnoError("read", shown, EFBIG);
+  }
   void* mapped = regular ? mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
                                 MAP_PRIVATE | MAP_POPULATE, fd, 0)
                          : MAP_FAILED;
@@ -161,46 +623,25 @@ FileBytes::~FileBytes() {
 }
 
 Status ReplaceFile(std::string_view path, std::string_view contents) {
-  const std::string target = ResolvePath(path);
+  return ReplaceFile(path, [contents](ByteSink& sink) { sink.Write(contents); });
+}
+
+Status ReplaceFile(std::string_view path, const ByteWriter& write) {
   const std::string shown(path);
+  std::string target = ResolvePath(path);
+  if (!FollowLinks(target)) return ErrnoError("write", shown, ELOOP);
   struct stat st;
-  bool existed = stat(target.c_str(), &st) == 0;
-  if (existed) {
-    if (S_ISDIR(st.st_mode)) return ErrnoError("write", shown, EISDIR);
-    if (access(target.c_str(), W_OK) != 0) return ErrnoError("write", shown, errno);
+  if (lstat(target.c_str(), &st) != 0) {
+    if (errno != ENOENT) return ErrnoError("write", shown, errno);
+    return *WriteBeside(target, nullptr, write, shown);
   }
-
-  std::string temp = target + ".kinfold-" + std::to_string(getpid()) + ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                existed ? (st.st_mode & 07777) : 0666);
-  if (fd < 0) return ErrnoError("write", shown, errno);
-
-  auto fail = [&](int e) -> Status {
-    close(fd);
-    unlink(temp.c_str());
-    return ErrnoError("write", shown, e);
-  };
-  std::size_t done = 0;
-  while (done < contents.size()) {
-    ssize_t n = write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    done += static_cast<std::size_t>(n);
+  if (S_ISDIR(st.st_mode)) return ErrnoError("write", shown, EISDIR);
+  if (!S_ISREG(st.st_mode)) return WriteInto(target, st, write, shown);
+  if (access(target.c_str(), W_OK) != 0) return ErrnoError("write", shown, errno);
+  if (st.st_nlink == 1) {
+    if (std::optional<Status> done = WriteBeside(target, &st, write, shown)) return *done;
   }
-  if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return fail(errno);
-  if (close(fd) != 0) {
-    int e = errno;
-    unlink(temp.c_str());
-    return ErrnoError("write", shown, e);
-  }
-  if (rename(temp.c_str(), target.c_str()) != 0) {
-    int e = errno;
-    unlink(temp.c_str());
-    return ErrnoError("write", shown, e);
-  }
-  return {};
+  return WriteInPlace(target, st, write, shown);
 }
 
 Status RemoveFile(std::string_view path) {

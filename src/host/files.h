@@ -1,5 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,12 +23,22 @@ std::string ResolvePath(std::string_view path);
 bool FileExists(std::string_view path);
 bool DirectoryExists(std::string_view path);
 
-// Reads the whole file at the resolved path as bytes.
-Result<std::string> ReadFile(std::string_view path);
+// The largest file a reader takes in whole: 1 GiB.
+inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
+
+// Reads the whole file at the resolved path as bytes. A file (or an endless
+// stream) longer than limit is refused with "File too large"; memory that
+// cannot be had is "Cannot allocate memory", never an abort.
+Result<std::string> ReadFile(std::string_view path, std::size_t limit = kReadLimit);
+
+// Reads at most max bytes from the start of the file; what lies past them is
+// never read, so a huge or endless file costs no more than max.
+Result<std::string> ReadFileStart(std::string_view path, std::size_t max);
 
 // The bytes of a whole file for reading through once, without the copy
 // ReadFile makes: a regular file is mapped into memory, anything else (a
-// pipe, a device) is read. Errors as ReadFile gives them.
+// pipe, a device) is read. Errors and the limit of 1 GiB as ReadFile gives
+// them.
 class FileBytes {
  public:
   static Result<FileBytes> Open(std::string_view path);
@@ -41,12 +55,52 @@ class FileBytes {
   std::string read_;
 };
 
-// Replaces the file at the resolved path with contents, or creates it. The
-// bytes go to a new file beside the target, which is renamed over the target
-// only when it is complete, so a failure (disk full, no permission) leaves the
-// old file whole. A target that the user may not write is refused like DOS
-// refused a read-only file.
+// Where the bytes of a file go, piece by piece, so a large file is written
+// without first being built whole in memory.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+// A sink that gathers the bytes in a string.
+class StringSink : public ByteSink {
+ public:
+  explicit StringSink(std::string& out) : out_(out) {}
+  void Write(std::string_view bytes) override { out_.append(bytes); }
+
+ private:
+  std::string& out_;
+};
+
+// Writes a file's bytes into the sink it is given.
+using ByteWriter = std::function<void(ByteSink&)>;
+
+// Replaces the file at the resolved path with contents, or creates it.
+//
+// A symbolic link is followed to the end of its chain and the file it points
+// to is written, so the link stays a link. A regular file of one link gets its
+// bytes in a new file beside it (in its own directory), renamed over it only
+// when complete, so a failure (disk full, no permission) leaves the old file
+// whole; the new file keeps the old one's mode, owner and group where it can.
+// A file with other hard links, or one whose owner could not be given back, is
+// written in place so that the other names and the owner stay; its old
+// contents are first copied aside and put back if the write fails. A FIFO, a
+// device or a socket is written into as it is, never replaced, and one that
+// nothing reads from is an error at once instead of a wait. A target that the
+// user may not write is refused like DOS refused a read-only file.
+//
+// The work file is named ".", a few letters of the target's name, "." and
+// random letters, and is removed when the save fails or when SIGINT, SIGTERM or
+// SIGHUP stops it.
 Status ReplaceFile(std::string_view path, std::string_view contents);
+Status ReplaceFile(std::string_view path, const ByteWriter& write);
+
+// Opens path with flags (and mode for a new file) without waiting for a
+// reader, a carrier or a printer to come: a FIFO that nothing reads from is
+// the error "nothing is reading from it". The descriptor blocks as usual once
+// it is open.
+Result<int> OpenWithoutWaiting(const std::string& path, int flags, mode_t mode);
 
 // Deletes the file at the resolved path. A file that is not there is no error.
 Status RemoveFile(std::string_view path);

@@ -11,6 +11,27 @@ namespace kinfold {
 // A last line without a terminator is still a line; an empty text has none.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
+// Calls visit(line, offset) for each line of text as SplitLines splits it,
+// offset being where the line starts, without building the list.
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit visit) {
+  std::size_t start = 0;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    visit(text.substr(start, i - start), start);
+    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) visit(text.substr(start), start);
+}
+
+// The text with every control byte (0x00-0x1f, 0x7f, and the controls
+// 0x80-0x9f as UTF-8 writes them) shown as \x and two hex digits, so that it
+// can go to a terminal as it is.
+std::string EscapeControlBytes(std::string_view text);
+
 // The text with a-z made capitals; every other byte as it is.
 std::string AsciiUpper(std::string_view text);
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/files.h"
+
 extern char** environ;
 
 namespace kinfold {
@@ -18,7 +20,8 @@ namespace {
 
 // Writes all bytes to fd; a reader that went away is an error, not a signal.
 int WriteAll(int fd, std::string_view bytes) {
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &old);
   int result = 0;
@@ -37,11 +40,13 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 Status PrintToFile(const std::string& port, const std::string& path, std::string_view bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return ErrnoError("print on", port + " (" + path + ")", errno);
-  int e = WriteAll(fd, bytes);
-  if (close(fd) != 0 && e == 0) e = errno;
-  if (e != 0) return ErrnoError("print on", port + " (" + path + ")", e);
+  const std::string shown = port + " (" + path + ")";
+  // A FIFO that nothing reads from would hold the program in open() forever.
+  Result<int> fd = OpenWithoutWaiting(path, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY, 0666);
+  if (!fd) return Error{"print on", shown, fd.error().message};
+  int e = WriteAll(*fd, bytes);
+  if (close(*fd) != 0 && e == 0) e = errno;
+  if (e != 0) return ErrnoError("print on", shown, e);
   return {};
 }
 
@@ -57,8 +62,7 @@ std::string FirstLine(int fd) {
   return text.substr(0, end);
 }
 
-Status PrintToSpooler(const std::string& port, const std::string& printer,
-                      std::string_view bytes) {
+Status PrintToSpooler(const std::string& port, const std::string& printer, std::string_view bytes) {
   std::vector<std::string> argv = {"lp", "-s"};
   if (!printer.empty()) argv.push_back("-d" + printer);
   std::vector<char*> args;
@@ -86,8 +90,8 @@ Status PrintToSpooler(const std::string& port, const std::string& printer,
   if (spawned != 0) {
     close(in[1]);
     close(err[0]);
-    return Error{"print on", port, "the print spooler lp cannot be started: " +
-                                       std::string(std::strerror(spawned))};
+    return Error{"print on", port,
+                 "the print spooler lp cannot be started: " + std::string(std::strerror(spawned))};
   }
   int write_error = WriteAll(in[1], bytes);
   close(in[1]);

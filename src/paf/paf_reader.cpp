@@ -1,11 +1,5 @@
 #include "paf/paf_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -24,31 +18,11 @@ const std::uint8_t* RecordAt(const std::string& file, std::uint64_t n, std::size
   return reinterpret_cast<const std::uint8_t*>(file.data()) + offset;
 }
 
-// Links are 16-bit, so no record past number 65535 of NAME2.DAT or MARR2.DAT
-// can ever be read: only that much of an oversized file is loaded.
+// Links and record numbers are 16-bit, so no record past number 65535 of a
+// record file can ever be read: only that much of an oversized (or endless)
+// file is loaded.
 Result<std::string> ReadLinkedFile(const std::string& path, std::size_t record_length) {
-  const std::size_t limit = 65536 * record_length;
-  const int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ErrnoError("read", path, errno);
-  struct stat st;
-  const std::size_t size =
-      fstat(fd, &st) == 0 && st.st_size >= 0 ? static_cast<std::size_t>(st.st_size) : limit;
-  std::string data(std::min(size, limit), '\0');
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = read(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int e = errno;
-      close(fd);
-      return ErrnoError("read", path, e);
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  data.resize(done);
-  return data;
+  return ReadFileStart(path, 65536 * record_length);
 }
 
 }  // namespace
@@ -79,7 +53,8 @@ MarriageRecord ParseMarriageRecord(const std::uint8_t* bytes) {
 
 Result<PafReader> PafReader::Open(std::string_view data_set, PafFiles files) {
   PafReader reader;
-  Result<std::string> individuals = ReadFile(JoinPath(data_set, kIndividualFileName));
+  Result<std::string> individuals =
+      ReadLinkedFile(JoinPath(data_set, kIndividualFileName), kIndividualRecordLength);
   if (!individuals) return individuals.error();
   Result<std::string> names = ReadLinkedFile(JoinPath(data_set, kNameFileName), kNameRecordLength);
   if (!names) return names.error();

@@ -40,6 +40,7 @@ FileProcess::FileProcess(Application& app) : Form(app, "FileProcess") {
   Text1.set_border(true);
   Label2.Move(4, 2, 1, 33);
   Label2.set_use_mnemonic(false);
+  Label2.set_cut_left(true);
   File1.Move(5, 1, 11, 16);
   Dir1.Move(7, 19, 9, 16);
   Drive1.Move(6, 19, 1, 16);
@@ -47,6 +48,10 @@ FileProcess::FileProcess(Application& app) : Form(app, "FileProcess") {
   Command1.set_caption("&OK");
   Command2.Move(4, 37, 3, 12);
   Command2.set_caption("Cancel");
+
+  key_help = {{"Insert", "copy the file to a .RUN name"},
+              {"Delete", "delete the file"},
+              {"Alt+Down", "open the drive list"}};
 
   File1.on_click = [this] { Text1.set_text(File1.file_name()); };
   File1.on_dbl_click = [this] { AcceptFileDialog(); };
@@ -91,9 +96,7 @@ FileProcess::FileProcess(Application& app) : Form(app, "FileProcess") {
   };
 }
 
-void FileProcess::ShowError(const std::string& text) {
-  MsgBox(app(), text, kMbOkOnly, caption());
-}
+void FileProcess::ShowError(const std::string& text) { MsgBox(app(), text, kMbOkOnly, caption()); }
 
 void FileProcess::ShowListError(const Error& error, bool reset_file_path) {
   ShowError(error.message);
@@ -156,9 +159,8 @@ void FileProcess::CopyRunFile() {
   const std::string kept = RunFileName(answer);
   if (kept.empty()) return;
   const std::string target = JoinPath(Dir1.path(), kept + ".RUN");
-  if (FileExists(target) &&
-      MsgBox(app(), "Do you want to over write a existing file?",
-             kMbOkCancel | kMbDefaultButton2) != kIdOk) {
+  if (FileExists(target) && MsgBox(app(), "Do you want to over write a existing file?",
+                                   kMbOkCancel | kMbDefaultButton2) != kIdOk) {
     return;
   }
   Result<std::string> bytes = ReadFile(JoinPath(Dir1.path(), source_name));

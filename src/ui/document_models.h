@@ -24,7 +24,9 @@ class DataLineModel : public ListModel {
  public:
   explicit DataLineModel(const TafelDocument& doc) : doc_(doc) {}
   int Count() const override { return static_cast<int>(doc_.LineCount()); }
-  std::string Item(int index) const override { return doc_.Line(static_cast<std::size_t>(index)); }
+  std::string Item(int index) const override {
+    return std::string(doc_.Line(static_cast<std::size_t>(index)));
+  }
 
  private:
   const TafelDocument& doc_;
@@ -35,7 +37,7 @@ class NotAddedModel : public ListModel {
   explicit NotAddedModel(const TafelDocument& doc) : doc_(doc) {}
   int Count() const override { return static_cast<int>(doc_.NotAddedCount()); }
   std::string Item(int index) const override {
-    return doc_.NotAdded(static_cast<std::size_t>(index));
+    return std::string(doc_.NotAdded(static_cast<std::size_t>(index)));
   }
 
  private:

@@ -27,6 +27,8 @@ std::string CountLineTrailingText(const std::string& z) {
 Ttmain::Ttmain(Application& app, std::string command_line)
     : Form(app, "Ttmain"), command_line_(std::move(command_line)) {
   set_caption("Kinfold");
+  // A long file name keeps its end in the title: the file and its folder.
+  set_caption_cut_left(true, std::string_view("Kinfold - ").size());
   set_maximized(true);
   set_control_box(true);
   set_fore_color(colors::kBlack);
@@ -54,8 +56,14 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   Label3.Move(0, 1, 1, 18);
   Label3.set_use_mnemonic(false);
   Label3.set_auto_size(true);
+  Label3.set_cut_left(true, kDataSetPrefix.size());
   Label3.set_caption(std::string(kDataSetPrefix));
   mnuEdit.set_visible(false);
+
+  key_help = {{"Enter", "edit the selected line"},
+              {"Insert", "a new surname line"},
+              {"Delete", "delete the surname line"},
+              {"Space", "mark a left-out surname"}};
 
   List1.on_key_press = [this](int& key) {
     if (key == kCharEnter) {
@@ -275,8 +283,7 @@ void Ttmain::EditCountLine() {
       InputBox(app(), "This line is used to count the\r\nnumber of Tiny Tafel Lines.",
                "NUMBER OF DATA LINES", CountLineTrailingText(doc_.Header(19)));
   if (answer.empty()) return;
-  doc_.SetHeader(TafelDocument::kCountSlot,
-                 "Z " + std::to_string(doc_.LineCount()) + " " + answer);
+  doc_.SetHeader(TafelDocument::kCountSlot, "Z " + std::to_string(doc_.LineCount()) + " " + answer);
   SlotsChanged();
 }
 

@@ -19,16 +19,17 @@ namespace {
 // page 437.
 constexpr char kCheckMark = static_cast<char>(251);
 
-bool IsChecked(const std::string& entry) { return !entry.empty() && entry[0] == kCheckMark; }
+bool IsChecked(std::string_view entry) { return !entry.empty() && entry[0] == kCheckMark; }
 
 // A not-added entry becomes a data line with unknown years, in its sorted
 // place. The selection of the data lines stays on the line it was on: a
 // surname dialog left open reads it again at E&xit, and must not replace
 // the line that the new one pushed into its place.
-void AdoptNotAddedSurname(TafelDocument& doc, ListBox& lines, const std::string& entry) {
+void AdoptNotAddedSurname(TafelDocument& doc, ListBox& lines, std::string_view entry) {
   const int selected = lines.list_index();
   const bool keep = selected >= 0 && selected < static_cast<int>(doc.LineCount());
-  const std::string selected_line = keep ? doc.Line(static_cast<std::size_t>(selected)) : "";
+  const std::string selected_line =
+      keep ? std::string(doc.Line(static_cast<std::size_t>(selected))) : "";
   doc.AddLine(AdoptedSurnameLine(entry));
   lines.ItemsChanged();
   // Lines of the same text are alike, so finding the text at the old index
@@ -98,7 +99,7 @@ void Ttmain::OpenNotAddedPanel() {
 
 void Ttmain::CloseNotAddedPanel(bool adopt) {
   if (adopt && doc_.NotAddedCount() > 0) {
-    const std::vector<std::string> entries = doc_.NotAddedEntries();
+    const std::vector<std::string> entries = doc_.NotAddedEntries().ToVector();
     for (const std::string& entry : entries) {
       if (IsChecked(entry)) AdoptNotAddedSurname(doc_, List2, entry);
     }
@@ -139,9 +140,9 @@ void Ttmain::AdoptSelectedEntry() {
 void Ttmain::ToggleNotAddedMark() {
   const int i = List3.list_index();
   if (i < 0 || i >= static_cast<int>(doc_.NotAddedCount())) return;
-  const std::string& entry = doc_.NotAdded(static_cast<std::size_t>(i));
+  const std::string_view entry = doc_.NotAdded(static_cast<std::size_t>(i));
   std::string toggled(1, IsChecked(entry) ? ' ' : kCheckMark);
-  if (entry.size() > 1) toggled.append(entry, 1);
+  if (entry.size() > 1) toggled.append(entry.substr(1));
   doc_.ReplaceNotAdded(static_cast<std::size_t>(i), std::move(toggled));
   List3.ItemsChanged();
 }

@@ -1,4 +1,7 @@
 // The main window's generation, printing and data set commands.
+#include <cerrno>
+#include <new>
+
 #include "document/startup.h"
 #include "document/tafel_file.h"
 #include "generate/generation.h"
@@ -77,12 +80,21 @@ void Ttmain::RunGeneration(GenerationKind kind, Rin start) {
   ProgressSink progress = PleaseWaitTextSink(app());
   const std::string data_set = DefaultDataSetPath();
   Status run;
-  switch (kind) {
-    case GenerationKind::kComplete: run = GenerateComplete(data_set, doc_, progress); break;
-    case GenerationKind::kAncestors: run = GenerateAncestors(data_set, start, doc_, progress); break;
-    case GenerationKind::kDescendants:
-      run = GenerateDescendants(data_set, start, doc_, progress);
-      break;
+  try {
+    switch (kind) {
+      case GenerationKind::kComplete:
+        run = GenerateComplete(data_set, doc_, progress);
+        break;
+      case GenerationKind::kAncestors:
+        run = GenerateAncestors(data_set, start, doc_, progress);
+        break;
+      case GenerationKind::kDescendants:
+        run = GenerateDescendants(data_set, start, doc_, progress);
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    // The lines are added all at once or not at all: the document stays.
+    run = ErrnoError("generate from", data_set, ENOMEM);
   }
   // A run that succeeded counts as a change even when every line it found
   // was there already.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 
@@ -30,8 +32,8 @@ TEST(TafelCli, NormalizeReadsAsOpenAndWritesAsSave) {
   EXPECT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
   EXPECT_EQ(to_stdout.out, expected);
 
-  auto to_file = RunProcess({TAFEL_BIN, "normalize", "in.tt", "-o", "OUT.TT"}, dir.path(),
-                            kFixedDate);
+  auto to_file =
+      RunProcess({TAFEL_BIN, "normalize", "in.tt", "-o", "OUT.TT"}, dir.path(), kFixedDate);
   EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
   EXPECT_EQ(dir.Read("OUT.TT"), expected);
 }
@@ -68,7 +70,8 @@ TEST(TafelCli, ReportsFailuresAndUsageErrorsWithTheirStatus) {
     int exit_code;
     std::string err_start;
   } cases[] = {
-      {{"normalize", dir / "A.TT"}, 1,
+      {{"normalize", dir / "A.TT"},
+       1,
        "tafel: cannot read " + (dir / "A.TT") + ": No such file or directory\n"},
       {{"normalize", "-o"}, 2, "tafel: -o needs a file name\nusage: tafel"},
       {{"normalize"}, 2, "tafel: normalize needs a Tiny Tafel file\nusage:"},
@@ -90,6 +93,29 @@ TEST(TafelCli, ReportsFailuresAndUsageErrorsWithTheirStatus) {
   EXPECT_EQ(unwritable.exit_code, 1);
   EXPECT_EQ(unwritable.err,
             "tafel: cannot write " + (dir / "no/OUT.TT") + ": No such file or directory\n");
+}
+
+TEST(TafelCli, ControlBytesOfANameReachTheTerminalEscaped) {
+  TempDir dir;
+  auto r = RunProcess({TAFEL_BIN, "normalize", dir / "\x1b]0;owned\x07\x1b[2J.tt"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "tafel: cannot read " + (dir / "\\x1b]0;owned\\x07\\x1b[2J.tt") +
+                       ": No such file or directory\n");
+}
+
+// Memory that cannot be had is the one-line error, never an abort.
+TEST(TafelCli, RunningOutOfMemoryWhileReadingIsAOneLineError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a memory limit";
+#endif
+  TempDir dir;
+  dir.Write("big.tt", "S530 1780 1900 SMITH\r\n");
+  std::filesystem::resize_file(dir / "big.tt", 300 << 20);  // under the size limit
+  auto r = RunProcess(
+      {"/bin/sh", "-c", "ulimit -v 200000 && exec \"$0\" normalize big.tt", TAFEL_BIN}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "tafel: cannot read big.tt: Cannot allocate memory\n");
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(TafelCli, HelpAndVersion) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "support/temp_dir.h"
@@ -34,10 +35,12 @@ TEST(FormatTafelFile, WritesSlotsLongerThanTheirCodeLinesCutTo79AndTheDate) {
             "A  \r\n"
             "T 555-0100\r\n"
             "Z 3 Kinfold Generator and Editor\r\n"
-            "L000 0000 0000 " + std::string(64, 'L') + "\r\n"
-            "M460 1790 1880 MILLER\\Kent/Ohio\r\n"
-            "S530 1780.1900:SMITH\r\n"
-            "W 22 Dec 2026\r\n");
+            "L000 0000 0000 " +
+                std::string(64, 'L') +
+                "\r\n"
+                "M460 1790 1880 MILLER\\Kent/Ohio\r\n"
+                "S530 1780.1900:SMITH\r\n"
+                "W 22 Dec 2026\r\n");
 }
 
 TEST(DateLine, GivesTwoDigitDayEnglishMonthAndFourDigitYear) {
@@ -77,7 +80,7 @@ TEST(LoadTafelText, SurvivesBinaryInput) {
   for (char& c : noise) c = static_cast<char>(random());
   TafelDocument doc;
   LoadTafelText(doc, noise);
-  for (const std::string& line : doc.Lines()) {
+  for (std::string_view line : doc.Lines()) {
     ASSERT_GE(line.size(), 5u);
     EXPECT_EQ(line[4], ' ');
   }
@@ -98,7 +101,8 @@ TEST(TafelFile, SaveThenOpenGivesTheSameDocumentAndTheSameBytes) {
   doc.SetHeader(16, "R a remark");
   doc.SetHeader(19, "Z 0 My own trailer");
   doc.AddLines({"S530 1780.1900:SMITH\\Kent/Ohio", "J525 0000*1850 JOHNSON",
-                std::string("\x8e") + "000 1700 1800 \x8e" "BERG"});
+                std::string("\x8e") + "000 1700 1800 \x8e"
+                                      "BERG"});
   UpdateCountLine(doc);
   doc.AddNotAdded("  JONES");
 
@@ -155,6 +159,21 @@ TEST(LoadTafelFile, AnUnreadableFileIsAnErrorAndChangesNothing) {
   EXPECT_EQ(doc.Header(0), "N Ann");
 }
 
+TEST(LoadTafelFile, AFileLargerThanAGibibyteIsRefusedAndChangesNothing) {
+  TempDir dir;
+  // Sparse: 20 GB that take no room, as a hostile file can be.
+  dir.Write("huge.tt", "N Huge\r\n");
+  std::filesystem::resize_file(dir / "huge.tt", std::uintmax_t{20} << 30);
+  TafelDocument doc;
+  doc.SetHeader(0, "N Ann");
+  doc.AddLine("S530 1780 1900 SMITH");
+  Status status = LoadTafelFile(doc, dir / "huge.tt");
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().Describe(), "cannot read " + (dir / "huge.tt") + ": File too large");
+  EXPECT_EQ(doc.Header(0), "N Ann");
+  EXPECT_EQ(doc.Lines(), std::vector<std::string>{"S530 1780 1900 SMITH"});
+}
+
 TEST(SaveTafelFile, AFailedSaveReportsTheFileAndKeepsTheDocument) {
   TempDir dir;
   TafelDocument doc;
@@ -180,9 +199,8 @@ TEST(FormatPrintout, PrintsTheFileLinesWithDataLinesInFullAndTwoFormFeeds) {
   doc.SetHeader(0, "N Jane Doe");
   doc.AddLine(long_line);
   UpdateCountLine(doc);
-  EXPECT_EQ(FormatPrintout(doc, k5Mar1994),
-            "N Jane Doe\r\nZ 1 Kinfold Generator and Editor\r\n" + long_line +
-                "\r\nW 05 Mar 1994\r\n\f\f");
+  EXPECT_EQ(FormatPrintout(doc, k5Mar1994), "N Jane Doe\r\nZ 1 Kinfold Generator and Editor\r\n" +
+                                                long_line + "\r\nW 05 Mar 1994\r\n\f\f");
 }
 
 }  // namespace

@@ -72,6 +72,42 @@ TEST(KinfoldEndToEnd, OpensSavesUnderANewNameAndExitsCleanly) {
   EXPECT_TRUE(std::filesystem::exists(dir / "mytafel.tt"));
 }
 
+TEST(KinfoldEndToEnd, AFileOpenedByAPathOfAnotherCaseIsSavedBackAndTypedPathsFindTheirParts) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  dir.Write("sub/x.tt", "N Ann Example\r\nS530 1780.1900:SMITH\r\nW 05 Mar 1994\r\n");
+  TmuxSession s(Kinfold("SUB/X.TT"), In(dir));
+  ASSERT_TRUE(s.ok());
+  ASSERT_TRUE(s.WaitFor("Kinfold - SUB/X.TT")) << s.Capture();
+  s.SendKeys({"C-s"});
+  ASSERT_TRUE(s.WaitFor("SAVE FILE")) << s.Capture();
+  ASSERT_TRUE(s.WaitFor("SUB/X.TT")) << s.Capture();
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitGone("SAVE FILE")) << s.Capture();
+  EXPECT_FALSE(s.Capture().find("No such file") != std::string::npos) << s.Capture();
+  EXPECT_EQ(dir.Read("sub/x.tt"),
+            "N Ann Example\r\nZ 1 Kinfold Generator and Editor\r\nS530 1780.1900:SMITH\r\n"
+            "W 05 Mar 1994\r\n");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename();
+    EXPECT_TRUE(name == "sub" || name == "kinfold.pid") << name << " written beside sub";
+  }
+
+  s.SendKeys({"C-o"});
+  ASSERT_TRUE(s.WaitFor("OPEN FILE")) << s.Capture();
+  s.SendText("SUB/*.TT");
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitFor(" x.tt")) << s.Capture();
+  s.SendText("../*.TT");
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitGone(" x.tt")) << s.Capture();
+  EXPECT_EQ(s.Capture().find("/.."), std::string::npos) << s.Capture();
+  s.SendKeys({"Escape"});
+  ASSERT_TRUE(s.WaitGone("OPEN FILE")) << s.Capture();
+  s.SendKeys({"C-x"});
+  EXPECT_EQ(Ended(dir), "ended 0 icanon echo \n") << s.Capture();
+}
+
 TEST(KinfoldEndToEnd, SavesAndOpensTheHeaderFile) {
   TempDir dir;
   dir.Write("A.TT", kTafel);

@@ -40,6 +40,14 @@ TEST_F(DialogsTest, MessageBoxButtonsDefaultsAndResults) {
       {260, {Key::Named(keys::kReturn)}, kIdNo},
       {260, {Key::Named(keys::kEscape), Key::Char('Y')}, kIdYes},  // Esc has no button
       {260, {Key::Named(keys::kTab, kShiftMask), Key::Named(keys::kSpace)}, kIdYes},
+      // Left and Right move between the buttons; Enter answers the one in focus.
+      {259, {Key::Named(keys::kLeft), Key::Named(keys::kReturn)}, kIdYes},
+      {259, {Key::Named(keys::kRight), Key::Named(keys::kReturn)}, kIdCancel},
+      {259,
+       {Key::Named(keys::kRight), Key::Named(keys::kRight), Key::Named(keys::kReturn)},
+       kIdYes},
+      {257, {Key::Named(keys::kLeft), Key::Named(keys::kReturn)}, kIdOk},
+      {0, {Key::Named(keys::kRight), Key::Named(keys::kReturn)}, kIdOk},
   };
   for (const Case& c : cases) {
     int result = -1;
@@ -63,6 +71,48 @@ TEST_F(DialogsTest, MessageBoxShowsItsLinesTitleAndButtons) {
   EXPECT_NE(screen.find("│      (Could take a while!)"), std::string::npos) << screen;
   EXPECT_NE(screen.find("<Yes>    ►No◄"), std::string::npos) << screen;  // No is the default
   EXPECT_FALSE(backend.Shows("Are you sure?"));                          // gone after the answer
+}
+
+// A window with a menu, keys of its own and the two buttons.
+class Lister : public Form {
+ public:
+  explicit Lister(Application& app) : Form(app, "Lister") {
+    Move(3, 5, 12, 50);
+    set_caption("Lister");
+    key_help = {{"Insert", "copy the file"}, {"Delete", "delete the file"}};
+    Command1.Move(1, 2, 1, 8);
+    Command1.set_caption("&OK");
+    Command1.set_default(true);
+    Command2.Move(3, 2, 1, 10);
+    Command2.set_caption("Cancel");
+    Command2.set_cancel(true);
+    mnuHidden.set_visible(false);
+  }
+  MenuItem mnuFile{*this, "mnuFile", "&File"};
+  MenuItem mnuOpen{mnuFile, "mnuOpen", "&Open\tCtrl+O", Key::Ctrl('O')};
+  MenuItem mnuHeader{mnuFile, "mnuHeader", "&Header"};
+  MenuItem mnuHeaderSave{mnuHeader, "mnuHeaderSave", "&Save\tF10", Key::Fn(10)};
+  MenuItem mnuHidden{mnuFile, "mnuHidden", "&Secret\tCtrl+Q", Key::Ctrl('Q')};
+  CommandButton Command1{*this, "Command1"};
+  CommandButton Command2{*this, "Command2"};
+};
+
+TEST_F(DialogsTest, F1ListsTheKeysOfTheWindowInFront) {
+  app.Load<Lister>().Show();
+  std::string screen;
+  backend.Press(Key::Fn(1));
+  backend.Then([&] { screen = backend.Text(); });
+  backend.Press(keys::kReturn);
+  app.Run();
+  for (const char* line :
+       {" Keys ", "Insert     copy the file", "Delete     delete the file", "Ctrl+O     Open",
+        "F10        Header: Save", "Alt+O      OK", "Tab        next control", "Enter      OK",
+        "Esc        Cancel", "F6         next window"}) {
+    EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+  }
+  EXPECT_EQ(screen.find("Secret"), std::string::npos) << "a hidden item has no key";
+  EXPECT_FALSE(backend.Shows(" Keys ")) << "Enter closes the box";
+  EXPECT_EQ(app.active_form()->name(), "Lister");
 }
 
 TEST_F(DialogsTest, InputBoxReturnsTheTextOrNothingWhenCancelled) {

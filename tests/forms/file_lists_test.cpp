@@ -140,8 +140,17 @@ TEST_F(FileListsTest, ATypedFileNameMovesThePatternAndChoosesAFileThatExists) {
       {"MISSING.TT", "/home/ann", "MISSING.TT", false},
       {"a.tt", "/home/ann", "a.tt", true},
       {"/home/ann/paf/X.TT", "/home/ann/paf", "X.TT", true},
+      // Every part of a typed path is found without regard to case, and "."
+      // and ".." leave the real path behind.
+      {"PAF/x.tt", "/home/ann/paf", "x.tt", true},
+      {"/HOME/Ann/PaF/X.TT", "/home/ann/paf", "X.TT", true},
+      {"../*.TT", "/home", "*.TT", false},
+      {"./old/../PAF/../../ANN/./*.*", "/home/ann", "*.*", false},
+      {"../../../../*.TT", "/", "*.TT", false},
   };
   for (const Case& c : cases) {
+    form->File1.on_dbl_click = nullptr;
+    form->File1.on_path_change = nullptr;
     (void)form->File1.set_path("/home/ann");
     int chosen = 0, path_changes = 0;
     form->File1.on_dbl_click = [&] { ++chosen; };
@@ -152,7 +161,28 @@ TEST_F(FileListsTest, ATypedFileNameMovesThePatternAndChoosesAFileThatExists) {
     EXPECT_EQ(chosen, c.chosen ? 1 : 0) << c.typed;
     EXPECT_EQ(path_changes, c.path == "/home/ann" ? 0 : 1) << c.typed;
   }
+  form->File1.on_dbl_click = nullptr;
+  form->File1.on_path_change = nullptr;
+  (void)form->File1.set_path("/home/ann");
   EXPECT_FALSE(form->File1.set_file_name("/nowhere/X.TT").ok());
+  EXPECT_FALSE(form->File1.set_file_name("PAF/NONE/X.TT").ok());
+  EXPECT_EQ(form->File1.path(), "/home/ann");
+}
+
+TEST_F(FileListsTest, AnExactNameWinsOverOthersOfAnotherCaseAndOtherwiseTheFirstInByteOrder) {
+  fs.dirs["/home/ann"] = {"sub/", "SUB/", "Sub/"};
+  fs.dirs["/home/ann/sub"] = {};
+  fs.dirs["/home/ann/SUB"] = {};
+  fs.dirs["/home/ann/Sub"] = {};
+  struct Case {
+    const char* typed;
+    const char* path;
+  } cases[] = {{"sub", "/home/ann/sub"}, {"Sub", "/home/ann/Sub"}, {"sUB", "/home/ann/SUB"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(form->Dir1.set_path("/home/ann").ok());
+    ASSERT_TRUE(form->Dir1.set_path(c.typed).ok()) << c.typed;
+    EXPECT_EQ(form->Dir1.path(), c.path) << c.typed;
+  }
 }
 
 TEST_F(FileListsTest, DrivesAreTheMountedFileSystems) {
@@ -167,6 +197,48 @@ TEST_F(FileListsTest, DrivesAreTheMountedFileSystems) {
   fs.dirs.erase("/");
   EXPECT_FALSE(form->Drive1.set_drive("/").ok());
   EXPECT_EQ(form->Drive1.drive(), "/mnt/usb");
+}
+
+TEST_F(FileListsTest, TheDriveBoxDropsDownItsListAndChoosesFromIt) {
+  Rect box = form->Drive1.ScreenRect();
+  const Key alt_down = Key::Named(keys::kDown, kAltMask);
+  const Key down = Key::Named(keys::kDown);
+  const Key enter = Key::Named(keys::kReturn);
+  const Key esc = Key::Named(keys::kEscape);
+  const Key f4 = Key::Fn(4);
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    std::vector<int> click_rows;  // then clicks on the arrow column, rows from the box
+    std::string drive;
+    bool open;
+  } cases[] = {
+      {"Alt+Down opens", {alt_down}, {}, "/", true},
+      {"arrows only highlight", {alt_down, down}, {}, "/", true},
+      {"Enter chooses", {alt_down, down, enter}, {}, "/mnt/usb", false},
+      {"F4 opens and chooses", {f4, down, f4}, {}, "/mnt/usb", false},
+      {"Esc closes unchanged", {alt_down, down, esc}, {}, "/", false},
+      {"Tab closes unchanged", {alt_down, down, Key::Named(keys::kTab)}, {}, "/", false},
+      {"a click on the arrow opens", {}, {0}, "/", true},
+      {"a click on an item chooses", {}, {0, 3}, "/mnt/usb", false},
+      {"a second click on the box closes", {}, {0, 0}, "/", false},
+      {"closed, Down moves on at once", {down}, {}, "/mnt/usb", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(form->Drive1.set_drive("/").ok());
+    form->Drive1.SetFocus();
+    for (const Key& k : c.keys) backend.Press(k);
+    for (int row : c.click_rows) backend.Click(box.top + row, box.right() - 1);
+    app.Run();
+    EXPECT_EQ(form->Drive1.drive(), c.drive) << c.what;
+    EXPECT_EQ(form->Drive1.dropped_down(), c.open) << c.what;
+    EXPECT_EQ(backend.Shows("/mnt/usb"), c.open || c.drive == "/mnt/usb") << c.what << "\n"
+                                                                          << backend.Text();
+    if (form->Drive1.dropped_down()) {
+      backend.Press(esc);
+      app.Run();
+    }
+  }
 }
 
 }  // namespace

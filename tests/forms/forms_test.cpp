@@ -257,6 +257,25 @@ TEST_F(FocusTest, AClickFocusesAndClicksTheControlUnderThePointer) {
   EXPECT_NE(std::find(form->log.begin(), form->log.end(), "Cancel"), form->log.end());
 }
 
+TEST(CutLeft, ALongTextKeepsItsEndAndItsPrefix) {
+  struct Case {
+    const char* text;
+    int width;
+    size_t keep;
+    const char* shown;
+  } cases[] = {
+      {"/home/ann/paf", 13, 0, "/home/ann/paf"},
+      {"/home/ann/paf", 12, 0, "...e/ann/paf"},
+      {"/home/ann/genealogy/FAMILY/X.TT", 16, 0, "...y/FAMILY/X.TT"},
+      {"Kinfold - /home/ann/X.TT", 20, 10, "Kinfold - ...nn/X.TT"},
+      {"Kinfold - /home/ann/X.TT", 12, 10, "Kinfold - /h"},  // no room for a mark
+      {"abc", 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CutLeft(c.text, c.width, c.keep), c.shown) << c.text << " in " << c.width;
+  }
+}
+
 TEST(FormGeometry, ControlsArePlacedInTheInteriorBelowTitleAndMenuBars) {
   HeadlessBackend backend;
   Application app(backend);

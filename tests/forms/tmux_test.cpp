@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -15,10 +16,10 @@ namespace {
 
 class DemoInTmux : public ::testing::Test {
  protected:
-  void Start() {
+  void Start(std::vector<std::pair<std::string, std::string>> env = {}) {
     session_ = std::make_unique<TmuxSession>(
         std::vector<std::string>{KINFOLD_FORMS_DEMO, "--pid-file", dir_ / "pid"},
-        TmuxSession::Options{.working_dir = dir_.path(), .env = {}});
+        TmuxSession::Options{.working_dir = dir_.path(), .env = std::move(env)});
     ASSERT_TRUE(session_->ok());
     ASSERT_TRUE(session_->WaitFor("Forms Demo")) << session_->Capture();
   }
@@ -44,6 +45,69 @@ TEST_F(DemoInTmux, TypedKeysReachTheFocusedTextBox) {
   EXPECT_TRUE(s().WaitFor("Name: Anné")) << s().Capture();
   s().SendKeys({"BSpace"});
   EXPECT_TRUE(s().WaitFor("Name: Ann ")) << s().Capture();
+}
+
+TEST_F(DemoInTmux, HomeAndEndWorkInEveryFormAndUnknownSequencesTypeNothing) {
+  Start();
+  s().SendText("Ann");
+  ASSERT_TRUE(s().WaitFor("Name: Ann")) << s().Capture();
+  // The VT220 form (screen, tmux, the Linux console), then xterm's and
+  // rxvt's, then sequences no terminal here means, which must leave no "~".
+  s().SendBytes("\x1b[1~");
+  s().SendText("1");
+  s().SendBytes("\x1b[4~");
+  s().SendText("2");
+  s().SendBytes("\x1b[H");
+  s().SendText("3");
+  s().SendBytes("\x1b[8~");
+  s().SendText("4");
+  s().SendBytes("\x1b[99~\x1b[1;5Y\x1b[?1;2c");
+  s().SendText("5");
+  EXPECT_TRUE(s().WaitFor("Name: 31Ann245")) << s().Capture();
+}
+
+// The parameters of every SGR sequence (ESC [ ... m) in `text`.
+std::vector<int> SgrParameters(const std::string& text) {
+  std::vector<int> out;
+  for (size_t at = text.find("\x1b["); at != std::string::npos; at = text.find("\x1b[", at + 2)) {
+    size_t end = text.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || text[end] != 'm') continue;
+    std::string params = text.substr(at + 2, end - at - 2);
+    for (size_t p = 0; p <= params.size();) {
+      size_t semi = std::min(params.find(';', p), params.size());
+      if (semi > p) out.push_back(std::stoi(params.substr(p, semi - p)));
+      p = semi + 1;
+    }
+  }
+  return out;
+}
+
+bool IsColour(int sgr) {
+  return (sgr >= 30 && sgr <= 38) || (sgr >= 40 && sgr <= 48) || (sgr >= 90 && sgr <= 97) ||
+         (sgr >= 100 && sgr <= 107);
+}
+
+TEST_F(DemoInTmux, NoColorDrawsWithAttributesAlone) {
+  for (const char* value : {"1", ""}) {
+    Start({{"NO_COLOR", value}});
+    std::vector<int> sgr = SgrParameters(s().CaptureWithAttributes());
+    EXPECT_EQ(std::count_if(sgr.begin(), sgr.end(), IsColour), 0) << "NO_COLOR=" << value;
+    EXPECT_NE(std::find(sgr.begin(), sgr.end(), 7), sgr.end()) << "reverse, NO_COLOR=" << value;
+    EXPECT_NE(std::find(sgr.begin(), sgr.end(), 4), sgr.end()) << "underline, NO_COLOR=" << value;
+    session_.reset();
+  }
+  Start();
+  std::vector<int> sgr = SgrParameters(s().CaptureWithAttributes());
+  EXPECT_GT(std::count_if(sgr.begin(), sgr.end(), IsColour), 0) << "colours without NO_COLOR";
+}
+
+TEST_F(DemoInTmux, AnEightColourTerminalGetsTheEightAndBoldForTheBrightOnes) {
+  Start({{"TERM", "xterm"}});
+  std::vector<int> sgr = SgrParameters(s().CaptureWithAttributes());
+  auto bright = [](int p) { return p == 38 || p == 48 || p >= 90; };
+  EXPECT_GT(std::count_if(sgr.begin(), sgr.end(), IsColour), 0);
+  EXPECT_EQ(std::count_if(sgr.begin(), sgr.end(), bright), 0);
+  EXPECT_NE(std::find(sgr.begin(), sgr.end(), 1), sgr.end()) << "bold for the bright colours";
 }
 
 TEST_F(DemoInTmux, AltLetterPressesTheButtonAndEscAnswersCancel) {
@@ -96,8 +160,9 @@ TEST_P(DemoSignals, TheTerminalIsRestoredWhenTheProgramIsKilled) {
   TempDir dir;
   // A shell around the program notes how it ended and the terminal's modes
   // afterwards.
-  std::string script = std::string("'") + KINFOLD_FORMS_DEMO +
-                       "' --pid-file pid; echo $? > status.tmp; stty -a > stty; mv status.tmp status";
+  std::string script =
+      std::string("'") + KINFOLD_FORMS_DEMO +
+      "' --pid-file pid; echo $? > status.tmp; stty -a > stty; mv status.tmp status";
   TmuxSession s({"sh", "-c", script}, TmuxSession::Options{.working_dir = dir.path(), .env = {}});
   ASSERT_TRUE(s.ok());
   ASSERT_TRUE(s.WaitFor("Forms Demo")) << s.Capture();

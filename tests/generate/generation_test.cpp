@@ -51,7 +51,7 @@ RunResult RunWalk(const PafBuilder& b, Mode mode, Rin start = 0) {
       break;
   }
   EXPECT_TRUE(s.ok()) << s.error().Describe();
-  RunResult r{doc.Lines(), doc.NotAddedEntries(), {}};
+  RunResult r{doc.Lines().ToVector(), doc.NotAddedEntries().ToVector(), {}};
   if (mode == Mode::kAncestors) r.queue = QueueRecords(work.Read("EOL.DAT"));
   if (mode == Mode::kDescendants) r.queue = QueueRecords(work.Read("DEC.DAT"));
   return r;
@@ -407,7 +407,7 @@ TEST(Generation, RunsKeepEarlierLinesAndRefillTheNotAddedList) {
   EXPECT_EQ(doc.Line(0), "A000 1700 1700 AARON");
   EXPECT_EQ(doc.NotAddedEntries(), (Lines{"  EVANS", "  FOX"}));
   // The same run again finds only lines that are there already.
-  const Lines after_first = doc.Lines();
+  const Lines after_first = doc.Lines().ToVector();
   doc.ClearNotAdded();
   ASSERT_TRUE(GenerateComplete(data.path(), doc, {}, {work.path()}).ok());
   EXPECT_EQ(doc.Lines(), after_first);

@@ -44,7 +44,7 @@ TEST(SampleDataSet, EveryModeGivesLines) {
   // A family walk reaches a part of the surnames of the whole database.
   EXPECT_LT(ancestors.LineCount(), complete.LineCount());
   for (const TafelDocument* doc : {&complete, &ancestors, &descendants}) {
-    for (const std::string& line : doc->Lines()) {
+    for (std::string_view line : doc->Lines()) {
       ASSERT_GE(line.size(), 16u) << line;
       EXPECT_EQ(line[4], ' ') << line;
       EXPECT_EQ(line[9], ' ') << line;

@@ -1,12 +1,19 @@
 #include "host/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "host/clock.h"
 #include "host/lines.h"
@@ -31,10 +38,10 @@ TEST(ResolvePath, MatchesExactlyFirstThenWithoutRegardToCase) {
   } cases[] = {
       {"MYTAFEL.TT", "mytafel.tt"},
       {"indiv2.dat", "Indiv2.Dat"},
-      {"ab.txt", "ab.txt"},      // an exact match wins
-      {"Ab.Txt", "AB.TXT"},      // among several, the first in byte order
+      {"ab.txt", "ab.txt"},  // an exact match wins
+      {"Ab.Txt", "AB.TXT"},  // among several, the first in byte order
       {"SUB/INNER.TT", "Sub/inner.tt"},
-      {"NEW.TT", "NEW.TT"},      // nothing matches: kept as given
+      {"NEW.TT", "NEW.TT"},  // nothing matches: kept as given
       {"SUB/NEW.TT", "Sub/NEW.TT"},
       {"NODIR/A.TT", "NODIR/A.TT"},
       {"sub/", "Sub/"},
@@ -99,45 +106,363 @@ TEST(ReplaceFile, ReplacesTheFileOfAnyCaseInsteadOfAddingASecond) {
             2);
 }
 
-TEST(ReplaceFile, AFailedWriteLeavesTheOldFileWholeAndNoWorkFile) {
-  TempDir dir;
-  dir.Write("keep.tt", "the old contents");
-  // A file size limit makes the write fail part way, even for root.
-  struct rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 8;
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  Status status = ReplaceFile(dir / "keep.tt", std::string(1000, 'x'));
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
-
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().Describe(), "cannot write " + (dir / "keep.tt") + ": File too large");
-  EXPECT_EQ(dir.Read("keep.tt"), "the old contents");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()),
-            1);
+// The names a directory holds, sorted, so a test sees a work file left behind.
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-TEST(ReplaceFile, RefusesWhatCannotBeWritten) {
-  TempDir dir;
-  std::filesystem::create_directory(dir / "sub");
-  Status into_missing_dir = ReplaceFile(dir / "none/A.TT", "x");
-  ASSERT_FALSE(into_missing_dir.ok());
-  EXPECT_EQ(into_missing_dir.error().message, "No such file or directory");
-  Status over_directory = ReplaceFile(dir / "sub", "x");
-  ASSERT_FALSE(over_directory.ok());
-  EXPECT_EQ(over_directory.error().message, "Is a directory");
+struct stat LinkStat(const std::string& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st;
+}
 
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  dir.Write("ro.tt", "old");
-  chmod((dir / "ro.tt").c_str(), 0444);
-  Status read_only = ReplaceFile(dir / "ro.tt", "new");
-  ASSERT_FALSE(read_only.ok());
-  EXPECT_EQ(read_only.error().message, "Permission denied");
-  EXPECT_EQ(dir.Read("ro.tt"), "old");
+// Reads everything from fd on a thread of its own until the writer closes.
+class Drain {
+ public:
+  explicit Drain(int fd)
+      : thread_([this, fd] {
+          char buffer[4096];
+          ssize_t n;
+          while ((n = read(fd, buffer, sizeof buffer)) > 0) got_.append(buffer, n);
+          close(fd);
+        }) {}
+  ~Drain() {
+    if (thread_.joinable()) thread_.join();
+  }
+  const std::string& Wait() {
+    thread_.join();
+    return got_;
+  }
+
+ private:
+  std::string got_;
+  std::thread thread_;
+};
+
+constexpr std::string_view kNewText = "new text\r\n";
+
+TEST(ReplaceFile, WritesThroughWhatItMustNotReplace) {
+  // Each case makes T.TT (and what it leads to) and returns the check of what
+  // must hold after the save.
+  using Check = std::function<void()>;
+  struct Case {
+    const char* what;
+    std::function<Check(const TempDir&)> prepare;
+  } cases[] = {
+      {"a regular file keeps its mode",
+       [](const TempDir& dir) -> Check {
+         dir.Write("T.TT", "old");
+         chmod((dir / "T.TT").c_str(), 0640);
+         return [&dir] {
+           EXPECT_EQ(dir.Read("T.TT"), kNewText);
+           EXPECT_EQ(LinkStat(dir / "T.TT").st_mode, S_IFREG | 0640);
+           EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"T.TT"});
+         };
+       }},
+      {"a symlink stays a link to the written file",
+       [](const TempDir& dir) -> Check {
+         dir.Write("real.tt", "old");
+         symlink("real.tt", (dir / "T.TT").c_str());
+         return [&dir] {
+           EXPECT_TRUE(S_ISLNK(LinkStat(dir / "T.TT").st_mode));
+           EXPECT_EQ(dir.Read("real.tt"), kNewText);
+           EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"T.TT", "real.tt"}));
+         };
+       }},
+      {"a chain of links into another directory is followed to its end",
+       [](const TempDir& dir) -> Check {
+         std::filesystem::create_directory(dir / "sub");
+         dir.Write("sub/real.tt", "old");
+         symlink("real.tt", (dir / "sub/mid").c_str());
+         symlink("sub/mid", (dir / "T.TT").c_str());
+         return [&dir] {
+           EXPECT_TRUE(S_ISLNK(LinkStat(dir / "T.TT").st_mode));
+           EXPECT_TRUE(S_ISLNK(LinkStat(dir / "sub/mid").st_mode));
+           EXPECT_EQ(dir.Read("sub/real.tt"), kNewText);
+           // The work file was made beside the file it replaced.
+           EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"T.TT", "sub"}));
+           EXPECT_EQ(Entries(dir / "sub"), (std::vector<std::string>{"mid", "real.tt"}));
+         };
+       }},
+      {"a link to nothing creates the file it names",
+       [](const TempDir& dir) -> Check {
+         symlink("made.tt", (dir / "T.TT").c_str());
+         return [&dir] {
+           EXPECT_TRUE(S_ISLNK(LinkStat(dir / "T.TT").st_mode));
+           EXPECT_EQ(dir.Read("made.tt"), kNewText);
+         };
+       }},
+      {"a hard-linked file is written in place",
+       [](const TempDir& dir) -> Check {
+         dir.Write("other.tt", "the old and longer contents");
+         link((dir / "other.tt").c_str(), (dir / "T.TT").c_str());
+         const ino_t inode = LinkStat(dir / "T.TT").st_ino;
+         return [&dir, inode] {
+           EXPECT_EQ(dir.Read("other.tt"), kNewText);
+           EXPECT_EQ(LinkStat(dir / "T.TT").st_ino, inode);
+           EXPECT_EQ(LinkStat(dir / "T.TT").st_nlink, 2u);
+           EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"T.TT", "other.tt"}));
+         };
+       }},
+      {"a FIFO with a reader stays a FIFO and its reader gets the bytes",
+       [](const TempDir& dir) -> Check {
+         mkfifo((dir / "T.TT").c_str(), 0600);
+         int reader = open((dir / "T.TT").c_str(), O_RDONLY | O_NONBLOCK);
+         fcntl(reader, F_SETFL, 0);
+         // A writer of the test's own keeps the reader from seeing the end
+         // before the save has written.
+         int keeper = open((dir / "T.TT").c_str(), O_WRONLY);
+         auto drain = std::make_shared<Drain>(reader);
+         return [&dir, drain, keeper] {
+           close(keeper);
+           EXPECT_EQ(drain->Wait(), kNewText);
+           EXPECT_TRUE(S_ISFIFO(LinkStat(dir / "T.TT").st_mode));
+           EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"T.TT"});
+         };
+       }},
+      {"a listening socket gets the bytes and stays a socket",
+       [](const TempDir& dir) -> Check {
+         int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, (dir / "T.TT").c_str(), sizeof address.sun_path - 1);
+         bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+         listen(listener, 1);
+         auto accepted = std::make_shared<std::thread>();
+         auto drain = std::make_shared<std::unique_ptr<Drain>>();
+         *accepted = std::thread([listener, drain] {
+           *drain = std::make_unique<Drain>(accept(listener, nullptr, nullptr));
+           close(listener);
+         });
+         return [&dir, accepted, drain] {
+           accepted->join();
+           EXPECT_EQ((*drain)->Wait(), kNewText);
+           EXPECT_TRUE(S_ISSOCK(LinkStat(dir / "T.TT").st_mode));
+         };
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Check check = c.prepare(dir);
+    Status saved = ReplaceFile(dir / "t.tt", kNewText);  // found without regard to case
+    ASSERT_TRUE(saved.ok()) << saved.error().Describe();
+    check();
+  }
+}
+
+TEST(ReplaceFile, RefusesWhatCannotBeWrittenAndLeavesItAsItWas) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> prepare;
+    std::string target, message;
+  } cases[] = {
+      {"a missing directory", [](const TempDir&) {}, "none/T.TT", "No such file or directory"},
+      {"a directory", [](const TempDir& dir) { std::filesystem::create_directory(dir / "T.TT"); },
+       "T.TT", "Is a directory"},
+      {"a FIFO that nothing reads from",
+       [](const TempDir& dir) { mkfifo((dir / "T.TT").c_str(), 0600); }, "T.TT",
+       "nothing is reading from it"},
+      {"a link to itself", [](const TempDir& dir) { symlink("T.TT", (dir / "T.TT").c_str()); },
+       "T.TT", "Too many levels of symbolic links"},
+      {"a read-only file",
+       [](const TempDir& dir) {
+         dir.Write("T.TT", "old");
+         chmod((dir / "T.TT").c_str(), 0444);
+       },
+       "T.TT", geteuid() == 0 ? "" : "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.message.empty()) continue;  // permissions do not bind root
+    TempDir dir;
+    c.prepare(dir);
+    const std::vector<std::string> before = Entries(dir.path());
+    Status saved = ReplaceFile(dir / c.target, kNewText);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().Describe(), "cannot write " + (dir / c.target) + ": " + c.message);
+    EXPECT_EQ(Entries(dir.path()), before);
+  }
+}
+
+// A file size limit makes the write fail part way, even for root: a file of
+// one link keeps its old contents because the new ones went to a work file,
+// a hard-linked one because its old contents are put back.
+TEST(ReplaceFile, AFailedWriteLeavesTheOldFileWholeAndNoWorkFile) {
+  for (bool hard_linked : {false, true}) {
+    SCOPED_TRACE(hard_linked ? "hard-linked" : "one link");
+    TempDir dir;
+    dir.Write("keep.tt", "the old contents");
+    std::vector<std::string> names = {"keep.tt"};
+    if (hard_linked) {
+      link((dir / "keep.tt").c_str(), (dir / "other.tt").c_str());
+      names.push_back("other.tt");
+    }
+    Status status;
+    {
+      // Room for a copy of the old contents, not for the new ones.
+      testing::ScopedFileSizeLimit limit(20);
+      status = ReplaceFile(dir / "keep.tt", std::string(1000, 'x'));
+    }
+
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().Describe(), "cannot write " + (dir / "keep.tt") + ": File too large");
+    for (const std::string& name : names) EXPECT_EQ(dir.Read(name), "the old contents");
+    EXPECT_EQ(Entries(dir.path()), names);
+  }
+}
+
+TEST(ReplaceFile, KeepsTheOwnerAndGroupOrWritesInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give files to others";
+  TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  dir.Write("T.TT", "old");
+  chown((dir / "T.TT").c_str(), 1234, 2345);
+  chmod((dir / "T.TT").c_str(), 0666);
+
+  ASSERT_TRUE(ReplaceFile(dir / "T.TT", "by root").ok());
+  struct stat st = LinkStat(dir / "T.TT");
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 2345u);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+
+  // Another user may write the file but cannot give it back to its owner:
+  // the file is written in place and stays its owner's.
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(ReplaceFile(dir / "T.TT", kNewText).ok() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  struct stat after = LinkStat(dir / "T.TT");
+  EXPECT_EQ(after.st_ino, st.st_ino);
+  EXPECT_EQ(after.st_uid, 1234u);
+  EXPECT_EQ(dir.Read("T.TT"), kNewText);
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"T.TT"});
+}
+
+TEST(ReplaceFile, StaleWorkFilesAndLongNamesDoNotStopASave) {
+  TempDir dir;
+  // What a save killed long ago left under the name a pid gave it.
+  dir.Write("A.TT.kinfold-" + std::to_string(getpid()) + ".tmp", "stale");
+  dir.Write("A.TT", "old");
+  ASSERT_TRUE(ReplaceFile(dir / "A.TT", kNewText).ok());
+  EXPECT_EQ(dir.Read("A.TT"), kNewText);
+  EXPECT_EQ(Entries(dir.path()).size(), 2u);
+
+  const std::string long_name = std::string(245, 'L') + ".TT";  // 248 bytes
+  for (int round = 0; round < 2; ++round) {
+    Status saved = ReplaceFile(dir / long_name, kNewText);
+    ASSERT_TRUE(saved.ok()) << saved.error().Describe();
+  }
+  EXPECT_EQ(dir.Read(long_name), kNewText);
+  EXPECT_EQ(Entries(dir.path()).size(), 3u);
+}
+
+// The work file of a save that a signal stops goes with the program; a
+// handler of the program's own still runs, after it is gone.
+TEST(ReplaceFile, ASignalThatStopsTheSaveRemovesItsWorkFile) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (bool own_handler : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + (own_handler ? ", own handler" : ""));
+      TempDir dir;
+      dir.Write("A.TT", "old");
+      static std::string* watched;
+      watched = new std::string(dir.path());
+      pid_t pid = fork();
+      if (pid == 0) {
+        struct sigaction action {};
+        sigemptyset(&action.sa_mask);
+        action.sa_handler = SIG_DFL;
+        if (own_handler) {
+          // Exits with 40 + the number of names in the directory.
+          action.sa_handler = [](int) {
+            int count = 0;
+            for (const auto& e : std::filesystem::directory_iterator(*watched)) (void)e, ++count;
+            _exit(40 + count);
+          };
+        }
+        sigaction(sig, &action, nullptr);
+        (void)ReplaceFile(dir / "A.TT", [sig](ByteSink& out) {
+          out.Write(std::string(100000, 'x'));
+          raise(sig);
+          out.Write("never");
+        });
+        _exit(0);
+      }
+      int status = 0;
+      waitpid(pid, &status, 0);
+      delete watched;
+      if (own_handler) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 41) << status;
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+      }
+      EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"A.TT"});
+      EXPECT_EQ(dir.Read("A.TT"), "old");
+    }
+  }
+}
+
+TEST(ReadFile, RefusesWhatIsLargerThanItsLimitAndReadsAStartOnly) {
+  TempDir dir;
+  dir.Write("sixteen.tt", "0123456789abcdef");
+  symlink("/dev/zero", (dir / "endless.tt").c_str());
+  {
+    // A file of 20 GB that takes no room: refused before any of it is read.
+    int fd = open((dir / "huge.tt").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_EQ(ftruncate(fd, off_t{20} << 30), 0);
+    close(fd);
+  }
+  struct Case {
+    std::string name;
+    std::size_t limit;
+    std::string expected;  // the bytes, or the error's message after "!"
+  } cases[] = {
+      {"sixteen.tt", 16, "0123456789abcdef"},
+      {"sixteen.tt", 15, "!File too large"},
+      {"endless.tt", 1 << 20, "!File too large"},
+      {"huge.tt", kReadLimit, "!File too large"},
+  };
+  for (const Case& c : cases) {
+    Result<std::string> read = ReadFile(dir / c.name, c.limit);
+    const std::string got = read ? *read : "!" + read.error().message;
+    EXPECT_EQ(got, c.expected) << c.name << " " << c.limit;
+  }
+  Result<std::string> start = ReadFileStart(dir / "endless.tt", 100);
+  ASSERT_TRUE(start.ok());
+  EXPECT_EQ(*start, std::string(100, '\0'));
+  Result<std::string> whole = ReadFileStart(dir / "sixteen.tt", 100);
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(*whole, "0123456789abcdef");
+}
+
+TEST(EscapeControlBytes, ShowsControlBytesAsHexAndLeavesTextAlone) {
+  struct Case {
+    std::string text, expected;
+  } cases[] = {
+      {"plain /a/B.TT", "plain /a/B.TT"},
+      {"\x1b[2J", "\\x1b[2J"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"tab\there\r\n\x7f", "tab\\x09here\\x0d\\x0a\\x7f"},
+      {"M\xc3\xbcller \\PAF\\", "M\xc3\xbcller \\PAF\\"},  // UTF-8 text and backslashes stay
+      {"\xc2\x9b"
+       "2J",
+       "\\xc2\\x9b2J"},  // a C1 control as UTF-8 writes it
+      {"\xc2\xa0", "\xc2\xa0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeControlBytes(c.text), c.expected) << c.text;
+
+  Error error{"read", "/x/\x1b]0;owned\x07.TT", "No such file or directory"};
+  EXPECT_EQ(error.Describe(), "cannot read /x/\\x1b]0;owned\\x07.TT: No such file or directory");
 }
 
 TEST(RemoveFile, RemovesAnyCaseAndIgnoresAMissingFile) {

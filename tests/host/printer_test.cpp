@@ -1,7 +1,9 @@
 #include "host/printer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/temp_dir.h"
 
@@ -14,9 +16,13 @@ using testing::TempDir;
 // A stand-in for the spooler: records its arguments and the job, or fails
 // the way a spooler without a printer does.
 void WriteFakeLp(const TempDir& dir, bool fail) {
-  std::string script = "#!/bin/sh\n"
-                       "printf '%s\\n' \"$@\" > \"" + (dir / "args") + "\"\n"
-                       "cat > \"" + (dir / "job") + "\"\n";
+  std::string script =
+      "#!/bin/sh\n"
+      "printf '%s\\n' \"$@\" > \"" +
+      (dir / "args") +
+      "\"\n"
+      "cat > \"" +
+      (dir / "job") + "\"\n";
   if (fail) script += "echo 'lp: The printer or class does not exist.' >&2\nexit 1\n";
   dir.Write("lp", script);
   chmod((dir / "lp").c_str(), 0755);
@@ -27,7 +33,9 @@ TEST(PrintJob, AFilePortReceivesTheJobAppended) {
   ScopedEnv port("KINFOLD_LPT2", (dir / "printer.out").c_str());
   ASSERT_TRUE(PrintJob("LPT2", "first\r\n\f").ok());
   ASSERT_TRUE(PrintJob("LPT2", "second\r\n\f").ok());
-  EXPECT_EQ(dir.Read("printer.out"), "first\r\n\f" "second\r\n\f");
+  EXPECT_EQ(dir.Read("printer.out"),
+            "first\r\n\f"
+            "second\r\n\f");
 }
 
 TEST(PrintJob, TheSpoolerGetsTheJobOnItsInputWithoutAShell) {
@@ -69,6 +77,24 @@ TEST(PrintJob, AFailingOrMissingPrinterIsAnError) {
   ASSERT_FALSE(unwritable.ok());
   EXPECT_EQ(unwritable.error().message, "No such file or directory");
   EXPECT_FALSE(PrintJob("LPT4", "x").ok());
+}
+
+TEST(PrintJob, AFifoPortIsWrittenWhenReadAndRefusedAtOnceWhenNot) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ScopedEnv port("KINFOLD_LPT2", (dir / "fifo").c_str());
+  Status unread = PrintJob("LPT2", "job");
+  ASSERT_FALSE(unread.ok());
+  EXPECT_EQ(unread.error().Describe(),
+            "cannot print on LPT2 (" + (dir / "fifo") + "): nothing is reading from it");
+
+  int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(PrintJob("LPT2", "job\f").ok());
+  char buffer[16];
+  EXPECT_EQ(read(reader, buffer, sizeof buffer), 4);
+  EXPECT_EQ(std::string(buffer, 4), "job\f");
+  close(reader);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/paf_builder.h"
@@ -202,6 +203,25 @@ TEST(PafReader, OpensTheFilesWithoutRegardToCaseAndNamesAMissingOne) {
   ASSERT_FALSE(with_marriages.ok());
   EXPECT_EQ(with_marriages.error().Describe(),
             "cannot read " + dir.path() + "/MARR2.DAT: No such file or directory");
+}
+
+// Record numbers are 16-bit: of a huge (here sparse) record file only the
+// records a number can reach are read.
+TEST(PafReader, ReadsNoMoreOfAHugeFileThanItsRecordNumbersReach) {
+  TempDir dir;
+  PafBuilder b;
+  b.Add({.surname = "FIRST"});
+  dir.Write("INDIV2.DAT", b.IndividualBytes());
+  dir.Write("NAME2.DAT", b.NameBytes());
+  dir.Write("MARR2.DAT", b.MarriageBytes());
+  for (const char* name : {"INDIV2.DAT", "NAME2.DAT", "MARR2.DAT"}) {
+    std::filesystem::resize_file(dir / name, std::uintmax_t{20} << 30);
+  }
+  Result<PafReader> reader = PafReader::Open(dir.path() + "/", PafFiles::kAll);
+  ASSERT_TRUE(reader.ok()) << reader.error().Describe();
+  EXPECT_EQ(reader->IndividualCount(), 65536u);
+  EXPECT_EQ(reader->NameCount(), 65536u);
+  EXPECT_EQ(reader->LoadPerson(1, 2).summary.surname, "FIRST");
 }
 
 }  // namespace

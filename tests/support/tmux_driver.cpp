@@ -197,6 +197,10 @@ void TmuxSession::Resize(int width, int height) {
 
 std::string TmuxSession::Capture() const { return Tmux({"capture-pane", "-p", "-t", target_}); }
 
+std::string TmuxSession::CaptureWithAttributes() const {
+  return Tmux({"capture-pane", "-p", "-e", "-t", target_});
+}
+
 std::vector<std::string> TmuxSession::CaptureLines() const {
   std::vector<std::string> lines;
   std::string text = Capture();

@@ -53,6 +53,9 @@ class TmuxSession {
   // The pane's text, one line per row.
   std::string Capture() const;
   std::vector<std::string> CaptureLines() const;
+  // The pane's text with the escape sequences of its colours and
+  // attributes.
+  std::string CaptureWithAttributes() const;
   // Waits until the pane shows `text`; false after `timeout`.
   bool WaitFor(std::string_view text,
                std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;

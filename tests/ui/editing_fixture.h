@@ -51,7 +51,7 @@ class EditingScenario : public FormsTest {
     backend.Press(index < 0 ? keys::kInsert : keys::kReturn);
   }
   // The text of every data line, in list order.
-  std::vector<std::string> Lines() { return doc().Lines(); }
+  std::vector<std::string> Lines() { return doc().Lines().ToVector(); }
   std::string ActiveCaption() const {
     Form* f = app.active_form();
     return f ? f->caption() : "-";

@@ -106,7 +106,7 @@ class NotAddedPanelTest : public EditingScenario {
     main().List3.ItemsChanged();
     main().mnuEdit.set_visible(true);
   }
-  std::vector<std::string> Entries() { return doc().NotAddedEntries(); }
+  std::vector<std::string> Entries() { return doc().NotAddedEntries().ToVector(); }
   void OpenPanel() { backend.Press(Key::Ctrl('E')); }
 };
 

@@ -1,11 +1,10 @@
 // The file dialog as Open and Save use it: patterns, names that do not exist,
 // typed paths, copies to .RUN names, deletion, and failures of the disk.
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 
 #include "forms/fake_file_system.h"
+#include "forms/palette.h"
 #include "settings/file_process.h"
 #include "ui/ui_fixture.h"
 
@@ -151,6 +150,98 @@ TEST_F(FileDialogTest, ATypedPathOpensThereAndSaveGoesBackThere) {
   EXPECT_FALSE(std::filesystem::exists(dir / "X.TT"));
 }
 
+TEST_F(FileDialogTest, AFileOpenedByAPathOfAnotherCaseIsSavedBackToItself) {
+  std::filesystem::create_directory(dir / "sub");
+  dir.Write("sub/x.tt", kTafel);
+  Start("SUB/X.TT");
+  ASSERT_EQ(doc().LineCount(), 1u);
+  doc().AddLine("A000 added");
+  Press(Key::Ctrl('S'));
+  Check([&] { EXPECT_EQ(dialog()->Text1.text(), "SUB/X.TT"); });
+  Press(keys::kReturn);
+  Run();
+  EXPECT_FALSE(backend.Shows("No such file")) << backend.Text();
+  EXPECT_NE(dir.Read("sub/x.tt").find("A000 added"), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no second directory or file beside sub";
+}
+
+TEST_F(FileDialogTest, TypedPathsFindEveryPartWithoutRegardToCaseAndShowTheRealPath) {
+  std::filesystem::create_directories(dir / "sub/deeper");
+  dir.Write("top.tt", kTafel);
+  dir.Write("sub/x.tt", kTafel);
+  Start();
+  Press(Key::Ctrl('O'));
+  Type("SUB/DEEPER/*.TT");
+  Press(keys::kReturn);
+  Check([&] {
+    EXPECT_EQ(dialog()->Label2.caption(), dir / "sub/deeper");
+    EXPECT_EQ(dialog()->Dir1.path(), dir / "sub/deeper");
+    EXPECT_EQ(dialog()->Text1.text(), "*.TT");
+  });
+  Type("../*.TT");
+  Press(keys::kReturn);
+  Check([&] {
+    EXPECT_EQ(dialog()->Label2.caption(), dir / "sub");
+    EXPECT_EQ(dialog()->Dir1.path(), dir / "sub");
+    EXPECT_EQ(Files(), "x.tt ");
+    EXPECT_FALSE(backend.Shows("..")) << backend.Text();
+  });
+  Type("../*.TT");
+  Press(keys::kReturn);
+  Check([&] {
+    EXPECT_EQ(dialog()->Label2.caption(), dir.path());
+    EXPECT_EQ(Files(), "top.tt ");
+  });
+  Type("SUB/X.TT");
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(dialog(), nullptr);
+  EXPECT_EQ(main->caption(), "Kinfold - X.TT");
+  EXPECT_EQ(doc().LineCount(), 1u);
+}
+
+// The cells of `r` as a terminal without colour draws them: each byte with
+// its attributes.
+std::vector<std::pair<unsigned char, int>> MonoCells(const Screen& screen, const Rect& r) {
+  std::vector<std::pair<unsigned char, int>> out;
+  for (int row = r.top; row < r.bottom(); ++row) {
+    for (int col = r.left; col < r.right(); ++col) {
+      const Cell& c = screen.at(row, col);
+      out.emplace_back(c.ch, LookOf(ColorDepth::kNone, c.fg, c.bg).attributes);
+    }
+  }
+  return out;
+}
+
+TEST_F(FileDialogTest, WithoutColourEveryControlShowsItsFocus) {
+  dir.Write("a.tt", kTafel);
+  Start();
+  Press(Key::Ctrl('O'));
+  // Each tab stop drawn focused, and again once Tab has moved on.
+  const std::vector<std::string> stops = {"Text1",  "File1",    "Dir1",
+                                          "Drive1", "Command1", "Command2"};
+  using Cells = std::vector<std::pair<unsigned char, int>>;
+  std::vector<Cells> focused(stops.size()), left(stops.size());
+  std::vector<std::string> focus(stops.size());
+  for (size_t i = 0; i < stops.size(); ++i) {
+    Check([&, i] {
+      focus[i] = app.focused_control()->name();
+      focused[i] = MonoCells(backend.screen(), dialog()->FindControl(stops[i])->ScreenRect());
+    });
+    Press(keys::kTab);
+    Check([&, i] {
+      left[i] = MonoCells(backend.screen(), dialog()->FindControl(stops[i])->ScreenRect());
+    });
+  }
+  Press(keys::kEscape);
+  Run();
+  EXPECT_EQ(focus, stops);
+  for (size_t i = 0; i < stops.size(); ++i) EXPECT_NE(focused[i], left[i]) << stops[i];
+}
+
 TEST_F(FileDialogTest, CopyKeepsOnlyLettersAndDigitsOfTheFirstEightCharacters) {
   dir.Write("a.tt", kTafel);
   struct Case {
@@ -184,7 +275,8 @@ TEST_F(FileDialogTest, CopyKeepsOnlyLettersAndDigitsOfTheFirstEightCharacters) {
       std::filesystem::remove(dir / c.created);
     }
     int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      files += e.is_regular_file();
     EXPECT_EQ(files, 1) << c.answer;
   }
 }
@@ -218,23 +310,18 @@ TEST_F(FileDialogTest, AFailedSaveIsShownAndKeepsTheOldFile) {
   std::vector<std::string> lines;
   for (int i = 0; i < 200; ++i) lines.push_back("A000 line " + std::to_string(i));
   doc().AddLines(lines);
-  struct rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 64;
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  Press(Key::Ctrl('S'));
-  Press(keys::kReturn);
-  Check([&] {
-    EXPECT_TRUE(backend.Shows("SAVE FILE"));
-    EXPECT_TRUE(backend.Shows("File too large"));
-    EXPECT_FALSE(backend.Shows("SAVING TAFEL"));
-  });
-  Press(keys::kReturn);
-  Run();
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
+  {
+    ScopedFileSizeLimit limit(64);
+    Press(Key::Ctrl('S'));
+    Press(keys::kReturn);
+    Check([&] {
+      EXPECT_TRUE(backend.Shows("SAVE FILE"));
+      EXPECT_TRUE(backend.Shows("File too large"));
+      EXPECT_FALSE(backend.Shows("SAVING TAFEL"));
+    });
+    Press(keys::kReturn);
+    Run();
+  }
   EXPECT_EQ(dir.Read("big.tt"), kTafel);
   EXPECT_EQ(doc().LineCount(), 201u);
 }
@@ -256,6 +343,23 @@ TEST_F(FileDialogTest, AFileThatCannotBeReadIsShownAndLeavesTheClearedDocument) 
     EXPECT_TRUE(backend.Shows("OPEN FILE"));
     EXPECT_TRUE(backend.Shows("No such file or directory"));
     EXPECT_FALSE(backend.Shows("OPENING TAFEL"));
+  });
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(doc().LineCount(), 0u);
+  EXPECT_EQ(main->caption(), "Kinfold");
+}
+
+TEST_F(FileDialogTest, AFileTooLargeToReadIsShownInsteadOfEndingTheProgram) {
+  dir.Write("HUGE.TT", "N Huge\r\n");
+  std::filesystem::resize_file(dir / "HUGE.TT", std::uintmax_t{20} << 30);
+  Start();
+  Press(Key::Ctrl('O'));
+  Type("HUGE.TT");
+  Press(keys::kReturn);
+  Check([&] {
+    EXPECT_TRUE(backend.Shows("OPEN FILE"));
+    EXPECT_TRUE(backend.Shows("File too large"));
   });
   Press(keys::kReturn);
   Run();

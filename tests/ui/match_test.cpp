@@ -26,7 +26,7 @@ class MatchTest : public MainWindowTest {
     doc().AddLine("S530 1780 1900 SMITH\\York/Boston");
     doc().AddLine("B650 0000 0000 BROWN");
     UpdateCountLine(doc());
-    lines_before_ = doc().Lines();
+    lines_before_ = doc().Lines().ToVector();
   }
   // F7 and the name typed into the box.
   void MatchWith(std::string_view name) {

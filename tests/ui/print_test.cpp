@@ -1,5 +1,7 @@
 // Printing: the port dialog, the printed bytes on a file port, and printers
 // that cannot be reached.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "support/golden.h"
@@ -33,8 +35,8 @@ TEST_F(PrintTest, PrintsTheLinesTheDateAndTwoFormFeeds) {
   });
   Press(keys::kReturn);
   Run();
-  EXPECT_EQ(dir.Read("lpt1.out"), "N Jane Doe\r\nZ 1 Kinfold Generator and Editor\r\n" +
-                                      long_line + "\r\nW 05 Mar 1994\r\n\f\f");
+  EXPECT_EQ(dir.Read("lpt1.out"), "N Jane Doe\r\nZ 1 Kinfold Generator and Editor\r\n" + long_line +
+                                      "\r\nW 05 Mar 1994\r\n\f\f");
   EXPECT_EQ(app.Find<Printout>(), nullptr);
   EXPECT_FALSE(backend.Shows("PRINTING TAFEL"));
   EXPECT_EQ(main->tag(), "OK");
@@ -71,21 +73,34 @@ TEST_F(PrintTest, CancelPrintsNothingAndKeepsThePort) {
   EXPECT_FALSE(std::filesystem::exists(dir / "lpt2.out"));
 }
 
+// A spooler that is not there, and a FIFO port that nothing reads from (which
+// must not hold the program in open()).
 TEST_F(PrintTest, APrinterThatCannotBeReachedIsShown) {
-  ScopedEnv spooler("KINFOLD_LPT1", nullptr);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* port;  // KINFOLD_LPT1, or none for the spooler
+    std::string shown;
+  } cases[] = {
+      {nullptr, "cannot print on LPT1: the print spooler lp cannot be started"},
+      {"fifo", "nothing is reading from"},
+  };
   ScopedEnv path("PATH", (dir / "no-lp-here").c_str());
   Start();
   doc().AddLine("S530 1780 1900 SMITH");
-  Press(Key::Ctrl('P'));
-  Press(keys::kReturn);
-  Check([&] {
-    EXPECT_TRUE(backend.Shows("PRINTING TAFEL"));
-    EXPECT_TRUE(backend.Shows("cannot print on LPT1: the print spooler lp cannot be started"));
-    EXPECT_FALSE(backend.Shows("Please wait Printing Tafel..."));
-  });
-  Press(keys::kReturn);
-  Run();
-  EXPECT_EQ(doc().LineCount(), 1u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ScopedEnv port("KINFOLD_LPT1", c.port ? (dir / c.port).c_str() : nullptr);
+    Press(Key::Ctrl('P'));
+    Press(keys::kReturn);
+    Check([&] {
+      EXPECT_TRUE(backend.Shows("PRINTING TAFEL"));
+      EXPECT_TRUE(backend.Shows(c.shown)) << backend.Text();
+      EXPECT_FALSE(backend.Shows("Please wait Printing Tafel..."));
+    });
+    Press(keys::kReturn);
+    Run();
+    EXPECT_EQ(doc().LineCount(), 1u);
+  }
 }
 
 TEST_F(PrintTest, PrintoutGoldenScreen) {

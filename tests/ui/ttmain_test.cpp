@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "host/lines.h"
+#include "settings/file_process.h"
 #include "ui/ui_fixture.h"
 
 namespace kinfold::testing {
@@ -27,6 +29,39 @@ TEST_F(MainWindowTest, StartsWithTheCommandLineFileFoundWithoutRegardToCase) {
   EXPECT_FALSE(main->mnuEdit.visible());
   EXPECT_FALSE(main->Picture1.visible());
   EXPECT_FALSE(main->Label1.visible());
+}
+
+TEST_F(MainWindowTest, LongPathsKeepTheirEndsInTheTitleTheDataSetAndTheFileDialog) {
+  const std::string deep = "a-directory-with-a-long-name/and-another-one-below-it/and-the-last";
+  std::filesystem::create_directories(dir / deep);
+  dir.Write(deep + "/x.tt", kSmallTafel);
+  const std::string data_set = "/home/ann/genealogy/databases/paf/the-whole-family-since-1700/";
+  dir.Write("kinfold.ini", "[DataLocations]\r\nDataFileLocation=" + data_set + "*,1200\r\n");
+  Start(deep + "/x.tt");
+  EXPECT_EQ(main->caption(), "Kinfold - " + AsciiUpper(deep) + "/X.TT");
+  EXPECT_EQ(main->DefaultDataSetPath(), data_set) << "the path itself stays whole";
+  std::string title = backend.Row(0), label3 = backend.Row(2);
+  EXPECT_NE(title.find(" Kinfold - ..."), std::string::npos) << title;
+  EXPECT_NE(title.find("-LAST/X.TT "), std::string::npos) << title;
+  EXPECT_NE(label3.find("Default Data Set: ..."), std::string::npos) << label3;
+  EXPECT_NE(label3.find("-since-1700/│"), std::string::npos) << label3;
+
+  Press(Key::Ctrl('O'));
+  Type(deep + "/*.TT");
+  Press(keys::kReturn);
+  Check([&] {
+    FileProcess* dialog = app.Find<FileProcess>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Label2.caption(), dir / deep);
+    Rect r = dialog->Label2.ScreenRect();
+    std::string shown;
+    for (int c = r.left; c < r.right(); ++c)
+      shown += static_cast<char>(backend.screen().at(r.top, c).ch);
+    EXPECT_EQ(shown.substr(0, 3), "...") << shown;
+    EXPECT_TRUE(shown.ends_with("/and-the-last")) << shown;
+  });
+  Press(keys::kEscape);
+  Run();
 }
 
 TEST_F(MainWindowTest, AMissingCommandLineFileGivesTheEmptyDocument) {
@@ -83,8 +118,8 @@ TEST_F(MainWindowTest, DeleteRemovesTheSelectedLine) {
     Run();
     EXPECT_EQ(doc().Lines(), c.left) << c.lines << " lines, deleting " << c.selected;
     EXPECT_EQ(main->List2.list_index(), c.selected_after) << c.lines << " " << c.selected;
-    EXPECT_EQ(doc().Header(19), "Z " + std::to_string(c.left.size()) +
-                                    " Kinfold Generator and Editor");
+    EXPECT_EQ(doc().Header(19),
+              "Z " + std::to_string(c.left.size()) + " Kinfold Generator and Editor");
   }
 }
 
@@ -196,7 +231,10 @@ TEST_F(MainWindowTest, NewClearsOnlyWhenAnsweredYes) {
       EXPECT_TRUE(backend.Shows("NEW TAFEL"));
       EXPECT_TRUE(backend.Shows("Are you sure that you would like to start a new Tafel?"));
     });
-    if (answer == 'N') Press(Key::Char('N')); else Press(answer);
+    if (answer == 'N')
+      Press(Key::Char('N'));
+    else
+      Press(answer);
     Run();
     EXPECT_EQ(doc().LineCount(), 2u);
     EXPECT_EQ(main->List1.list_index(), 3);

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kinfold {
+
+// A list of text lines kept in ascending byte order as the document adds
+// them: an added line goes before the first line that is greater than it
+// (plain unsigned byte comparison), so equal lines keep the order they were
+// added in. Replacing a line keeps its index even where its new text would
+// sort elsewhere.
+//
+// The bytes of the lines lie in a few large blocks and each line is its place
+// in them, twelve bytes, so a million lines cost little more than their text.
+// A file read in becomes a block as it is: its lines are never copied.
+class LineList {
+ public:
+  // Where a line lies in a block of text.
+  struct Piece {
+    std::uint32_t offset;
+    std::uint32_t length;
+  };
+
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::string_view;
+
+    Iterator() = default;
+    Iterator(const LineList* list, std::size_t index) : list_(list), index_(index) {}
+    std::string_view operator*() const { return (*list_)[index_]; }
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++index_;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+   private:
+    const LineList* list_ = nullptr;
+    std::size_t index_ = 0;
+  };
+  using const_iterator = Iterator;
+  using iterator = Iterator;
+  using value_type = std::string_view;
+
+  std::size_t size() const { return spans_.size(); }
+  bool empty() const { return spans_.empty(); }
+  std::string_view operator[](std::size_t i) const { return Text(spans_[i]); }
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, spans_.size()); }
+
+  // Adds one line where it belongs; a linear scan, since replacements may
+  // have left the list out of order.
+  void Add(std::string_view line);
+  // Adds many lines: the same order as adding them one by one, in
+  // O(n log n).
+  void AddMany(const std::vector<std::string>& lines);
+  // The same for lines that are pieces of text, which the list takes over
+  // as one of its blocks.
+  void AddPieces(std::string text, std::vector<Piece> pieces);
+
+  void Replace(std::size_t i, std::string_view line);
+  void Erase(std::size_t i);
+  void Clear();
+
+  std::vector<std::string> ToVector() const { return std::vector<std::string>(begin(), end()); }
+  friend bool operator==(const LineList& a, const std::vector<std::string>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const LineList& a, const LineList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+  // The bytes the blocks hold, lines and what edits left behind, for
+  // measuring.
+  std::size_t HeldBytes() const { return held_bytes_; }
+
+ private:
+  struct Span {
+    std::uint32_t block;
+    std::uint32_t offset;
+    std::uint32_t length;
+  };
+
+  std::string_view Text(const Span& span) const {
+    return std::string_view(blocks_[span.block].data() + span.offset, span.length);
+  }
+  // Copies a line into the block that takes edits.
+  Span Store(std::string_view line);
+  // Puts the batch, sorted, among the lines as adding it line by line would.
+  void Merge(std::vector<Span> batch);
+  void SortStably(std::vector<Span>& spans) const;
+  // Copies the lines into one block, dropping what edits left behind, once
+  // that is more than the lines themselves.
+  void CompactIfWasteful();
+
+  std::vector<std::string> blocks_;
+  std::vector<Span> spans_;
+  std::size_t held_bytes_ = 0;
+  std::size_t line_bytes_ = 0;
+  // The block that takes single lines, or none (the largest size_t).
+  std::size_t edit_block_ = static_cast<std::size_t>(-1);
+};
+
+}  // namespace kinfold
