@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "document/tafel_file.h"
 #include "generate/generation.h"
@@ -71,9 +70,10 @@ TEST(SampleTafel, HoldsTheAncestorLinesOfItsResearcher) {
   ASSERT_TRUE(GenerateAncestors(SampleDir(), 1200, generated, {}, {work.path()}).ok());
   UpdateCountLine(generated);
   // A file holds each line cut to 79 characters.
-  std::vector<std::string> saved;
-  for (const std::string& line : generated.Lines()) saved.push_back(line.substr(0, 79));
-  EXPECT_EQ(sample.Lines(), saved);
+  ASSERT_EQ(sample.LineCount(), generated.LineCount());
+  for (std::size_t i = 0; i < sample.LineCount(); ++i) {
+    EXPECT_EQ(sample.Line(i), generated.Line(i).substr(0, 79)) << "line " << i;
+  }
   EXPECT_EQ(sample.Header(TafelDocument::kCountSlot), generated.Header(TafelDocument::kCountSlot));
 }
 
