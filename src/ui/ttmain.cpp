@@ -7,6 +7,8 @@
 #include "document/tafel_file.h"
 #include "generate/generation.h"
 #include "host/files.h"
+#include "host/lines.h"
+#include "settings/data_sets.h"
 #include "settings/fileset.h"
 
 namespace kinfold {
@@ -14,6 +16,8 @@ namespace {
 
 constexpr int kCharEnter = 13;
 constexpr int kCharDelete = 127;
+// The default DataSet read at start-up is shown padded to the list's width.
+constexpr std::size_t kDataSetPathWidth = 52;
 
 // Everything after the count line's first blank at or after its third
 // character.
@@ -146,8 +150,12 @@ Ttmain::Ttmain(Application& app, std::string command_line)
 }
 
 void Ttmain::StartUp() {
-  std::string path = ReadDefaultDataSetPath();
-  if (!path.empty()) Label3.set_caption(std::string(kDataSetPrefix) + path);
+  if (std::optional<std::string> path = ReadDefaultDataSet()) {
+    // A longer path is kept whole, since a cut one would name another
+    // directory.
+    if (path->size() < kDataSetPathWidth) path->resize(kDataSetPathWidth, ' ');
+    Label3.set_caption(std::string(kDataSetPrefix) + *path);
+  }
   List1.set_list_index(0);
   if (auto file = ResolveCommandLineFile(command_line_)) {
     start_up_message_ = ReadTafel(file->name, file->path);

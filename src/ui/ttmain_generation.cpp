@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <new>
 
-#include "document/startup.h"
 #include "document/tafel_file.h"
 #include "generate/generation.h"
 #include "host/files.h"

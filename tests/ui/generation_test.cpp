@@ -2,7 +2,6 @@
 // person selection, and what a run does to the lists and the Edit menu.
 #include <filesystem>
 
-#include "document/startup.h"
 #include "paf/pafrin.h"
 #include "settings/setup_ini.h"
 #include "support/golden.h"
@@ -19,16 +18,19 @@ class GenerationTest : public MainWindowTest {
  protected:
   GenerationTest() {
     PafBuilder paf;
-    const char* surnames[] = {"SMITH",  "JONES",  "ADAMS",  "BAKER", "CLARK",  "DAVIS",
-                              "EVANS",  "FISHER", "GREEN",  "HILL",  "IRWIN",  "JAMES"};
+    const char* surnames[] = {"SMITH", "JONES",  "ADAMS", "BAKER", "CLARK", "DAVIS",
+                              "EVANS", "FISHER", "GREEN", "HILL",  "IRWIN", "JAMES"};
     int year = 1800;
     for (const char* s : surnames) {
       paf.Add({.surname = s, .given = {"JOHN"}, .sex = 'M', .birth = MakePafDate(year++)});
     }
     paf.Individual(2).sex = 'F';
-    paf.Add({.surname = "SMITH", .given = {"ANNA", "MARIA", "LUISA"}, .sex = 'F',
-             .birth = MakePafDate(1850), .place = {"", "Kent", "", ""}});  // Rin 13
-    paf.Add({.surname = "BROWN", .given = {"TOM"}});                       // Rin 14
+    paf.Add({.surname = "SMITH",
+             .given = {"ANNA", "MARIA", "LUISA"},
+             .sex = 'F',
+             .birth = MakePafDate(1850),
+             .place = {"", "Kent", "", ""}});         // Rin 13
+    paf.Add({.surname = "BROWN", .given = {"TOM"}});  // Rin 14
     paf.AddMarriage(1, 2, {13});
     paf.AddAt(40000, {.surname = "FARLEY", .given = {"FRED"}, .birth = MakePafDate(1880)});
     paf.AddMarriage(0, 13, {40000});
@@ -41,8 +43,8 @@ class GenerationTest : public MainWindowTest {
                                  (with_default ? "*" : "") + "," + count_ + "\r\n");
   }
   void AddFiveLines() {
-    doc().AddLines({"A000 0000 0000 A", "B000 0000 0000 B", "C000 0000 0000 C",
-                    "D000 0000 0000 D", "E000 0000 0000 E"});
+    doc().AddLines({"A000 0000 0000 A", "B000 0000 0000 B", "C000 0000 0000 C", "D000 0000 0000 D",
+                    "E000 0000 0000 E"});
     UpdateCountLine(doc());
     main->LinesChanged();
   }
@@ -92,6 +94,23 @@ TEST_F(GenerationTest, ACompleteRunAddsItsLinesAmongThoseThereAndShowsTheEditMen
   EXPECT_EQ(doc().NotAddedCount(), 0u);
   EXPECT_TRUE(main->mnuEdit.visible());
   EXPECT_EQ(doc().LineCount(), 19u);
+}
+
+TEST_F(GenerationTest, ARunWhoseWorkFileCannotBeWrittenStillShowsItsLines) {
+  WriteSettings(true);
+  // A folder where the queue file would go: it can be neither deleted nor
+  // written, which is no concern of the user's.
+  std::filesystem::create_directory(dir / "EOL.DAT");
+  Start();
+  Press(Key::Ctrl('A'));
+  Type("13");
+  Press(keys::kReturn);
+  Press(keys::kReturn);
+  Run();
+  EXPECT_FALSE(backend.Shows("GENERATING TAFEL")) << backend.Text();
+  EXPECT_EQ(doc().Lines(),
+            (std::vector<std::string>{"J520 1801 1801 JONES", "S530 1800 1850 SMITH/Kent"}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "EOL.DAT"));
 }
 
 // The same generation twice leaves the document as after the first run; a
@@ -157,9 +176,9 @@ TEST_F(GenerationTest, RecordNumbersAbove32767GenerateFromThatIndividual) {
   Run();
   EXPECT_EQ(main->tag(), "40000");
   // FARLEY, his mother ANNA SMITH and her parents.
-  EXPECT_EQ(doc().Lines(), (std::vector<std::string>{"F640 1880 1880 FARLEY",
-                                                     "J520 1801 1801 JONES",
-                                                     "S530 1800 1850 SMITH/Kent"}));
+  EXPECT_EQ(doc().Lines(),
+            (std::vector<std::string>{"F640 1880 1880 FARLEY", "J520 1801 1801 JONES",
+                                      "S530 1800 1850 SMITH/Kent"}));
   EXPECT_EQ(doc().Header(19), "Z 3 Kinfold Generator and Editor");
 }
 
@@ -207,7 +226,7 @@ TEST_F(GenerationTest, AMissingDataSetIsToldBeforeThePersonSelection) {
   Start();
   for (const Case& c : cases) {
     dir.Write("KINFOLD.INI", c.settings);
-    Check([&] { main->SetDefaultDataSet(ReadDefaultDataSetPath()); });
+    Check([&] { main->SetDefaultDataSet(ReadDefaultDataSet().value_or("")); });
     Press(c.command);
     if (c.settings_shown) Press(keys::kEscape);
     Check([&] {
@@ -222,7 +241,7 @@ TEST_F(GenerationTest, AMissingDataSetIsToldBeforeThePersonSelection) {
   }
   // The message names the file it looked for.
   dir.Write("KINFOLD.INI", cases[0].settings);
-  Check([&] { main->SetDefaultDataSet(ReadDefaultDataSetPath()); });
+  Check([&] { main->SetDefaultDataSet(ReadDefaultDataSet().value_or("")); });
   Press(Key::Ctrl('A'));
   Check([&] { EXPECT_TRUE(backend.Shows(dir.path() + "/gone/INDIV2.DAT")) << backend.Text(); });
   Press(keys::kReturn);
@@ -249,8 +268,10 @@ TEST_F(GenerationTest, TheSettingsListTheDataSetsAndOkWritesTheChoice) {
   Press(keys::kReturn);
   Run();
   EXPECT_EQ(app.Find<SetupINI>(), nullptr);
-  EXPECT_EQ(dir.Read("KINFOLD.INI"), "[DataLocations]\r\nDataFileLocation=/old/,87\r\n"
-                                     "DataFileLocation=" + dir.path() + "/paf/*," + count_ + "\r\n");
+  EXPECT_EQ(dir.Read("KINFOLD.INI"),
+            "[DataLocations]\r\nDataFileLocation=/old/,87\r\n"
+            "DataFileLocation=" +
+                dir.path() + "/paf/*," + count_ + "\r\n");
   EXPECT_EQ(main->DefaultDataSetPath(), dir.path() + "/paf/");
 }
 
@@ -402,7 +423,7 @@ TEST_F(GenerationTest, AStoppedSearchKeepsTheOldDefault) {
   EXPECT_EQ(dir.Read("KINFOLD.INI"), "[DataLocations]\r\nDataFileLocation=" + dir.path() +
                                          "/paf/," + count_ + "\r\nDataFileLocation=/old/*,87\r\n");
   EXPECT_EQ(main->DefaultDataSetPath(), "/old/");
-  EXPECT_EQ(ReadDefaultDataSetPath().substr(0, 6), "/old/ ");
+  EXPECT_EQ(ReadDefaultDataSet(), "/old/");
 }
 
 TEST_F(GenerationTest, ADataSetThatCannotBeOpenedIsShownAndChangesNothing) {
