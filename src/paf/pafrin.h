@@ -1,10 +1,10 @@
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
 
+#include "family/family_database.h"
 #include "forms/forms.h"
-#include "paf/paf_reader.h"
 
 namespace kinfold {
 
@@ -46,7 +46,7 @@ class Pafrin : public Form {
 
   Form& owner_;
   std::string data_set_;
-  std::optional<PafReader> reader_;
+  std::unique_ptr<FamilyDatabase> reader_;
 };
 
 }  // namespace kinfold

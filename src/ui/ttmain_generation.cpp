@@ -3,11 +3,11 @@
 #include <new>
 
 #include "document/tafel_file.h"
+#include "family/person_lookup.h"
 #include "generate/generation.h"
 #include "host/files.h"
 #include "host/printer.h"
 #include "paf/pafrin.h"
-#include "paf/person_lookup.h"
 #include "settings/setup_ini.h"
 #include "ui/printout.h"
 #include "ui/ttmain.h"
@@ -55,9 +55,14 @@ void Ttmain::GenerateFromPerson(GenerationKind kind) {
     return;
   }
   const std::string data_set = DefaultDataSetPath();
+  const bool gedcom = IsGedcomDataSet(data_set);
+  if (gedcom && !FileExists(data_set)) {
+    MsgBox(app(), "The Data Set file is missing:\r\n" + data_set, kMbOkOnly, "GENERATING TAFEL");
+    return;
+  }
   for (std::string_view name : {kIndividualFileName, kNameFileName, kMarriageFileName}) {
     const std::string path = JoinPath(data_set, name);
-    if (FileExists(path)) continue;
+    if (gedcom || FileExists(path)) continue;
     MsgBox(app(), "The Data Set has no " + std::string(name) + ":\r\n" + path, kMbOkOnly,
            "GENERATING TAFEL");
     return;
@@ -65,10 +70,10 @@ void Ttmain::GenerateFromPerson(GenerationKind kind) {
   app().Load<Pafrin>(*this, data_set).ShowModal();
   if (tag().empty()) return;
   // The same record number the dialog showed: the unsigned value of the text.
-  RunGeneration(kind, RinFromRecordText(tag()));
+  RunGeneration(kind, NumberFromRecordText(tag(), gedcom ? NumberRule::kWide : NumberRule::kRin));
 }
 
-void Ttmain::RunGeneration(GenerationKind kind, Rin start) {
+void Ttmain::RunGeneration(GenerationKind kind, std::uint32_t start) {
   // Without a default the run would read whatever the current directory
   // holds; it is refused instead.
   if (!HasDefaultDataSet()) {
