@@ -11,7 +11,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/FAMILY" "$work/other"
-touch "$work/MINE.TT" "$work/theirs.tt" "$work/family.ged" "$work/notes.txt" "$work/years.svg"
+touch "$work/MINE.TT" "$work/theirs.tt" "$work/family.ged" "$work/notes.txt" "$work/years.svg" "$work/TREE.GED"
 
 # Completes the command line (its last word is the one being completed) and
 # prints the offers, sorted, on one line.
@@ -45,13 +45,14 @@ tafel generate |ancestors complete descendants
 tafel generate --dataset FAMILY |ancestors complete descendants
 tafel generate ancestors 1200 --|--dataset --into --not-added
 tafel generate ancestors |
-tafel generate complete --dataset |FAMILY family.ged other
+tafel generate complete --dataset |FAMILY TREE.GED family.ged other
 tafel generate complete --into |FAMILY MINE.TT other theirs.tt
 tafel generate complete -o the|theirs.tt
 tafel generate complete --not-added n|notes.txt
 tafel normalize |FAMILY MINE.TT other theirs.tt
 tafel normalize MINE.TT -|-o
 tafel person 1200 --|--dataset
+tafel person 1200 --dataset T|TREE.GED
 tafel datasets --root |FAMILY other
 tafel datasets |--root
 tafel soundex |

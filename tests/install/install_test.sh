@@ -14,7 +14,8 @@ for f in bin/kinfold bin/tafel share/man/man1/kinfold.1.gz share/man/man1/tafel.
          share/bash-completion/completions/tafel share/bash-completion/completions/kinfold \
          share/doc/kinfold/README.md share/doc/kinfold/copyright \
          share/doc/kinfold/samples/MYTAFEL.TT share/doc/kinfold/samples/FAMILY/INDIV2.DAT \
-         share/doc/kinfold/samples/FAMILY/NAME2.DAT share/doc/kinfold/samples/FAMILY/MARR2.DAT; do
+         share/doc/kinfold/samples/FAMILY/NAME2.DAT share/doc/kinfold/samples/FAMILY/MARR2.DAT \
+         share/doc/kinfold/samples/FAMILY.GED; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 [ -x "$prefix/bin/kinfold" ] && [ -x "$prefix/bin/tafel" ] || fail "the programs are not executable"
@@ -31,6 +32,10 @@ export SOURCE_DATE_EPOCH=788918400
   fail "tafel generate complete on the installed sample"
 "$built_tafel" generate complete --dataset "$source/samples/FAMILY" > built.tt
 cmp -s installed.tt built.tt || fail "the installed sample generates other lines"
+# Its GEDCOM export is the same family.
+"$prefix/bin/tafel" generate complete --dataset "$doc/samples/FAMILY.GED" -o gedcom.tt ||
+  fail "tafel generate complete on the installed GEDCOM sample"
+cmp -s installed.tt gedcom.tt || fail "the installed GEDCOM sample generates other lines"
 grep -q $'^Z [0-9][0-9]* ' installed.tt || fail "no count line in the generated tafel"
 # The sample tafel is one to share: the checker finds nothing in it.
 "$prefix/bin/tafel" check "$doc/samples/MYTAFEL.TT" > check.txt || fail "check: $(cat check.txt)"

@@ -34,7 +34,7 @@ for path in usr/bin/kinfold usr/bin/tafel usr/share/man/man1/kinfold.1.gz \
             usr/share/bash-completion/completions/kinfold usr/share/doc/kinfold/copyright \
             usr/share/doc/kinfold/changelog.gz usr/share/doc/kinfold/README.md \
             usr/share/doc/kinfold/samples/MYTAFEL.TT \
-            usr/share/doc/kinfold/samples/FAMILY/INDIV2.DAT; do
+            usr/share/doc/kinfold/samples/FAMILY/INDIV2.DAT usr/share/doc/kinfold/samples/FAMILY.GED; do
   grep -q " \./$path\$" "$work/contents" || fail "the package lacks /$path"
 done
 grep -q '^-rwxr-xr-x root/root .* \./usr/bin/tafel$' "$work/contents" ||
