@@ -632,18 +632,35 @@ class GedcomParser {
     return value & ~kFamilyBit;
   }
 
-  // Every record is known now: pointers become ids.
+  // Every record is known now: pointers become ids. The pointers' texts lie
+  // far apart in a file long read past, so each pass asks for the text of
+  // the pointer some entries on while it looks up this one, and the reads
+  // from memory overlap instead of waiting one after the other.
   void Resolve() {
-    for (GedcomReader::Person& who : r_.people_) who.parents = Lookup(who.parents, true);
-    for (GedcomReader::Family& fam : r_.families_) {
-      fam.husband = Lookup(fam.husband, false);
-      fam.wife = Lookup(fam.wife, false);
-    }
-    for (std::uint32_t& entry : r_.family_lists_) {
-      if (entry != GedcomReader::kNone) entry = Lookup(entry, true);
-    }
-    for (std::uint32_t& entry : r_.child_lists_) {
-      if (entry != GedcomReader::kNone) entry = Lookup(entry, false);
+    ResolveEach(
+        r_.people_, true, [](GedcomReader::Person & who) -> auto& { return who.parents; });
+    ResolveEach(
+        r_.families_, false, [](GedcomReader::Family & fam) -> auto& { return fam.husband; });
+    ResolveEach(
+        r_.families_, false, [](GedcomReader::Family & fam) -> auto& { return fam.wife; });
+    ResolveEach(
+        r_.family_lists_, true, [](std::uint32_t & entry) -> auto& { return entry; });
+    ResolveEach(
+        r_.child_lists_, false, [](std::uint32_t & entry) -> auto& { return entry; });
+  }
+
+  // Resolves the pointer pointer(item) of each item; list ends stay.
+  template <typename Item, typename Pointer>
+  void ResolveEach(std::vector<Item>& items, bool family, Pointer pointer) {
+    constexpr std::size_t kAhead = 64;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i + kAhead < items.size()) {
+        const std::uint32_t ahead = pointer(items[i + kAhead]);
+        if (ahead != 0 && ahead != GedcomReader::kNone)
+          __builtin_prefetch(text_.data() + ahead - 1);
+      }
+      std::uint32_t& entry = pointer(items[i]);
+      if (entry != GedcomReader::kNone) entry = Lookup(entry, family);
     }
   }
 
