@@ -344,7 +344,7 @@ class TextIds {
         slot = {hash, static_cast<std::uint32_t>(texts_.size())};
         return {slot.number_plus_one - 1, true};
       }
-      if (slot.hash == hash && SameShort(texts_[slot.number_plus_one - 1], text)) {
+      if (slot.hash == hash && texts_[slot.number_plus_one - 1] == text) {
         return {slot.number_plus_one - 1, false};
       }
     }
@@ -365,7 +365,11 @@ class TextIds {
       h = (h ^ word) * 0x9E3779B97F4A7C15u;
       h ^= h >> 29;
     }
-    for (; i < text.size(); ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 0x100000001B3u;
+    if (i < text.size()) {
+      std::uint64_t word = 0;  // the last 1 to 7 bytes
+      std::memcpy(&word, text.data() + i, text.size() - i);
+      h = (h ^ word) * 0x9E3779B97F4A7C15u;
+    }
     h ^= h >> 32;
     return static_cast<std::uint32_t>(h);
   }
