@@ -2,7 +2,6 @@
 #include "check/tafel_check.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,6 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -41,22 +39,6 @@ static_assert(kReadLimit < (std::size_t{1} << 32), "the checker counts bytes in 
 // short or writes to it meanwhile cannot disturb the check. A file longer
 // than the read limit is refused with "File too large", as ReadFile refuses
 // it.
-struct FreeMemory {
-  void operator()(char* p) const { std::free(p); }
-};
-using Bytes = std::unique_ptr<char[], FreeMemory>;
-
-// A block of at least size bytes (size is rounded up), or nothing when there
-// is no memory. The system is asked to back it with huge pages: a large file
-// then costs a few dozen page faults instead of one every 4 KiB.
-Bytes AllocateBytes(std::size_t& size) {
-  constexpr std::size_t kHugePage = std::size_t{1} << 21;
-  size = (size + kHugePage - 1) / kHugePage * kHugePage;
-  Bytes bytes(static_cast<char*>(std::aligned_alloc(kHugePage, size)));
-  if (bytes) madvise(bytes.get(), size, MADV_HUGEPAGE);
-  return bytes;
-}
-
 Result<std::vector<LineFindings>> CheckFile(const std::string& path) {
   auto fail = [&](int e) -> Result<std::vector<LineFindings>> {
     return ErrnoError("read", path, e);
@@ -77,14 +59,14 @@ Result<std::vector<LineFindings>> CheckFile(const std::string& path) {
   // A byte more than the file holds, so that its end is read without
   // growing the block. A file that grows meanwhile, or a stream, doubles it.
   std::size_t capacity = std::max(size + 1, kReadPiece);
-  Bytes bytes = AllocateBytes(capacity);
+  std::unique_ptr<char[]> bytes(new (std::nothrow) char[capacity]);
   if (!bytes) return fail(ENOMEM);
   std::size_t length = 0;
   TafelChecker checker(size);
   for (;;) {
     if (length == capacity) {
-      std::size_t larger = std::min(capacity * 2, kReadLimit + 1);
-      Bytes grown = AllocateBytes(larger);
+      const std::size_t larger = std::min(capacity * 2, kReadLimit + 1);
+      std::unique_ptr<char[]> grown(new (std::nothrow) char[larger]);
       if (!grown) return fail(ENOMEM);
       std::memcpy(grown.get(), bytes.get(), length);
       bytes = std::move(grown);
