@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -85,6 +87,52 @@ Result<std::vector<LineFindings>> CheckFile(const std::string& path) {
   return checker.Finish(std::string_view(bytes.get(), length));
 }
 
+// "\tRULE\n" for each rule, in a block of 16 bytes that is copied whole: a
+// million findings are a million copies of one size.
+struct TsvTail {
+  std::array<char, 16> bytes{};
+  std::size_t size = 0;
+};
+
+const std::array<TsvTail, kRuleCount>& TsvTails() {
+  static const std::array<TsvTail, kRuleCount> tails = [] {
+    std::array<TsvTail, kRuleCount> all{};
+    for (std::size_t r = 0; r < kRuleCount; ++r) {
+      const std::string_view name = RuleName(static_cast<CheckRule>(r));
+      TsvTail& tail = all[r];
+      tail.bytes[0] = '\t';
+      std::copy(name.begin(), name.end(), tail.bytes.begin() + 1);
+      tail.bytes[name.size() + 1] = '\n';
+      tail.size = name.size() + 2;
+    }
+    return all;
+  }();
+  return tails;
+}
+
+// Writes "LINE\tRULE\n" for each finding to standard output, in pieces.
+int WriteTsv(const std::vector<LineFindings>& findings) {
+  const auto& tails = TsvTails();
+  // Room for a piece and one finding more: a line number and a tail block.
+  std::string out(kWritePiece + 32, '\0');
+  char* const start = out.data();
+  char* at = start;
+  for (const LineFindings& f : findings) {
+    for (RuleSet rules = f.rules; rules != 0; rules &= rules - 1) {
+      const TsvTail& tail = tails[static_cast<std::size_t>(std::countr_zero(rules))];
+      at = std::to_chars(at, at + 12, f.line).ptr;
+      std::memcpy(at, tail.bytes.data(), tail.bytes.size());
+      at += tail.size;
+      if (at - start >= static_cast<std::ptrdiff_t>(kWritePiece)) {
+        const std::string_view piece(start, static_cast<std::size_t>(at - start));
+        if (int written = TafelWriteOutput("", piece); written != 0) return written;
+        at = start;
+      }
+    }
+  }
+  return TafelWriteOutput("", std::string_view(start, static_cast<std::size_t>(at - start)));
+}
+
 std::string Plural(std::size_t n, std::string_view word) {
   return std::to_string(n) + " " + std::string(word) + (n == 1 ? "" : "s");
 }
@@ -106,8 +154,14 @@ int TafelCheck(std::span<const std::string> args) {
   if (files.empty()) return TafelUsageError("check needs a Tiny Tafel file");
   if (tsv && files.size() > 1) return TafelUsageError("--tsv checks one file at a time");
 
+  if (tsv) {
+    Result<std::vector<LineFindings>> findings = CheckFile(files.front());
+    if (!findings) return TafelFail(findings.error().Describe());
+    if (int written = WriteTsv(*findings); written != 0) return written;
+    return findings->empty() ? 0 : 1;
+  }
+
   std::string out;
-  out.reserve(kWritePiece + 4096);
   std::size_t total = 0;
   std::size_t checked = 0;
   bool failed = false;
@@ -122,35 +176,23 @@ int TafelCheck(std::span<const std::string> args) {
     }
     ++checked;
     for (const LineFindings& f : *findings) {
-      // "LINE\tRULE\n", the line's number written once for all its rules.
-      char text[48];
-      char* const number_end = std::to_chars(text, text + 24, f.line).ptr;
-      const std::string_view number(text, static_cast<std::size_t>(number_end - text));
+      const std::string number = std::to_string(f.line);
       for (RuleSet rules = f.rules; rules != 0; rules &= rules - 1) {
         const CheckRule rule = static_cast<CheckRule>(std::countr_zero(rules));
-        const std::string_view name = RuleName(rule);
         ++total;
-        if (tsv) {
-          char* end = number_end;
-          *end++ = '\t';
-          end = std::copy(name.begin(), name.end(), end);
-          *end++ = '\n';
-          out.append(text, static_cast<std::size_t>(end - text));
-        } else {
-          out.append(shown).append(":").append(number).append(": ").append(name);
-          out.append(": ").append(RuleAdvice(rule)).append("\n");
-        }
+        out.append(shown).append(":").append(number).append(": ").append(RuleName(rule));
+        out.append(": ").append(RuleAdvice(rule)).append("\n");
       }
+      // The report goes out in pieces: a million findings need no buffer
+      // of their own.
       if (out.size() >= kWritePiece) {
         if (int written = TafelWriteOutput("", out); written != 0) return written;
         out.clear();
       }
     }
   }
-  if (!tsv) {
-    out += (total == 0 ? std::string("no findings") : Plural(total, "finding")) + " in " +
-           Plural(checked, "file") + "\n";
-  }
+  out += (total == 0 ? std::string("no findings") : Plural(total, "finding")) + " in " +
+         Plural(checked, "file") + "\n";
   if (int written = TafelWriteOutput("", out); written != 0) return written;
   return failed || total > 0 ? 1 : 0;
 }

@@ -16,12 +16,12 @@
 namespace kinfold {
 namespace {
 
-constexpr std::array<std::string_view, 15> kRuleNames = {
+constexpr std::array<std::string_view, kRuleCount> kRuleNames = {
     "code", "control", "count", "date",    "duplicate", "late-header", "length", "mark",
     "name", "order",   "slot",  "soundex", "surname",   "unknown",     "year",
 };
 
-constexpr std::array<std::string_view, 15> kRuleAdvice = {
+constexpr std::array<std::string_view, kRuleCount> kRuleAdvice = {
     "columns 1-4 should hold a Soundex code, a letter and three digits such as S530",
     "the line holds a control character such as a tab; replace it with blanks",
     "the Z line should begin with the number of surname lines (Kinfold recounts it when it "

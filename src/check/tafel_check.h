@@ -33,6 +33,8 @@ enum class CheckRule {
   kYear,        // a year is neither four digits nor four blanks
 };
 
+inline constexpr std::size_t kRuleCount = static_cast<std::size_t>(CheckRule::kYear) + 1;
+
 // "late-header", as the rule is named in reports.
 std::string_view RuleName(CheckRule rule);
 // What is wrong and how to mend it, one sentence.
