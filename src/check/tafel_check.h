@@ -60,9 +60,10 @@ struct LineFindings {
 // Checks a Tiny Tafel as its bytes come in. Each call to Check is given every
 // byte of the file read so far, from the first, wherever they now stand in
 // memory; it checks the lines that are complete and leaves the rest for the
-// next call. Finish is given the whole file. Its lines are split as Open
-// splits them and numbered as they stand in the file, empty or blank lines
-// included (they are skipped). The file may be up to 4 GiB long.
+// next call. Finish is given the whole file and ends the check. Its lines
+// are split as Open splits them and numbered as they stand in the file, empty
+// or blank lines included (they are skipped). The file must be shorter than
+// 4 GiB.
 class TafelChecker {
  public:
   // Room is taken at once for the lines of a file of about expected_size
