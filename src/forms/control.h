@@ -16,7 +16,7 @@ class Form;
 
 // What every control has: a name (and an index in a control array), a place
 // in its container, enabled and visible flags, a place in the form's tab
-// order, colours, a tag text, and the events that every kind can raise.
+// order, colours, and the events that every kind can raise.
 //
 // A control registers itself with its container when it is constructed, so a
 // form declares its controls as members, containers before what they hold:
@@ -68,9 +68,6 @@ class Control {
     fore_color_ = fore;
     back_color_ = back;
   }
-
-  const std::string& tag() const { return tag_; }
-  void set_tag(std::string tag) { tag_ = std::move(tag); }
 
   // Moves the focus here when the control can take it; otherwise nothing.
   // Before the form is shown this chooses where the focus starts.
@@ -129,7 +126,6 @@ class Control {
   bool tab_stop_ = true;
   int fore_color_ = colors::kBlack;
   int back_color_ = colors::kGrey;
-  std::string tag_;
   int registration_ = 0;
 };
 

@@ -3,18 +3,19 @@
 #include <optional>
 #include <string>
 
-#include "forms/forms.h"
+#include "forms/controls.h"
+#include "forms/dialog.h"
 #include "paf/paf_reader.h"
 
 namespace kinfold {
 
 // The person selection: typing a record number shows that individual, the
 // parents and up to three spouses, each relative with the number to type
-// next. "&Generate TAFEL" leaves the typed text in the owner's tag; Cancel
-// leaves the tag empty.
-class Pafrin : public Form {
+// next. "&Generate TAFEL" answers the record number the dialog showed (the
+// unsigned value of the typed text); Cancel answers nothing.
+class Pafrin : public Dialog<Rin> {
  public:
-  Pafrin(Application& app, Form& owner, std::string data_set);
+  Pafrin(Application& app, std::string data_set);
 
   Label Label1{*this, "Label1"};
   TextBox Text1{*this, "Text1"};
@@ -44,7 +45,6 @@ class Pafrin : public Form {
  private:
   void ShowPerson();
 
-  Form& owner_;
   std::string data_set_;
   std::optional<PafReader> reader_;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "forms/application.h"
+#include "forms/message_box.h"
 #include "host/files.h"
 #include "host/lines.h"
 
@@ -28,7 +30,7 @@ std::string NamePart(const std::string& text) {
 
 }  // namespace
 
-FileProcess::FileProcess(Application& app) : Form(app, "FileProcess") {
+FileProcess::FileProcess(Application& app) : Dialog(app, "FileProcess") {
   set_caption("Common Dialog");
   Move(2, 14, 19, 52);
   set_control_box(true);
@@ -106,8 +108,7 @@ void FileProcess::ShowListError(const Error& error, bool reset_file_path) {
 
 void FileProcess::AcceptFileDialog() {
   Text1.SetFocus();
-  Hide();
-  Command2.set_tag("FALSE");
+  Done(FileChoice{typed_name_ ? *typed_name_ : Text1.text(), File1.path()});
 }
 
 void FileProcess::OkFileDialog() {
@@ -126,21 +127,24 @@ void FileProcess::OkFileDialog() {
     return;
   }
   const std::string old_pattern = File1.pattern();
+  // Choosing a listed file accepts it with the name as the user typed it,
+  // not as spelled on disk, which the typed name finds as well.
+  typed_name_ = NamePart(typed);
   Status chosen = File1.set_file_name(typed);
+  typed_name_.reset();
   if (!chosen) {
     ShowError(chosen.error().message);
     Text1.SetFocus();
     return;
   }
   // The name as the user typed it stands in the box again: moving to a typed
-  // directory put the old pattern there, and choosing the listed file its
-  // name as spelled on disk, which the typed name finds as well.
+  // directory put the old pattern there.
   Text1.set_text(NamePart(typed));
   if (!visible()) return;
   if (typed.find_first_of("*?") != std::string::npos) {
     Text1.set_text(File1.pattern());
     Text1.SetFocus();
-  } else if (tag().find("SAVE") != std::string::npos) {
+  } else if (action_ == FileAction::kSave) {
     AcceptFileDialog();
   } else {
     ShowError("File not found");

@@ -2,8 +2,7 @@
 
 namespace kinfold {
 
-Printout::Printout(Application& app, Form& owner, std::string& printer_port)
-    : Form(app, "Printout") {
+Printout::Printout(Application& app) : Dialog(app, "Printout") {
   set_caption("Print");
   Move(6, 17, 9, 31);
   set_control_box(false);
@@ -21,17 +20,12 @@ Printout::Printout(Application& app, Form& owner, std::string& printer_port)
   Command2.set_caption("Cancel");
   Command2.set_cancel(true);
 
-  Command1.on_click = [this, &owner, &printer_port] {
-    owner.set_tag("OK");
+  Command1.on_click = [this] {
     for (int i = 0; i < 3; ++i) {
-      if (Option3[i].value()) printer_port = "LPT" + std::to_string(i + 1);
+      if (Option3[i].value()) Done("LPT" + std::to_string(i + 1));
     }
-    Unload();
   };
-  Command2.on_click = [this, &owner] {
-    owner.set_tag("Cancel");
-    Unload();
-  };
+  Command2.on_click = [this] { Unload(); };
 }
 
 }  // namespace kinfold

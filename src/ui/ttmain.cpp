@@ -1,5 +1,6 @@
 #include "ui/ttmain.h"
 
+#include <optional>
 #include <utility>
 
 #include "document/header_file.h"
@@ -205,11 +206,11 @@ void Ttmain::NewTafel() {
 
 void Ttmain::OpenTafel() {
   if (!SaveChangesFirst()) return;
-  FileChoice choice = FILESET(app(), "", "", "*.TT", "OPEN FILE", "OPEN");
-  if (choice.cancelled) return;
+  std::optional<FileChoice> choice = FILESET(app(), "", "", "*.TT", "OPEN FILE", FileAction::kOpen);
+  if (!choice) return;
   ClearTafel(doc_);
-  const std::string message = ReadTafel(choice.name, JoinPath(choice.directory, choice.name));
-  file_directory_ = doc_.FileName().empty() ? std::string() : choice.directory;
+  const std::string message = ReadTafel(choice->name, JoinPath(choice->directory, choice->name));
+  file_directory_ = doc_.FileName().empty() ? std::string() : choice->directory;
   if (!message.empty()) MsgBox(app(), message, kMbOkOnly, "OPEN FILE");
 }
 
@@ -217,9 +218,9 @@ void Ttmain::SaveTafel() {
   const std::string suggested = doc_.FileName().empty() ? "*.TT" : doc_.FileName();
   // The dialog starts in the directory the document came from, so saving a
   // file opened elsewhere replaces it rather than writing a copy here.
-  FileChoice choice = FILESET(app(), "", file_directory_, suggested, "SAVE FILE", "SAVE");
-  if (choice.cancelled) return;
-  WriteTafel(choice.name, choice.directory);
+  std::optional<FileChoice> choice =
+      FILESET(app(), "", file_directory_, suggested, "SAVE FILE", FileAction::kSave);
+  if (choice) WriteTafel(choice->name, choice->directory);
 }
 
 bool Ttmain::WriteTafel(const std::string& name, const std::string& directory) {
@@ -245,8 +246,9 @@ bool Ttmain::SaveChangesFirst() {
   if (answer != kIdYes) return false;
   if (!doc_.FileName().empty()) return WriteTafel(doc_.FileName(), file_directory_);
   // No name yet: the file dialog asks for one, as Save does.
-  FileChoice choice = FILESET(app(), "", file_directory_, "*.TT", "SAVE FILE", "SAVE");
-  return !choice.cancelled && WriteTafel(choice.name, choice.directory);
+  std::optional<FileChoice> choice =
+      FILESET(app(), "", file_directory_, "*.TT", "SAVE FILE", FileAction::kSave);
+  return choice && WriteTafel(choice->name, choice->directory);
 }
 
 void Ttmain::OpenHeaderFile() {

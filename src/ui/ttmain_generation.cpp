@@ -1,6 +1,8 @@
 // The main window's generation, printing and data set commands.
 #include <cerrno>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "document/startup.h"
 #include "document/tafel_file.h"
@@ -16,9 +18,9 @@
 namespace kinfold {
 
 void Ttmain::PrintTafel() {
-  set_tag("");
-  app().Load<Printout>(*this, printer_port_).ShowModal();
-  if (tag() != "OK") return;
+  std::optional<std::string> port = app().Load<Printout>().Exec();
+  if (!port) return;
+  printer_port_ = *port;
   ShowPleaseWait(app(), "PRINTING TAFEL", "Please wait Printing Tafel...", 40);
   Status printed = PrintJob(printer_port_, FormatPrintout(doc_, Today()));
   HidePleaseWait(app());
@@ -63,10 +65,8 @@ void Ttmain::GenerateFromPerson(GenerationKind kind) {
            "GENERATING TAFEL");
     return;
   }
-  app().Load<Pafrin>(*this, data_set).ShowModal();
-  if (tag().empty()) return;
-  // The same record number the dialog showed: the unsigned value of the text.
-  RunGeneration(kind, RinFromRecordText(tag()));
+  std::optional<Rin> start = app().Load<Pafrin>(data_set).Exec();
+  if (start) RunGeneration(kind, *start);
 }
 
 void Ttmain::RunGeneration(GenerationKind kind, Rin start) {

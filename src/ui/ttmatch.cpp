@@ -1,5 +1,7 @@
 #include "ui/ttmatch.h"
 
+#include <optional>
+
 #include "host/files.h"
 #include "match/match_report.h"
 #include "settings/fileset.h"
@@ -98,9 +100,10 @@ void Ttmatch::ShowDetails() {
 }
 
 void Ttmatch::SaveReport() {
-  FileChoice choice = FILESET(app(), "", "", "MATCHES.TXT", "SAVE REPORT", "SAVE");
-  if (choice.cancelled) return;
-  Status saved = ReplaceFile(JoinPath(choice.directory, choice.name),
+  std::optional<FileChoice> choice =
+      FILESET(app(), "", "", "MATCHES.TXT", "SAVE REPORT", FileAction::kSave);
+  if (!choice) return;
+  Status saved = ReplaceFile(JoinPath(choice->directory, choice->name),
                              FormatWholeReport(results_.tafels, results_.run));
   if (!saved) MsgBox(app(), saved.error().Describe(), kMbOkOnly, "MATCHING TAFEL");
 }
