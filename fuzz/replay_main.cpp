@@ -1,8 +1,8 @@
 // Replays every file of the directories (or the files) named on the command
 // line through a fuzz target, so the seed corpus runs as an ordinary test.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux
-          libexpat1-dev)
+          libexpat1-dev clang-format)
 # clang with its runtime builds the fuzz targets; wanted but not required.
 optional=(clang libclang-rt-14-dev)
 

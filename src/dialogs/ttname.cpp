@@ -16,8 +16,8 @@ Ttname::Ttname(Application& app, MainWindowAccess& main) : Form(app, "Ttname"), 
       "System (TMS) you MUST spell your name the same as it is on the BBS.");
   Command1.Move(1, 50, 3, 10);
   Command2.Move(5, 50, 3, 10);
-  AttachSingleBox(*this, main_, Text1, Command1, Command2, [this] { return Slot(); },
-                  NameBoxText);
+  AttachSingleBox(
+      *this, main_, Text1, Command1, Command2, [this] { return Slot(); }, NameBoxText);
 }
 
 int Ttname::Slot() const { return SlotForCode(main_, "N ", 0); }

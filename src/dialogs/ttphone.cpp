@@ -14,8 +14,8 @@ Ttphone::Ttphone(Application& app, MainWindowAccess& main) : Form(app, "Ttphone"
   Label1.set_caption("Optional.  The phone number of the person submitting the data.");
   Command1.Move(4, 33, 3, 10);
   Command2.Move(7, 33, 3, 10);
-  AttachSingleBox(*this, main_, Text1, Command1, Command2, [this] { return Slot(); },
-                  SlotBoxText);
+  AttachSingleBox(
+      *this, main_, Text1, Command1, Command2, [this] { return Slot(); }, SlotBoxText);
 }
 
 int Ttphone::Slot() const { return SlotForCode(main_, "T ", 6); }

@@ -15,8 +15,8 @@ Ttsoftwa::Ttsoftwa(Application& app, MainWindowAccess& main) : Form(app, "Ttsoft
       "Optional.  This should contain the Name and version number of the software you use.");
   Command1.Move(5, 34, 3, 10);
   Command2.Move(8, 34, 3, 10);
-  AttachSingleBox(*this, main_, Text1, Command1, Command2, [this] { return Slot(); },
-                  SlotBoxText);
+  AttachSingleBox(
+      *this, main_, Text1, Command1, Command2, [this] { return Slot(); }, SlotBoxText);
 }
 
 int Ttsoftwa::Slot() const { return 15; }

@@ -36,20 +36,28 @@ void SplitTwoSlashes(std::string_view slot, std::string* head, std::string* midd
 
 char InterestMark(InterestLevel level) {
   switch (level) {
-    case InterestLevel::kLow: return '.';
-    case InterestLevel::kMedium: return ':';
-    case InterestLevel::kHigh: return '*';
-    case InterestLevel::kNone: break;
+    case InterestLevel::kLow:
+      return '.';
+    case InterestLevel::kMedium:
+      return ':';
+    case InterestLevel::kHigh:
+      return '*';
+    case InterestLevel::kNone:
+      break;
   }
   return ' ';
 }
 
 InterestLevel InterestFromMark(char mark) {
   switch (mark) {
-    case '.': return InterestLevel::kLow;
-    case ':': return InterestLevel::kMedium;
-    case '*': return InterestLevel::kHigh;
-    default: return InterestLevel::kNone;
+    case '.':
+      return InterestLevel::kLow;
+    case ':':
+      return InterestLevel::kMedium;
+    case '*':
+      return InterestLevel::kHigh;
+    default:
+      return InterestLevel::kNone;
   }
 }
 

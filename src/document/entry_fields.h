@@ -15,14 +15,14 @@ InterestLevel InterestFromMark(char mark);
 
 // A surname line taken apart into the fields of the surname dialog.
 struct DataLineFields {
-  std::string soundex;         // columns 1-4
-  std::string earliest_year;   // columns 6-9, blanks included
+  std::string soundex;                                     // columns 1-4
+  std::string earliest_year;                               // columns 6-9, blanks included
   InterestLevel earliest_interest = InterestLevel::kNone;  // column 10
-  std::string latest_year;     // columns 11-14
+  std::string latest_year;                                 // columns 11-14
   InterestLevel latest_interest = InterestLevel::kNone;    // column 15
-  std::string surname;         // column 16 up to the first "\" or "/"
-  std::string earliest_place;  // after "\" up to "/"
-  std::string latest_place;    // after "/"
+  std::string surname;                                     // column 16 up to the first "\" or "/"
+  std::string earliest_place;                              // after "\" up to "/"
+  std::string latest_place;                                // after "/"
 };
 
 // Splits a line into its fields. Separators are looked for from column 16

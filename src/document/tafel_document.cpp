@@ -30,8 +30,7 @@ void ClearTafel(TafelDocument& doc) {
   doc.SetFileName("");
   doc.RemoveAllLines();
   for (int i = 0; i < TafelDocument::kSlotCount; ++i) doc.SetHeader(i, TafelDocument::SlotCode(i));
-  doc.SetHeader(TafelDocument::kCountSlot,
-                "Z 0 " + std::string(TafelDocument::kDefaultCountText));
+  doc.SetHeader(TafelDocument::kCountSlot, "Z 0 " + std::string(TafelDocument::kDefaultCountText));
   doc.set_modified(false);
 }
 
@@ -91,18 +90,30 @@ bool PlaceHeaderLine(TafelDocument& doc, std::string_view line, PlaceCounters& c
   const bool coded = line.size() >= 2 && line[1] == ' ';
   if (coded) {
     switch (line[0]) {
-      case 'N': return place_in_slot(0);
-      case 'A': return place_in_run(counters.address, 1, 5);
-      case 'T': return place_in_slot(6);
-      case 'S': return place_in_run(counters.service, 7, 5);
-      case 'B': return place_in_slot(12);
-      case 'C': return place_in_slot(13);
-      case 'D': return place_in_slot(14);
-      case 'F': return place_in_slot(15);
-      case 'R': return place_in_run(counters.remark, 16, 3);
-      case 'Z': return place_in_slot(TafelDocument::kCountSlot);
-      case 'W': return false;
-      default: break;
+      case 'N':
+        return place_in_slot(0);
+      case 'A':
+        return place_in_run(counters.address, 1, 5);
+      case 'T':
+        return place_in_slot(6);
+      case 'S':
+        return place_in_run(counters.service, 7, 5);
+      case 'B':
+        return place_in_slot(12);
+      case 'C':
+        return place_in_slot(13);
+      case 'D':
+        return place_in_slot(14);
+      case 'F':
+        return place_in_slot(15);
+      case 'R':
+        return place_in_run(counters.remark, 16, 3);
+      case 'Z':
+        return place_in_slot(TafelDocument::kCountSlot);
+      case 'W':
+        return false;
+      default:
+        break;
     }
   }
   if (line.size() >= 5 && line[4] == ' ') return true;

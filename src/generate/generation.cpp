@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::size_t kRinCount = 65536;
 
-
 // Enters rows for the individuals of one walk. Builds what LoadPerson with
 // place levels 2-4 gives, without the given names the table does not use, and
 // looks up each surname record's table number once.

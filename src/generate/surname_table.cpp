@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-
-#include <algorithm>
 #include <cstring>
 
 #include "document/soundex.h"
@@ -27,7 +25,6 @@ std::string FourDigits(int year) {
   if (text.size() < 4) text.insert(0, 4 - text.size(), '0');
   return text;
 }
-
 
 // The places are kept with their trailing spaces removed, so blank is empty.
 struct Group {

@@ -14,8 +14,8 @@ constexpr int kCharEscape = 27;
 }  // namespace
 
 SetupINI::SetupINI(Application& app, bool& searched_once,
-                   std::function<void(const std::string&)> set_default,
-                   std::string current_default, std::optional<std::string> search_root)
+                   std::function<void(const std::string&)> set_default, std::string current_default,
+                   std::optional<std::string> search_root)
     : Form(app, "SetupINI"),
       searched_once_(searched_once),
       set_default_(std::move(set_default)),

@@ -22,8 +22,7 @@ class SetupINI : public Form {
   // holds it; the search starts at search_root, or at the root of the
   // current drive.
   SetupINI(Application& app, bool& searched_once,
-           std::function<void(const std::string&)> set_default,
-           std::string current_default = {},
+           std::function<void(const std::string&)> set_default, std::string current_default = {},
            std::optional<std::string> search_root = std::nullopt);
 
   void LoadDataSetList();

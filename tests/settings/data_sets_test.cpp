@@ -144,8 +144,7 @@ TEST_F(SearchTest, AStoppedSearchKeepsTheDefaultTheFileHad) {
       {"not found before the stop", "[DataLocations]\r\nDataFileLocation=/gone/*,5\r\n", 1,
        "[DataLocations]\r\nDataFileLocation=" + R() + ",2\r\nDataFileLocation=/gone/*,5\r\n"},
       {"found before the stop",
-       "[DataLocations]\r\nDataFileLocation=/gone/,5\r\nDataFileLocation=" + R() + "PAF/*,7\r\n",
-       3,
+       "[DataLocations]\r\nDataFileLocation=/gone/,5\r\nDataFileLocation=" + R() + "PAF/*,7\r\n", 3,
        "[DataLocations]\r\nDataFileLocation=" + R() + ",2\r\nDataFileLocation=" + R() +
            "PAF/*,10\r\n"},
       {"no default in the file", "[DataLocations]\r\nDataFileLocation=/gone/,5\r\n", 1,
@@ -159,8 +158,7 @@ TEST_F(SearchTest, AStoppedSearchKeepsTheDefaultTheFileHad) {
     here.Write("KINFOLD.INI", c.old_file);
     int calls = 0;
     Result<SearchResult> result = SearchDataSets(
-        here / "KINFOLD.INI", [&](std::string_view) { return ++calls != c.stop_at; },
-        root.path());
+        here / "KINFOLD.INI", [&](std::string_view) { return ++calls != c.stop_at; }, root.path());
     ASSERT_TRUE(result.ok()) << c.what;
     EXPECT_EQ(here.Read("KINFOLD.INI"), c.written) << c.what;
   }
