@@ -44,13 +44,6 @@ void ShowPleaseWait(Application& app, const std::string& title, const std::strin
   app.Present();
 }
 
-void SetPleaseWaitText(Application& app, std::string_view text) {
-  PleaseWaitBox* box = app.Find<PleaseWaitBox>();
-  if (!box) return;
-  box->Label1.SetText(text);
-  app.RefreshNow();
-}
-
 std::function<void(std::string_view)> PleaseWaitTextSink(Application& app) {
   PleaseWaitBox* box = app.Find<PleaseWaitBox>();
   return [&app, box](std::string_view text) {
