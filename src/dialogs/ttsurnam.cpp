@@ -2,6 +2,7 @@
 
 #include "dialogs/enter_advance.h"
 #include "dialogs/header_boxes.h"
+#include "document/soundex.h"
 
 namespace kinfold {
 namespace {
@@ -37,7 +38,10 @@ Ttsurnam::Ttsurnam(Application& app, MainWindowAccess& main) : Form(app, "Ttsurn
       "This is to enter any surname to be included in the Tiny Tafel.  The total line length "
       "for any Tiny Tafel is 80 Characters.  Any characters after that will be truncated.");
 
-  Text1.on_change = [this] { Label1.set_caption(SoundexDisplay(Text1.text())); };
+  Text1.on_change = [this] {
+    soundex_ = Text1.text().empty() ? std::string() : ComputeSoundex(Text1.text());
+    Label1.set_caption(SoundexDisplay(Text1.text()));
+  };
   Text1.on_key_press = [this](int& key) { SurnameKey(key); };
   WireKeys(earliest_);
   WireKeys(latest_);
@@ -145,6 +149,7 @@ void Ttsurnam::FillFromSelection() {
   if (index < 0 || index >= static_cast<int>(main_.document().LineCount())) return;
   const DataLineFields fields =
       FillFromDataLine(main_.document().Line(static_cast<std::size_t>(index)));
+  soundex_ = fields.soundex;
   Label1.set_caption("Soundex: " + fields.soundex);
   Text2.set_text(fields.earliest_year);
   Text4.set_text(fields.latest_year);
@@ -160,11 +165,11 @@ void Ttsurnam::FillFromSelection() {
 
 void Ttsurnam::Store() {
   TafelDocument& doc = main_.document();
-  const std::string& display = Label1.caption();
-  // "Soundex: _000" marks an empty surname: nothing is stored.
-  if (display.size() >= 10 && display[9] != '_') {
+  // Without a code (an empty surname) nothing is stored; nor is a line whose
+  // own code is the blank mark.
+  if (!soundex_.empty() && soundex_[0] != '_') {
     DataLineFields fields;
-    fields.soundex = display.substr(display.size() - 4);
+    fields.soundex = soundex_;
     fields.earliest_year = Text2.text();
     fields.earliest_interest = Interest(earliest_);
     fields.latest_year = Text4.text();

@@ -148,7 +148,7 @@ Ttmain::Ttmain(Application& app, std::string command_line)
 
 void Ttmain::StartUp() {
   std::string path = ReadDefaultDataSetPath();
-  if (!path.empty()) Label3.set_caption(std::string(kDataSetPrefix) + path);
+  if (!path.empty()) SetDefaultDataSet(path);
   List1.set_list_index(0);
   if (auto file = ResolveCommandLineFile(command_line_)) {
     start_up_message_ = ReadTafel(file->name, file->path);
@@ -162,11 +162,8 @@ void Ttmain::LinesChanged() {
   List1.ItemsChanged();
 }
 
-std::string Ttmain::DefaultDataSetPath() const {
-  return StripTrailingBlanks(std::string_view(Label3.caption()).substr(kDataSetPrefix.size()));
-}
-
 void Ttmain::SetDefaultDataSet(std::string_view path) {
+  default_data_set_ = StripTrailingBlanks(path);
   Label3.set_caption(std::string(kDataSetPrefix) + std::string(path));
 }
 

@@ -33,8 +33,9 @@ class Ttmain : public Form, public MainWindowAccess {
   void LinesChanged() override;
 
   // The default DataSet, trailing blanks removed; empty when none is known.
-  std::string DefaultDataSetPath() const;
-  bool HasDefaultDataSet() const { return Label3.caption().size() > kDataSetPrefix.size(); }
+  const std::string& DefaultDataSetPath() const { return default_data_set_; }
+  bool HasDefaultDataSet() const { return !default_data_set_.empty(); }
+  // Label3 shows the path as given.
   void SetDefaultDataSet(std::string_view path);
   // The caption follows the document's file name.
   void UpdateCaption();
@@ -139,6 +140,7 @@ class Ttmain : public Form, public MainWindowAccess {
   // Whether the data set settings have searched the drive by themselves.
   bool data_sets_searched_ = false;
   std::optional<std::string> data_set_search_root_;
+  std::string default_data_set_;
   // What the last Match was given: another tafel or a directory of them.
   std::string match_source_;
 };
