@@ -1,7 +1,7 @@
 #include "dialogs/header_boxes.h"
 
-#include "dialogs/enter_advance.h"
 #include "document/entry_fields.h"
+#include "forms/enter_keys.h"
 #include "forms/form.h"
 
 namespace kinfold {
@@ -17,12 +17,7 @@ void HeaderBoxes::WireKeys() {
   for (int i = 0; i < n; ++i) {
     Control* next = i + 1 < n ? static_cast<Control*>(boxes_[i + 1]) : &ok_;
     Control* previous = i > 0 ? static_cast<Control*>(boxes_[i - 1]) : &cancel_;
-    boxes_[i]->on_key_press = [next](int& key) {
-      if (key == kCharEnter) {
-        key = 0;
-        next->SetFocus();
-      }
-    };
+    EnterMovesTo(*boxes_[i], *next);
     boxes_[i]->on_key_up = [next, previous](int key_code, int) {
       if (key_code == keys::kUp) previous->SetFocus();
       if (key_code == keys::kDown) next->SetFocus();

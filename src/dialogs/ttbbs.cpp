@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "dialogs/enter_advance.h"
 #include "dialogs/header_boxes.h"
 #include "document/entry_fields.h"
+#include "forms/enter_keys.h"
 
 namespace kinfold {
 namespace {
@@ -32,12 +32,7 @@ Ttbbs::Ttbbs(Application& app, MainWindowAccess& main) : Form(app, "Ttbbs"), mai
     speeds[i]->Move(0, speed_left[i], 1, speed_width[i]);
     speeds[i]->set_caption(kSpeeds[i]);
     // Enter leaves the speeds for the directions.
-    speeds[i]->on_key_press = [this](int& key) {
-      if (key == kCharEnter) {
-        key = 0;
-        EnterAdvance(Frame1);
-      }
-    };
+    EnterMovesPast(*speeds[i], Frame1);
     // Opened from the "C " line the name box starts disabled, so that the
     // focus starts here; it is usable again from now on.
     speeds[i]->on_got_focus = [this] { Text1.set_enabled(true); };
@@ -53,12 +48,7 @@ Ttbbs::Ttbbs(Application& app, MainWindowAccess& main) : Form(app, "Ttbbs"), mai
   for (int i = 0; i < 3; ++i) {
     directions[i]->Move(0, direction_left[i], 1, direction_width[i]);
     directions[i]->set_caption(direction_caption[i]);
-    directions[i]->on_key_press = [this](int& key) {
-      if (key == kCharEnter) {
-        key = 0;
-        Text2.SetFocus();
-      }
-    };
+    EnterMovesTo(*directions[i], Text2);
   }
   Option5.set_value(true);
   Label4.Move(8, 2, 1, 24);
@@ -75,18 +65,8 @@ Ttbbs::Ttbbs(Application& app, MainWindowAccess& main) : Form(app, "Ttbbs"), mai
   Command2.Move(13, 54, 3, 10);
   WireOkCancel(*this, Command1, Command2, [this] { Write(); });
 
-  Text1.on_key_press = [this](int& key) {
-    if (key == kCharEnter) {
-      key = 0;
-      EnterAdvance(Text1);
-    }
-  };
-  Text2.on_key_press = [this](int& key) {
-    if (key == kCharEnter) {
-      key = 0;
-      Command1.SetFocus();
-    }
-  };
+  EnterMovesPast(Text1, Text1);
+  EnterMovesTo(Text2, Command1);
   on_load = [this] { Fill(); };
 }
 

@@ -1,23 +1,13 @@
 #include "dialogs/ttdisk.h"
 
-#include "dialogs/enter_advance.h"
 #include "dialogs/header_boxes.h"
 #include "document/entry_fields.h"
+#include "forms/enter_keys.h"
 
 namespace kinfold {
 namespace {
 
 constexpr char kDiameters[] = {'3', '5', '8'};
-
-// Sets a handler that drops Enter and moves the focus to `next`.
-void EnterMovesTo(Control& from, Control& next) {
-  from.on_key_press = [&next](int& key) {
-    if (key == kCharEnter) {
-      key = 0;
-      next.SetFocus();
-    }
-  };
-}
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "dialogs/ttsurnam.h"
 
-#include "dialogs/enter_advance.h"
 #include "dialogs/header_boxes.h"
 #include "document/soundex.h"
+#include "forms/enter_keys.h"
 
 namespace kinfold {
 namespace {
@@ -78,7 +78,7 @@ void Ttsurnam::WireKeys(Ancestor& end) {
   TextBox& year = end.year;
   TextBox& place = end.place;
   year.on_key_press = [&year, &place](int& key) {
-    if (key == kCharEnter) {
+    if (key == chars::kEnter) {
       key = 0;
       place.SetFocus();
     } else if (IsDigit(key)) {
@@ -98,28 +98,15 @@ void Ttsurnam::WireKeys(Ancestor& end) {
       key = 0;
     }
   };
-  place.on_key_press = [&place](int& key) {
-    if (key == kCharEnter) {
-      key = 0;
-      EnterAdvance(place);
-    }
-  };
-  Frame& frame = end.frame;
-  for (OptionButton* option : end.options) {
-    option->on_key_press = [&frame](int& key) {
-      if (key == kCharEnter) {
-        key = 0;
-        EnterAdvance(frame);
-      }
-    };
-  }
+  EnterMovesPast(place, place);
+  for (OptionButton* option : end.options) EnterMovesPast(*option, end.frame);
 }
 
 void Ttsurnam::SurnameKey(int& key) {
   const std::string& text = Text1.text();
   if (text.empty()) {
     if (IsAsciiLetter(key)) return;
-    if (key == kCharEnter) Text2.SetFocus();
+    if (key == chars::kEnter) Text2.SetFocus();
     key = 0;
     return;
   }
@@ -137,7 +124,7 @@ void Ttsurnam::SurnameKey(int& key) {
       Text1.set_sel_length(length > 0 ? length - 1 : 0);
     }
   }
-  if (key == kCharEnter) {
+  if (key == chars::kEnter) {
     key = 0;
     Text2.SetFocus();
   }

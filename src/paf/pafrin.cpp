@@ -1,5 +1,6 @@
 #include "paf/pafrin.h"
 
+#include "forms/enter_keys.h"
 #include "paf/person_lookup.h"
 
 namespace kinfold {
@@ -52,12 +53,7 @@ Pafrin::Pafrin(Application& app, std::string data_set)
   Command2.set_cancel(true);
 
   Text1.on_change = [this] { ShowPerson(); };
-  Text1.on_key_press = [this](int& key) {
-    if (key == 13) {
-      key = 0;
-      Command1.SetFocus();
-    }
-  };
+  EnterMovesTo(Text1, Command1);
   Command1.on_click = [this] {
     reader_.reset();
     Done(RinFromRecordText(Text1.text()));

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "forms/enter_keys.h"
+
 namespace kinfold {
 namespace {
-
-constexpr int kCharEnter = 13;
 
 // "   12  late-header " or " file  count       ": the line and the rule in
 // columns of their own.
@@ -44,12 +44,7 @@ Ttcheck::Ttcheck(Application& app, std::vector<DocumentFinding> findings)
   Command2.set_cancel(true);
 
   List1.on_click = [this] { ShowSelected(); };
-  List1.on_key_press = [this](int& key) {
-    if (key == kCharEnter) {
-      key = 0;
-      EditSelected();
-    }
-  };
+  EnterRuns(List1, [this] { EditSelected(); });
   List1.on_dbl_click = [this] { EditSelected(); };
   Command1.on_click = [this] { EditSelected(); };
   Command2.on_click = [this] { Unload(); };

@@ -6,15 +6,13 @@
 #include "document/header_file.h"
 #include "document/startup.h"
 #include "document/tafel_file.h"
+#include "forms/enter_keys.h"
 #include "generate/generation.h"
 #include "host/files.h"
 #include "settings/fileset.h"
 
 namespace kinfold {
 namespace {
-
-constexpr int kCharEnter = 13;
-constexpr int kCharDelete = 127;
 
 // Everything after the count line's first blank at or after its third
 // character.
@@ -66,20 +64,15 @@ Ttmain::Ttmain(Application& app, std::string command_line)
               {"Delete", "delete the surname line"},
               {"Space", "mark a left-out surname"}};
 
-  List1.on_key_press = [this](int& key) {
-    if (key == kCharEnter) {
-      key = 0;
-      OpenSlotEditor();
-    }
-  };
+  EnterRuns(List1, [this] { OpenSlotEditor(); });
   List1.on_dbl_click = [this] { OpenSlotEditor(); };
   List1.on_got_focus = [this] { Label1.set_visible(false); };
 
   List2.on_key_press = [this](int& key) {
-    if (key == kCharEnter) {
+    if (key == chars::kEnter) {
       key = 0;
       if (List2.list_index() >= 0) ShowSurnameDialog(false);
-    } else if (key == kCharDelete) {
+    } else if (key == chars::kDelete) {
       key = 0;
       if (List2.list_index() >= 0) DeleteDataLine();
     }
@@ -101,7 +94,7 @@ Ttmain::Ttmain(Application& app, std::string command_line)
 
   List3.on_got_focus = [this] { Label1.set_visible(false); };
   List3.on_key_press = [this](int& key) {
-    if (key == kCharEnter) {
+    if (key == chars::kEnter) {
       key = 0;
       AdoptSelectedEntry();
     } else if (key == ' ') {

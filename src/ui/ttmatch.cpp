@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "forms/enter_keys.h"
 #include "host/files.h"
 #include "match/match_report.h"
 #include "settings/fileset.h"
@@ -9,7 +10,6 @@
 namespace kinfold {
 namespace {
 
-constexpr int kCharEnter = 13;
 // The rows a message box shows, and how wide its text may be.
 constexpr std::size_t kDetailsRows = 16;
 constexpr int kDetailsWidth = 72;
@@ -67,12 +67,7 @@ Ttmatch::Ttmatch(Application& app, MatchResults results)
   Command2.set_caption("&Close");
   Command2.set_cancel(true);
 
-  List1.on_key_press = [this](int& key) {
-    if (key == kCharEnter) {
-      key = 0;
-      ShowDetails();
-    }
-  };
+  EnterRuns(List1, [this] { ShowDetails(); });
   List1.on_dbl_click = [this] { ShowDetails(); };
   Command1.on_click = [this] { SaveReport(); };
   Command2.on_click = [this] { Unload(); };

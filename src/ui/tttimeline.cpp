@@ -1,9 +1,10 @@
 #include "ui/tttimeline.h"
 
+#include "forms/enter_keys.h"
+
 namespace kinfold {
 namespace {
 
-constexpr int kCharEnter = 13;
 constexpr int kListWidth = 78;
 // The list's last column holds its scroll bar.
 constexpr int kPlotWidth = kListWidth - Tttimeline::kNameWidth - 2;
@@ -46,12 +47,7 @@ Tttimeline::Tttimeline(Application& app, const TafelDocument& doc)
   Command1.set_caption("Close");
   Command1.set_cancel(true);
 
-  List1.on_key_press = [this](int& key) {
-    if (key == kCharEnter) {
-      key = 0;
-      Choose();
-    }
-  };
+  EnterRuns(List1, [this] { Choose(); });
   List1.on_dbl_click = [this] { Choose(); };
   Command1.on_click = [this] { Unload(); };
   on_load = [this] {
