@@ -23,7 +23,7 @@ class Ttaddres : public Form {
 
  private:
   MainWindowAccess& main_;
-  HeaderBoxes boxes_{main_, 1, {&Text1, &Text2, &Text3, &Text4, &Text5}, Command1, Command2};
+  HeaderBoxes boxes_{main_, 'A', {&Text1, &Text2, &Text3, &Text4, &Text5}, Command1, Command2};
 };
 
 }  // namespace kinfold

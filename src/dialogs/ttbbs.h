@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/main_window_access.h"
+#include "document/tafel_document.h"
 #include "forms/forms.h"
 
 namespace kinfold {
@@ -11,8 +12,8 @@ namespace kinfold {
 // protocol is given.
 class Ttbbs : public Form {
  public:
-  static constexpr int kBoardSlot = 12;
-  static constexpr int kModemSlot = 13;
+  static constexpr int kBoardSlot = SlotsOf('B').first;
+  static constexpr int kModemSlot = SlotsOf('C').first;
 
   Ttbbs(Application& app, MainWindowAccess& main);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/main_window_access.h"
+#include "document/tafel_document.h"
 #include "forms/forms.h"
 
 namespace kinfold {
@@ -10,7 +11,7 @@ namespace kinfold {
 // both format and capacity are given.
 class Ttdisk : public Form {
  public:
-  static constexpr int kDiskSlot = 14;
+  static constexpr int kDiskSlot = SlotsOf('D').first;
 
   Ttdisk(Application& app, MainWindowAccess& main);
 

@@ -20,6 +20,6 @@ Ttname::Ttname(Application& app, MainWindowAccess& main) : Form(app, "Ttname"), 
       *this, main_, Text1, Command1, Command2, [this] { return Slot(); }, NameBoxText);
 }
 
-int Ttname::Slot() const { return SlotForCode(main_, "N ", 0); }
+int Ttname::Slot() const { return SlotForCode(main_, 'N'); }
 
 }  // namespace kinfold

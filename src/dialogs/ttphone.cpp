@@ -18,6 +18,6 @@ Ttphone::Ttphone(Application& app, MainWindowAccess& main) : Form(app, "Ttphone"
       *this, main_, Text1, Command1, Command2, [this] { return Slot(); }, SlotBoxText);
 }
 
-int Ttphone::Slot() const { return SlotForCode(main_, "T ", 6); }
+int Ttphone::Slot() const { return SlotForCode(main_, 'T'); }
 
 }  // namespace kinfold

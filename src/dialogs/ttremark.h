@@ -21,7 +21,7 @@ class Ttremark : public Form {
 
  private:
   MainWindowAccess& main_;
-  HeaderBoxes boxes_{main_, 16, {&Text1, &Text2, &Text3}, Command1, Command2};
+  HeaderBoxes boxes_{main_, 'R', {&Text1, &Text2, &Text3}, Command1, Command2};
 };
 
 }  // namespace kinfold

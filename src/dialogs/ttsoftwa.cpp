@@ -2,6 +2,7 @@
 
 #include "dialogs/header_boxes.h"
 #include "document/entry_fields.h"
+#include "document/tafel_document.h"
 
 namespace kinfold {
 
@@ -19,6 +20,6 @@ Ttsoftwa::Ttsoftwa(Application& app, MainWindowAccess& main) : Form(app, "Ttsoft
       *this, main_, Text1, Command1, Command2, [this] { return Slot(); }, SlotBoxText);
 }
 
-int Ttsoftwa::Slot() const { return 15; }
+int Ttsoftwa::Slot() const { return SlotsOf('F').first; }
 
 }  // namespace kinfold

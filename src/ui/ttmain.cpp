@@ -271,9 +271,9 @@ void Ttmain::DeleteDataLine() {
 }
 
 void Ttmain::EditCountLine() {
-  std::string answer =
-      InputBox(app(), "This line is used to count the\r\nnumber of Tiny Tafel Lines.",
-               "NUMBER OF DATA LINES", CountLineTrailingText(doc_.Header(19)));
+  std::string answer = InputBox(
+      app(), "This line is used to count the\r\nnumber of Tiny Tafel Lines.",
+      "NUMBER OF DATA LINES", CountLineTrailingText(doc_.Header(TafelDocument::kCountSlot)));
   if (answer.empty()) return;
   doc_.SetHeader(TafelDocument::kCountSlot, "Z " + std::to_string(doc_.LineCount()) + " " + answer);
   SlotsChanged();

@@ -18,6 +18,21 @@ const std::vector<std::string> kBareSlots = {
     "N ", "A ", "A ", "A ", "A ", "A ", "T ", "S ", "S ", "S ",
     "S ", "S ", "B ", "C ", "D ", "F ", "R ", "R ", "R ", "Z 0 Kinfold Generator and Editor"};
 
+TEST(SlotsOf, GivesEachCodesFirstSlotAndRunFromTheSlotCodes) {
+  const struct {
+    char code;
+    SlotRun run;
+  } cases[] = {
+      {'N', {0, 1}},  {'A', {1, 5}},  {'T', {6, 1}},  {'S', {7, 5}},  {'B', {12, 1}},
+      {'F', {15, 1}}, {'R', {16, 3}}, {'Z', {19, 1}}, {'W', {20, 0}},  // the date line has no slot
+      {'a', {20, 0}},                                                  // codes are capitals
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(SlotsOf(c.code), c.run);
+  }
+}
+
 TEST(TafelDocument, NewAndClearedDocumentsHoldBareSlotsAndTheCountLine) {
   TafelDocument doc;
   EXPECT_EQ(Slots(doc), kBareSlots);
