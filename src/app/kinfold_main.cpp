@@ -1,6 +1,10 @@
 // kinfold: the interactive program.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "document/startup.h"
@@ -37,12 +41,27 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  if (std::optional<std::string> unusable = kinfold::TerminalBackend::Unusable()) {
+    std::fprintf(stderr, "kinfold: %s\n", unusable->c_str());
+    return 1;
+  }
   // A printer spooler that goes away must not end the program.
   std::signal(SIGPIPE, SIG_IGN);
 
-  kinfold::TerminalBackend terminal;
-  kinfold::Application app(terminal);
-  app.Load<kinfold::Ttmain>(command_line).Show();
-  app.Run();
+  bool input_ended = false;
+  {
+    kinfold::TerminalBackend terminal;
+    kinfold::Application app(terminal);
+    app.Load<kinfold::Ttmain>(command_line).Show();
+    app.Run();
+    input_ended = terminal.input_ended();
+  }
+  if (input_ended) {
+    // The terminal is restored by now. Standard error may have gone with it.
+    if (fcntl(STDERR_FILENO, F_GETFD) != -1) {
+      std::fputs("kinfold: the terminal's input has ended\n", stderr);
+    }
+    return 1;
+  }
   return 0;
 }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/tafel_commands.h"
-#include "document/startup.h"
 #include "document/tafel_document.h"
 #include "document/tafel_file.h"
 #include "generate/generation.h"
@@ -30,9 +29,7 @@ std::optional<Rin> ParseRin(const std::string& text) {
 // The DataSet given, or the default of KINFOLD.INI in the current directory.
 std::optional<std::string> DataSetOrDefault(const std::optional<std::string>& given) {
   if (given) return *given;
-  std::string path = StripTrailingBlanks(ReadDefaultDataSetPath());
-  if (path.empty()) return std::nullopt;
-  return path;
+  return ReadDefaultDataSet();
 }
 
 int NoDataSet() {
@@ -88,22 +85,22 @@ int TafelGenerate(std::span<const std::string> args) {
     }
     TafelWarnLinesWithoutSlot(into, without_slot);
   }
+  // tafel keeps no work files, so it touches no file of that name that the
+  // user has and runs in a folder it may not write.
+  const WorkFiles no_work_files{.directory = "", .kept = false};
   Status run;
   switch (*mode) {
     case Mode::kComplete:
-      run = GenerateComplete(*dir, doc, {});
+      run = GenerateComplete(*dir, doc, {}, no_work_files);
       break;
     case Mode::kAncestors:
-      run = GenerateAncestors(*dir, start, doc, {});
+      run = GenerateAncestors(*dir, start, doc, {}, no_work_files);
       break;
     case Mode::kDescendants:
-      run = GenerateDescendants(*dir, start, doc, {});
+      run = GenerateDescendants(*dir, start, doc, {}, no_work_files);
       break;
   }
-  // The work files go before tafel exits, as the program's Exit removes them.
-  Status removed = RemoveWorkFiles();
   if (!run) return TafelFail(run.error().Describe());
-  if (!removed) return TafelFail(removed.error().Describe());
   UpdateCountLine(doc);
 
   if (!not_added_path.empty()) {

@@ -1,7 +1,7 @@
 #include "document/entry_fields.h"
 
 #include "document/soundex.h"
-#include "document/startup.h"
+#include "host/lines.h"
 
 namespace kinfold {
 namespace {

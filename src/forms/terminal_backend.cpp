@@ -6,10 +6,12 @@
 #endif
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -42,8 +44,57 @@ void OnFatalSignal(int sig) {
   raise(sig);
 }
 
-constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                            SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the program (SIGKILL and SIGSTOP
+// cannot be caught), the real-time ones besides.
+constexpr int kFatalSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// The signals of a fault in the program itself: ignoring them does not keep
+// the system from ending it.
+bool IsFault(int sig) {
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP ||
+         sig == SIGSYS || sig == SIGABRT;
+}
+
+void RestoreOnSignal(int sig) {
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) != 0) return;
+  // A signal ignored when the program starts (SIGHUP under nohup, the
+  // program's own SIGPIPE) stays ignored.
+  if (old.sa_handler == SIG_IGN && !IsFault(sig)) return;
+  struct sigaction sa {};
+  sa.sa_handler = OnFatalSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+}
+
+// Whether standard input has ended or failed for good. A wait for a key that
+// comes back empty is a signal's interruption when nothing can be read;
+// when poll says there is something and a read gets no byte, the input is at
+// its end (/dev/null, a closed pipe) or its terminal has gone (EIO).
+bool InputEnded() {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  const int ready = poll(&p, 1, 0);
+  if (ready < 0) return errno != EINTR && errno != EAGAIN;
+  if (ready == 0) return false;
+  if (p.revents & POLLNVAL) return true;
+  unsigned char byte = 0;
+  const ssize_t n = read(STDIN_FILENO, &byte, 1);
+  if (n == 1) {
+    // A key that came in meanwhile goes back for the next read.
+    ungetch(byte);
+    return false;
+  }
+  return n == 0 || (errno != EINTR && errno != EAGAIN);
+}
 
 // The PC's colour numbers in curses' order: blue and red, cyan and brown swap.
 constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -60,6 +111,7 @@ struct TerminalBackend::State {
   bool full = true;
   bool small = false;
   ColorDepth depth = ColorDepth::kNone;
+  bool input_ended = false;
   int rows = 0;
   int cols = 0;
   // Keys are read as the bytes the terminal sends and decoded here, not by
@@ -86,12 +138,8 @@ TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {
     // The glyphs of code page 437 need UTF-8 output.
     std::setlocale(LC_CTYPE, "C.UTF-8");
   }
-  for (int sig : kSignals) {
-    struct sigaction sa {};
-    sa.sa_handler = OnFatalSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-  }
+  for (int sig : kFatalSignals) RestoreOnSignal(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) RestoreOnSignal(sig);
   std::atexit(RestoreTerminal);
   initscr();
   g_curses_active = 1;
@@ -153,6 +201,8 @@ TerminalBackend::~TerminalBackend() {
   }
   RestoreTerminal();
 }
+
+bool TerminalBackend::input_ended() const { return state_->input_ended; }
 
 void TerminalBackend::Present(const Screen& screen) {
   State& s = *state_;
@@ -218,6 +268,7 @@ std::optional<Event> TerminalBackend::PollEvent() { return NextEvent(false); }
 
 std::optional<Event> TerminalBackend::NextEvent(bool wait) {
   State& s = *state_;
+  if (s.input_ended) return std::nullopt;
   for (;;) {
     while (!s.decoded.empty()) {
       Event e = std::move(s.decoded.front());
@@ -246,6 +297,12 @@ std::optional<Event> TerminalBackend::NextEvent(bool wait) {
       std::vector<Event> decided = s.decoder.Flush(now);
       s.decoded.insert(s.decoded.end(), decided.begin(), decided.end());
       if (decided.empty() && !wait) return std::nullopt;
+      // A wait without a deadline came back empty. When the input has ended
+      // no key will ever come: every event loop returns.
+      if (decided.empty() && wait_ms < 0 && InputEnded()) {
+        s.input_ended = true;
+        return std::nullopt;
+      }
       continue;
     }
     if (c == KEY_RESIZE) {
@@ -265,6 +322,32 @@ std::optional<Event> TerminalBackend::NextEvent(bool wait) {
     s.decoded.insert(s.decoded.end(), decoded.begin(), decoded.end());
     if (s.decoder.TakeRefused() > 0) beep();  // code page 437 has no such character
   }
+}
+
+}  // namespace kinfold
+
+// The terminal database's own interface, last: it defines every capability's
+// name (cursor_visible, lines, ...) as a macro.
+#include <term.h>
+
+namespace kinfold {
+
+std::optional<std::string> TerminalBackend::Unusable() {
+  if (!isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO)) {
+    return "needs a terminal, and neither standard input nor standard output is one";
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return "TERM is not set: it names the type of the terminal";
+  int status = 0;
+  if (setupterm(term, STDOUT_FILENO, &status) != OK) {
+    return status < 0 ? "no terminal descriptions are installed"
+                      : "the terminal type that TERM names is not known";
+  }
+  const char* cup = tigetstr("cup");
+  const bool moves = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (!moves) return "the terminal type that TERM names cannot move the cursor";
+  return std::nullopt;
 }
 
 }  // namespace kinfold

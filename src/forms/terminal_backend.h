@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "forms/backend.h"
 
@@ -16,10 +17,17 @@ namespace kinfold {
 // colours. Only changed cells are sent. A terminal larger than 80x25 shows
 // the screen at its top left with the desktop around it; a smaller one shows
 // one line asking for more room and takes no input until it is resized. The
-// terminal is restored when the backend goes away, at exit, and on SIGTERM,
-// SIGHUP, SIGINT, SIGQUIT and crashing signals.
+// terminal is restored when the backend goes away, at exit, and on every
+// signal that ends the program. When the input ends or fails for good (its
+// terminal has gone), WaitEvent answers nothing from then on.
 class TerminalBackend : public Backend {
  public:
+  // Why the program cannot run here, as one line, or nothing when it can: it
+  // needs a terminal on standard input or output, and a TERM that names a
+  // known type able to move the cursor. Ask before making the backend, which
+  // would otherwise end the program with the library's own message.
+  static std::optional<std::string> Unusable();
+
   TerminalBackend();
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
@@ -28,6 +36,9 @@ class TerminalBackend : public Backend {
   void Present(const Screen& screen) override;
   std::optional<Event> WaitEvent(bool nested) override;
   std::optional<Event> PollEvent() override;
+
+  // Whether the input has ended (end of file, or a read error that stays).
+  bool input_ended() const;
 
  private:
   struct State;

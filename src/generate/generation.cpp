@@ -53,15 +53,24 @@ std::string WorkPath(const WorkFiles& work, std::string_view name) {
   return JoinPath(work.directory, name);
 }
 
+// A work file that cannot be deleted or written is no concern of the run:
+// nothing reads it, so its failure is dropped.
+void RemoveWorkFile(const WorkFiles& work, std::string_view name) {
+  if (work.kept) (void)RemoveFile(WorkPath(work, name));
+}
+
+void WriteWorkFile(const WorkFiles& work, std::string_view name, std::string_view bytes) {
+  if (work.kept) (void)ReplaceFile(WorkPath(work, name), bytes);
+}
+
 // The common frame of the family walks: the old queue file goes first, the
-// document changes only once everything else has succeeded.
+// document changes only once the DataSet has been read.
 template <typename Walk>
 Status RunFamilyWalk(std::string_view data_set, Rin start, TafelDocument& doc,
                      const ProgressSink& progress, const WorkFiles& work,
                      std::string_view queue_name, Walk walk) {
-  const std::string queue_path = WorkPath(work, queue_name);
-  if (Status s = RemoveFile(queue_path); !s) return s;
-  if (Status s = RemoveFile(WorkPath(work, kTableFileName)); !s) return s;
+  RemoveWorkFile(work, queue_name);
+  RemoveWorkFile(work, kTableFileName);
   SurnameTable table;
   PersonQueue queue;
   {
@@ -69,7 +78,7 @@ Status RunFamilyWalk(std::string_view data_set, Rin start, TafelDocument& doc,
     if (!reader) return reader.error();
     walk(*reader, start, table, queue, progress);
   }
-  if (Status s = ReplaceFile(queue_path, queue.FileBytes()); !s) return s;
+  WriteWorkFile(work, queue_name, queue.FileBytes());
   doc.ClearNotAdded();
   AssembleTafelLines(table, progress, doc, /*blank_surname_not_added=*/false);
   return {};
@@ -177,7 +186,7 @@ void WalkDescendants(const PafReader& reader, Rin start, SurnameTable& table, Pe
 
 Status GenerateComplete(std::string_view data_set, TafelDocument& doc, const ProgressSink& progress,
                         const WorkFiles& work) {
-  if (Status s = RemoveFile(WorkPath(work, kTableFileName)); !s) return s;
+  RemoveWorkFile(work, kTableFileName);
   SurnameTable table;
   {
     Result<PafReader> reader = PafReader::Open(data_set, PafFiles::kIndividualsAndNames);

@@ -16,9 +16,12 @@ inline constexpr std::string_view kTableFileName = "Tafel.Idx";
 inline constexpr std::string_view kDescendantQueueFileName = "DEC.DAT";
 inline constexpr std::string_view kAncestorQueueFileName = "EOL.DAT";
 
-// Where a run keeps its work files; "" is the current directory.
+// Where a run keeps its work files; "" is the current directory. Nothing
+// reads them: a run that keeps none (tafel) writes and deletes no file, and a
+// run that keeps them goes on when one cannot be written or deleted.
 struct WorkFiles {
   std::string directory;
+  bool kept = true;
 };
 
 // The Rins still to visit in a family walk, in the order appended. Position 0
@@ -47,8 +50,8 @@ void WalkDescendants(const PafReader& reader, Rin start, SurnameTable& table, Pe
 // The generation runs. data_set is the DataSet directory (with or without its
 // closing separator). Each run empties the not-added list and refills it and
 // adds its lines among the data lines already there; the caller recounts the
-// count line. When a file cannot be opened or a work file cannot be written,
-// the document is left as it was and the error names the file.
+// count line. When a file of the DataSet cannot be opened, the document is
+// left as it was and the error names the file.
 Status GenerateComplete(std::string_view data_set, TafelDocument& doc, const ProgressSink& progress,
                         const WorkFiles& work = {});
 Status GenerateAncestors(std::string_view data_set, Rin start, TafelDocument& doc,

@@ -42,10 +42,9 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of dir whose name equals name without regard to ASCII case; the
-// first in byte order when there are several.
-std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view name) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+// The entry of an open directory whose name equals name without regard to
+// ASCII case; the first in byte order when there are several. Closes it.
+std::optional<std::string> FindIgnoringCase(DIR* d, std::string_view name) {
   if (d == nullptr) return std::nullopt;
   std::optional<std::string> best;
   while (dirent* entry = readdir(d)) {
@@ -56,6 +55,10 @@ std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_
   }
   closedir(d);
   return best;
+}
+
+std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view name) {
+  return FindIgnoringCase(opendir(dir.empty() ? "." : dir.c_str()), name);
 }
 
 Result<std::string> ReadUpTo(std::string_view path, std::size_t max, bool refuse_longer) {
@@ -549,6 +552,24 @@ std::string ResolvePath(std::string_view path) {
     pos = end + 1;
   }
   return resolved;
+}
+
+std::optional<std::string> FindEntryAt(int dir_fd, std::string_view name) {
+  const std::string exact(name);
+  struct stat st;
+  if (fstatat(dir_fd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return exact;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  // A second descriptor, since the directory stream takes the one it is given.
+  const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    close(fd);
+    return std::nullopt;
+  }
+  return FindIgnoringCase(d, name);
 }
 
 bool FileExists(std::string_view path) {

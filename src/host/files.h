@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ namespace kinfold {
 // matches nothing on, the rest is kept as given, so writing to the result
 // creates a new file spelled as the caller spelled it.
 std::string ResolvePath(std::string_view path);
+
+// The name of the entry of the open directory dir_fd that name stands for, as
+// ResolvePath matches one component: the name itself when it exists, else the
+// first in byte order that equals it without regard to ASCII case. Nothing
+// when none does. Costs the same however deep the directory lies.
+std::optional<std::string> FindEntryAt(int dir_fd, std::string_view name);
 
 // Whether a regular file (or a directory) exists at the resolved path.
 bool FileExists(std::string_view path);

@@ -41,4 +41,9 @@ std::string AsciiUpper(std::string_view text) {
   return upper;
 }
 
+std::string StripTrailingBlanks(std::string_view text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
 }  // namespace kinfold

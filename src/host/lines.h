@@ -35,4 +35,7 @@ std::string EscapeControlBytes(std::string_view text);
 // The text with a-z made capitals; every other byte as it is.
 std::string AsciiUpper(std::string_view text);
 
+// The text with trailing blanks removed.
+std::string StripTrailingBlanks(std::string_view text);
+
 }  // namespace kinfold

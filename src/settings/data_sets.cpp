@@ -1,6 +1,7 @@
 #include "settings/data_sets.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,54 @@ std::uint64_t CountValue(std::string_view text) {
   return value;
 }
 
+// The count of the DataSet in an open directory (see DataSetCount).
+std::optional<std::uint32_t> DataSetCountAt(int dir_fd) {
+  const std::optional<std::string> file = FindEntryAt(dir_fd, kIndividualFile);
+  struct stat st;
+  if (!file || fstatat(dir_fd, file->c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  const std::uint64_t records = static_cast<std::uint64_t>(st.st_size) / kIndividualRecordBytes;
+  // Fewer than two whole records would give a count below 1.
+  if (records < 2) return std::nullopt;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(records - 1, UINT32_MAX));
+}
+
+void AppendDataSetEntry(std::string& text, std::string_view path,
+                        std::optional<std::uint32_t> count) {
+  // A directory name may hold a line end here, which would split the entry
+  // into lines of its own making.
+  if (!count || path.find_first_of("\r\n") != std::string_view::npos) return;
+  text += DataSetEntryLine(path, std::to_string(*count), false);
+  text += kLineEnd;
+}
+
+struct Subdirectory {
+  std::string name;
+  std::uint64_t device;
+  std::uint64_t inode;
+};
+
+// The subdirectories of an open directory stream as ListSubdirectories
+// lists them. Each is looked at relative to the stream, so the cost does not
+// grow with the depth of the directory.
+std::vector<Subdirectory> ReadSubdirectories(DIR* d, std::optional<std::uint64_t> device) {
+  std::vector<Subdirectory> subdirectories;
+  while (dirent* entry = readdir(d)) {
+    const std::string_view name(entry->d_name);
+    if (name.empty() || name.front() == '.') continue;
+    struct stat st;
+    if (fstatat(dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(st.st_mode)) continue;
+    if (device && static_cast<std::uint64_t>(st.st_dev) != *device) continue;
+    subdirectories.push_back({std::string(name), static_cast<std::uint64_t>(st.st_dev),
+                              static_cast<std::uint64_t>(st.st_ino)});
+  }
+  std::sort(subdirectories.begin(), subdirectories.end(),
+            [](const Subdirectory& a, const Subdirectory& b) { return a.name < b.name; });
+  return subdirectories;
+}
+
 }  // namespace
 
 std::string DataSetEntryLine(std::string_view path, std::string_view count_text, bool is_default) {
@@ -50,44 +99,25 @@ std::string DataSetEntryLine(std::string_view path, std::string_view count_text,
   return line;
 }
 
-std::optional<std::uint16_t> DataSetCount(std::string_view directory) {
-  const std::string file = ResolvePath(JoinPath(directory, kIndividualFile));
-  struct stat st;
-  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  const std::uint64_t records = static_cast<std::uint64_t>(st.st_size) / kIndividualRecordBytes;
-  // Fewer than two whole records would give a count below 1, which as an
-  // unsigned number would wrap to 65535.
-  if (records < 2) return std::nullopt;
-  return static_cast<std::uint16_t>(records - 1);
+std::optional<std::uint32_t> DataSetCount(std::string_view directory) {
+  const int fd = open(ResolvePath(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::uint32_t> count = DataSetCountAt(fd);
+  close(fd);
+  return count;
 }
 
 void WriteDataSetEntry(std::string& text, std::string_view path) {
-  // A directory name may hold a line end here, which would split the entry
-  // into lines of its own making.
-  if (path.find_first_of("\r\n") != std::string_view::npos) return;
-  const std::optional<std::uint16_t> count = DataSetCount(path);
-  if (!count || *count == 0) return;
-  text += DataSetEntryLine(path, std::to_string(*count), false);
-  text += kLineEnd;
+  AppendDataSetEntry(text, path, DataSetCount(path));
 }
 
 std::vector<std::string> ListSubdirectories(std::string_view directory,
                                             std::optional<std::uint64_t> device) {
   std::vector<std::string> names;
-  const std::string dir = WithSeparator(directory);
-  DIR* d = opendir(dir.c_str());
+  DIR* d = opendir(WithSeparator(directory).c_str());
   if (d == nullptr) return names;
-  while (dirent* entry = readdir(d)) {
-    const std::string_view name(entry->d_name);
-    if (name.empty() || name.front() == '.') continue;
-    struct stat st;
-    if (lstat((dir + std::string(name)).c_str(), &st) != 0) continue;
-    if (!S_ISDIR(st.st_mode)) continue;
-    if (device && static_cast<std::uint64_t>(st.st_dev) != *device) continue;
-    names.emplace_back(name);
-  }
+  for (Subdirectory& sub : ReadSubdirectories(d, device)) names.push_back(std::move(sub.name));
   closedir(d);
-  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -126,26 +156,62 @@ SearchResult FindDataSets(std::string_view root, const SearchProgress& progress)
   // cannot make the walk endless.
   std::set<std::pair<std::uint64_t, std::uint64_t>> seen{{device, st.st_ino}};
 
-  if (FileExists(JoinPath(start, kIndividualFile))) WriteDataSetEntry(result.settings_text, start);
-  std::deque<std::string> queue{start};
+  // Everything inside a directory is looked at relative to it, and a
+  // directory waiting its turn is kept open while few are, so that it is
+  // never found again by resolving its path from the root: in a deep tree the
+  // cost grows with the number of directories, not with their depth. The
+  // others are opened by the path built from the listings' own names.
+  struct Waiting {
+    std::string path;
+    int fd;  // the directory held open, or -1
+  };
+  constexpr std::size_t kHeldOpen = 64;
+  std::size_t held = 0;
+  std::deque<Waiting> queue{{start, -1}};
+  auto close_waiting = [&] {
+    for (const Waiting& w : queue) {
+      if (w.fd >= 0) close(w.fd);
+    }
+  };
+  bool first = true;
   while (!queue.empty()) {
-    const std::string dir = std::move(queue.front());
+    Waiting next = std::move(queue.front());
     queue.pop_front();
-    for (const std::string& name : ListSubdirectories(dir, device)) {
-      const std::string path = dir + name;
+    if (next.fd >= 0) --held;
+    const int fd =
+        next.fd >= 0 ? next.fd : open(next.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    DIR* d = fdopendir(fd);
+    if (d == nullptr) {
+      close(fd);
+      continue;
+    }
+    const std::string& dir = next.path;
+    if (first) AppendDataSetEntry(result.settings_text, dir, DataSetCountAt(fd));
+    first = false;
+    for (const Subdirectory& sub : ReadSubdirectories(d, device)) {
+      const std::string path = dir + sub.name;
       if (progress && !progress(path + " ...")) {
+        closedir(d);
+        close_waiting();
         result.stopped = true;
         return result;
       }
-      struct stat sub;
-      if (stat(path.c_str(), &sub) != 0) continue;
-      if (!seen.emplace(static_cast<std::uint64_t>(sub.st_dev), sub.st_ino).second) continue;
-      const std::string data_set = path + "/";
-      if (FileExists(JoinPath(data_set, kIndividualFile))) {
-        WriteDataSetEntry(result.settings_text, data_set);
+      if (!seen.emplace(sub.device, sub.inode).second) continue;
+      std::string data_set = path + "/";
+      int sub_fd = openat(fd, sub.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub_fd >= 0) {
+        AppendDataSetEntry(result.settings_text, data_set, DataSetCountAt(sub_fd));
+        if (held < kHeldOpen) {
+          ++held;
+        } else {
+          close(sub_fd);
+          sub_fd = -1;
+        }
       }
-      queue.push_back(data_set);
+      queue.push_back({std::move(data_set), sub_fd});
     }
+    closedir(d);
   }
   return result;
 }
@@ -203,10 +269,9 @@ std::vector<DataSetListItem> ParseDataSetList(std::string_view settings_text) {
     const std::string_view line = lines[i];
     if (line.size() <= kDataFileLocationKey.size()) continue;
     const std::string_view rest = line.substr(kDataFileLocationKey.size());
-    // The count follows the last ",", and a "*" just before it marks the
-    // default. Files written by the program read the same as by the first ","
-    // and the first "*"; this way a directory name holding either still
-    // reads back whole.
+    // Files written by the program read the same by the last "," as by the
+    // first; only by the last does a directory name holding "," or "*" read
+    // back whole.
     const std::size_t comma = rest.rfind(',');
     if (comma == std::string_view::npos) continue;
     DataSetListItem item;
@@ -227,6 +292,22 @@ Result<std::vector<DataSetListItem>> LoadDataSetList(std::string_view settings_p
   Result<std::string> text = ReadFile(settings_path);
   if (!text) return text.error();
   return ParseDataSetList(*text);
+}
+
+std::optional<std::string> DefaultDataSet(const std::vector<DataSetListItem>& items) {
+  for (const DataSetListItem& item : items) {
+    if (!item.is_default) continue;
+    std::string path = StripTrailingBlanks(item.path);
+    if (path.empty()) return std::nullopt;
+    return path;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadDefaultDataSet(std::string_view settings_path) {
+  Result<std::vector<DataSetListItem>> items = LoadDataSetList(settings_path);
+  if (!items) return std::nullopt;
+  return DefaultDataSet(*items);
 }
 
 std::string FormatDataSetChoice(const std::vector<DataSetListItem>& items,

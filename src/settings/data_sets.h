@@ -11,6 +11,7 @@
 
 namespace kinfold {
 
+inline constexpr std::string_view kSettingsFileName = "KINFOLD.INI";
 inline constexpr std::string_view kDataLocationsSection = "[DataLocations]";
 inline constexpr std::string_view kDataFileLocationKey = "DataFileLocation=";
 inline constexpr std::size_t kDataSetListLineWidth = 52;
@@ -21,10 +22,10 @@ inline constexpr std::size_t kDataSetCountEndColumn = 48;
 std::string DataSetEntryLine(std::string_view path, std::string_view count_text, bool is_default);
 
 // The number of individuals of a DataSet directory as its entry states it: the
-// whole 92-byte records of its INDIV2.DAT less one, as an unsigned 16-bit
-// number. Nothing when there is no INDIV2.DAT or it holds fewer than two whole
-// records.
-std::optional<std::uint16_t> DataSetCount(std::string_view directory);
+// whole 92-byte records of its INDIV2.DAT less one, in 32 bits, so a file of
+// 65,537 records counts 65,536 rather than wrapping to 0. Nothing when there
+// is no INDIV2.DAT or it holds fewer than two whole records.
+std::optional<std::uint32_t> DataSetCount(std::string_view directory);
 
 // Appends the entry of one directory (path ends in "/") and CR LF to text when
 // its count is not 0 and the path holds no CR or LF.
@@ -60,7 +61,7 @@ SearchResult FindDataSets(std::string_view root, const SearchProgress& progress 
 // FindDataSets from the root of the current drive, then replaces the settings
 // file with the result. After a stop it holds what was found, and the default
 // entry of the file it replaces stays the default.
-Result<SearchResult> SearchDataSets(std::string_view settings_path = "KINFOLD.INI",
+Result<SearchResult> SearchDataSets(std::string_view settings_path = kSettingsFileName,
                                     const SearchProgress& progress = {},
                                     std::optional<std::string> root = std::nullopt);
 
@@ -78,13 +79,25 @@ struct DataSetListItem {
 // one blank, count, four blanks.
 std::string DataSetListLine(std::string_view path, std::string_view count_text);
 
-// Parses the settings file text: every line after the first whose rest (after
-// its first 17 characters) holds a ",". Other lines are skipped.
+// The one reader of the settings file text, behind the list, start-up and
+// tafel alike: every line after the first whose rest (after its first 17
+// characters) holds a ",". The count follows the last ",", a "*" just before
+// it marks the default, and the path is what precedes them, so a path
+// holding "," or "*" reads back whole. Other lines are skipped.
 std::vector<DataSetListItem> ParseDataSetList(std::string_view settings_text);
 
 // Reads the settings file into the list; no file gives an error.
 Result<std::vector<DataSetListItem>> LoadDataSetList(
-    std::string_view settings_path = "KINFOLD.INI");
+    std::string_view settings_path = kSettingsFileName);
+
+// The default DataSet of a list: the path of its first item marked as the
+// default, trailing blanks removed. Nothing when no item is marked or the
+// marked path is blank (a blank path would name the current directory).
+std::optional<std::string> DefaultDataSet(const std::vector<DataSetListItem>& items);
+
+// DefaultDataSet of the settings file; nothing when the file is missing or
+// cannot be read.
+std::optional<std::string> ReadDefaultDataSet(std::string_view settings_path = kSettingsFileName);
 
 // The settings text that "Ok" writes: every item, the selected one (index, or
 // none) marked as the default, counts as plain digits.
@@ -95,6 +108,6 @@ std::string FormatDataSetChoice(const std::vector<DataSetListItem>& items,
 // item was selected.
 Result<std::optional<std::string>> SaveDataSetChoice(
     const std::vector<DataSetListItem>& items, std::optional<std::size_t> selected,
-    std::string_view settings_path = "KINFOLD.INI");
+    std::string_view settings_path = kSettingsFileName);
 
 }  // namespace kinfold

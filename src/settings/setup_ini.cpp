@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 
-#include "document/startup.h"
 #include "host/files.h"
 
 namespace kinfold {

@@ -9,10 +9,15 @@
 #include "forms/enter_keys.h"
 #include "generate/generation.h"
 #include "host/files.h"
+#include "host/lines.h"
+#include "settings/data_sets.h"
 #include "settings/fileset.h"
 
 namespace kinfold {
 namespace {
+
+// The default DataSet read at start-up is shown padded to the list's width.
+constexpr std::size_t kDataSetPathWidth = 52;
 
 // Everything after the count line's first blank at or after its third
 // character.
@@ -140,8 +145,12 @@ Ttmain::Ttmain(Application& app, std::string command_line)
 }
 
 void Ttmain::StartUp() {
-  std::string path = ReadDefaultDataSetPath();
-  if (!path.empty()) SetDefaultDataSet(path);
+  if (std::optional<std::string> path = ReadDefaultDataSet()) {
+    // A longer path is kept whole, since a cut one would name another
+    // directory.
+    if (path->size() < kDataSetPathWidth) path->resize(kDataSetPathWidth, ' ');
+    SetDefaultDataSet(*path);
+  }
   List1.set_list_index(0);
   if (auto file = ResolveCommandLineFile(command_line_)) {
     start_up_message_ = ReadTafel(file->name, file->path);

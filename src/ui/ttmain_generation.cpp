@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "document/startup.h"
 #include "document/tafel_file.h"
 #include "generate/generation.h"
 #include "host/files.h"

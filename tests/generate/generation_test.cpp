@@ -489,6 +489,44 @@ TEST(Generation, MissingFilesLeaveTheDocumentAsItWas) {
   EXPECT_EQ(doc.NotAddedEntries(), Lines{"  OLD"});
 }
 
+// Nothing reads the work files: one that cannot be written or deleted (here
+// a folder in its place) does not stop a run, and a run that keeps none
+// leaves files of those names alone.
+TEST(Generation, WorkFilesThatCannotBeWrittenOrAreNotKeptDoNotChangeTheRun) {
+  TempDir data;
+  ASSERT_TRUE(Families().WriteTo(data.path()).ok());
+  const Lines complete = RunWalk(Families(), Mode::kComplete).lines;
+  const Lines ancestors = RunWalk(Families(), Mode::kAncestors, 6).lines;
+  const Lines descendants = RunWalk(Families(), Mode::kDescendants, 1).lines;
+  ASSERT_FALSE(ancestors.empty());
+  ASSERT_FALSE(descendants.empty());
+
+  TempDir blocked;
+  for (const char* name : {"Tafel.Idx", "DEC.DAT", "EOL.DAT"}) {
+    std::filesystem::create_directory(blocked / name);
+  }
+  TempDir users;
+  for (const char* name : {"tafel.idx", "dec.dat", "Eol.Dat"}) users.Write(name, "mine");
+  for (const WorkFiles& work : {WorkFiles{blocked.path(), true}, WorkFiles{users.path(), false}}) {
+    TafelDocument a, b, c;
+    Status s = GenerateComplete(data.path(), a, {}, work);
+    EXPECT_TRUE(s.ok()) << s.error().Describe();
+    s = GenerateAncestors(data.path(), 6, b, {}, work);
+    EXPECT_TRUE(s.ok()) << s.error().Describe();
+    s = GenerateDescendants(data.path(), 1, c, {}, work);
+    EXPECT_TRUE(s.ok()) << s.error().Describe();
+    EXPECT_EQ(a.Lines(), complete) << work.directory;
+    EXPECT_EQ(b.Lines(), ancestors) << work.directory;
+    EXPECT_EQ(c.Lines(), descendants) << work.directory;
+  }
+  for (const char* name : {"tafel.idx", "dec.dat", "Eol.Dat"}) {
+    EXPECT_EQ(users.Read(name), "mine") << name;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(users.path()),
+                          std::filesystem::directory_iterator()),
+            3);
+}
+
 TEST(Generation, WorkFilesStayAfterARunUntilRemoved) {
   TempDir data, work;
   ASSERT_TRUE(Families().WriteTo(data.path()).ok());

@@ -1,5 +1,6 @@
 // The tafel subcommands generate, person and datasets, run as processes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -89,6 +90,58 @@ TEST_F(TafelGenerateTest, FamilyWalksAddToADocumentReadAsOpenReadsIt) {
             "C200 1805 1805 COOK\r\n"
             "W 05 Mar 1994\r\n");
   EXPECT_TRUE(NoWorkFilesLeft());
+}
+
+TEST_F(TafelGenerateTest, TheDefaultOfKinfoldIniIsReadAsTheDataSetListReadsIt) {
+  // The default is a folder named st*ar; a folder named st beside it holds
+  // another database, and an earlier entry holds a "*" as well.
+  namespace fs = std::filesystem;
+  fs::create_directories(work / "st*ar");
+  fs::create_directories(work / "st");
+  for (const char* name : {"INDIV2.DAT", "NAME2.DAT", "MARR2.DAT"}) {
+    ASSERT_TRUE(fs::copy_file(data / name, work / "st*ar/" + name));
+  }
+  PafBuilder other;
+  other.Add({.surname = "WRONG", .given = {"ONE"}, .sex = 'M', .birth = MakePafDate(1900)});
+  ASSERT_TRUE(other.WriteTo(work / "st").ok());
+  work.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=" + work.path() +
+                                "/old*/,9\r\nDataFileLocation=" + work.path() + "/st*ar/*,4\r\n");
+  auto r = RunProcess({TAFEL_BIN, "generate", "complete"}, work.path(), kFixedDate);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("B260 1800 1830 BAKER"), std::string::npos) << r.out;
+  auto person = RunProcess({TAFEL_BIN, "person", "3"}, work.path());
+  EXPECT_TRUE(person.out.starts_with("Surname=BAKER\nFirst Name=CARL\n")) << person.out;
+}
+
+// tafel keeps no work files: files of their names (in any case) stay as they
+// are, and a folder it may not write is no obstacle.
+TEST_F(TafelGenerateTest, LeavesFilesNamedLikeWorkFilesAndRunsInAReadOnlyFolder) {
+  TempDir empty;
+  const std::pair<const char*, const char*> mine[] = {
+      {"dec.dat", "my decades"}, {"EOL.DAT", "end of line"}, {"tafel.IDX", "my index"}};
+  for (const auto& [name, text] : mine) work.Write(name, text);
+  ASSERT_EQ(chmod(work.path().c_str(), 0555), 0);
+  const std::pair<std::vector<std::string>, int> runs[] = {
+      {{"complete"}, 0},
+      {{"ancestors", "3"}, 0},
+      {{"descendants", "1"}, 0},
+      {{"descendants", "1", "--dataset", empty.path()}, 1},
+  };
+  for (const auto& [run, exit_code] : runs) {
+    std::vector<std::string> argv = {TAFEL_BIN, "generate"};
+    argv.insert(argv.end(), run.begin(), run.end());
+    if (argv.back() != empty.path()) argv.insert(argv.end(), {"--dataset", data.path()});
+    auto r = RunProcess(argv, work.path(), kFixedDate);
+    EXPECT_EQ(r.exit_code, exit_code) << run[0] << ": " << r.err;
+    if (exit_code == 0) {
+      EXPECT_NE(r.out.find("C200 1805 1805 COOK"), std::string::npos) << r.out;
+    }
+    for (const auto& [name, text] : mine) EXPECT_EQ(work.Read(name), text) << run[0] << " " << name;
+  }
+  chmod(work.path().c_str(), 0755);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.path()),
+                          std::filesystem::directory_iterator()),
+            3);
 }
 
 TEST_F(TafelGenerateTest, PersonPrintsTheElevenFields) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,12 +24,22 @@ TEST(DataSetEntry, CountsWholeRecordsLessOneAndSkipsDataSetsWithoutIndividuals) 
     std::size_t bytes;
     std::string count;  // empty: no entry
   } cases[] = {
-      {0, ""},  {50, ""},  // no whole record: a count below one, no entry
-      {92, ""}, {93, ""}, {183, ""}, {184, "1"}, {92 * 1235 + 7, "1234"},
+      {0, ""},
+      {50, ""},  // no whole record: a count below one, no entry
+      {92, ""},
+      {93, ""},
+      {183, ""},
+      {184, "1"},
+      {92 * 1235 + 7, "1234"},
+      // Counts do not wrap at 16 bits.
+      {92 * 65536, "65535"},
+      {92 * 65537, "65536"},
+      {92 * 65538 + 91, "65537"},
   };
   for (const Case& c : cases) {
     TempDir dir;
-    dir.Write("INDIV2.DAT", std::string(c.bytes, 'x'));
+    dir.Write("INDIV2.DAT", "");
+    fs::resize_file(dir / "INDIV2.DAT", c.bytes);
     std::string text;
     WriteDataSetEntry(text, dir.path() + "/");
     const std::string expected =
@@ -36,6 +48,15 @@ TEST(DataSetEntry, CountsWholeRecordsLessOneAndSkipsDataSetsWithoutIndividuals) 
   }
   TempDir none;
   EXPECT_EQ(DataSetCount(none.path()), std::nullopt);
+
+  // A DataSet of 65,537 records is found and listed with its count.
+  TempDir big;
+  big.Write("INDIV2.DAT", "");
+  fs::resize_file(big / "INDIV2.DAT", 92 * 65537);
+  const std::vector<DataSetListItem> listed =
+      ParseDataSetList(FindDataSets(big.path()).settings_text);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].line.substr(43, 5), "65536");
 
   TempDir odd;
   const std::string name = "x\r\nDataFileLocation=/elsewhere/*,5";
@@ -129,6 +150,36 @@ TEST_F(SearchTest, SearchDataSetsReplacesTheSettingsFile) {
   // The existing file, found without regard to case, is the one replaced.
   EXPECT_EQ(here.Read("kinfold.ini"), result->settings_text);
   EXPECT_EQ(std::distance(fs::directory_iterator(here.path()), fs::directory_iterator()), 1);
+}
+
+// Each directory is looked at from its parent, never by resolving its whole
+// path again, so a deep tree is searched as fast as a wide one (the figure is
+// in the benchmarks).
+TEST(FindDataSets, FindsADataSetAtTheBottomOfADeepTree) {
+  TempDir root;
+  std::string path = root.path();
+  for (int level = 0; level < 2000; ++level) {
+    path += "/a";
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << level;
+  }
+  std::ofstream(path + "/indiv2.dat", std::ios::binary) << std::string(184, 'x');
+  EXPECT_EQ(FindDataSets(root.path()).settings_text,
+            "[DataLocations]\r\nDataFileLocation=" + path + "/,1\r\n");
+}
+
+// More folders wait their turn than are kept open: the rest are opened again
+// by their paths, and all are searched in order.
+TEST(FindDataSets, SearchesEveryWaitingFolderInOrder) {
+  TempDir root;
+  std::string expected = "[DataLocations]\r\n";
+  for (int i = 0; i < 150; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "%03d", i);
+    fs::create_directories(root / name + "/PAF");
+    std::ofstream(root / name + "/PAF/INDIV2.DAT", std::ios::binary) << std::string(184, 'x');
+    expected += "DataFileLocation=" + root.path() + "/" + name + "/PAF/,1\r\n";
+  }
+  EXPECT_EQ(FindDataSets(root.path()).settings_text, expected);
 }
 
 // A search stopped part way keeps the default entry of the file it replaces:
@@ -225,6 +276,50 @@ TEST(DataSetList, ParsesEntriesAndSkipsLinesThatAreNone) {
   // Names holding "," or "*" (possible here, not on DOS) read back whole.
   EXPECT_EQ(items[2].path, "/odd,name*/");
   EXPECT_EQ(items[2].count_text, "5");
+}
+
+// Start-up, the data set list and tafel all take the default from this one
+// reading of the file.
+TEST(DefaultDataSet, IsTheFirstEntryMarkedBeforeItsLastComma) {
+  const std::string long_path = "/home/ann/" + std::string(60, 'x') + "/";
+  const std::string key = "DataFileLocation=";
+  struct Case {
+    std::string file;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"[DataLocations]\r\n" + key + "C:\\PAF\\*,1200\r\n", "C:\\PAF\\"},
+      {"[DataLocations]\r\n" + key + "/a/,5\r\n" + key + "/b/*,7\r\n" + key + "/c/*,9\r\n", "/b/"},
+      // The first line is never looked at.
+      {key + "/a/*,5\r\n" + key + "/b/,7\r\n", std::nullopt},
+      {"[DataLocations]\r\n" + key + "/a/,5\r\n", std::nullopt},
+      {"", std::nullopt},
+      {"[DataLocations]", std::nullopt},
+      {"[DataLocations]\n" + key + "/unix/ends/*,3", "/unix/ends/"},
+      {"[DataLocations]\r\n" + key + long_path + "*,1\r\n", long_path},
+      // A folder named st*ar, and an earlier entry holding a "*" that is not
+      // the default.
+      {"[DataLocations]\r\n" + key + "/d/st*ar/*,5\r\n", "/d/st*ar/"},
+      {"[DataLocations]\r\n" + key + "/x*y/,3\r\n" + key + "/real/*,5\r\n", "/real/"},
+      {"[DataLocations]\r\n" + key + "/a,b/*,5\r\n", "/a,b/"},
+      {"[DataLocations]\r\n" + key + "/paf/*x,5\r\n", std::nullopt},
+      {"[DataLocations]\r\n" + key + "/paf/   *,5\r\n", "/paf/"},
+      // No entry, or one whose path is blank: no default, rather than the
+      // current directory.
+      {"[DataLocations]\r\n" + key + "/no/count/*\r\n", std::nullopt},
+      {"[DataLocations]\r\n*\r\n", std::nullopt},
+      {"[DataLocations]\r\n" + key + "  *,5\r\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("KINFOLD.INI", c.file);
+    EXPECT_EQ(ReadDefaultDataSet(dir / "KINFOLD.INI"), c.expected) << c.file;
+    const std::vector<DataSetListItem> items = ParseDataSetList(c.file);
+    EXPECT_EQ(DefaultDataSet(items), c.expected) << c.file;
+  }
+  TempDir empty;
+  EXPECT_EQ(ReadDefaultDataSet(empty / "KINFOLD.INI"), std::nullopt);
+  empty.Write("kinfold.ini", "[DataLocations]\r\nDataFileLocation=/p/*,2\r\n");
+  EXPECT_EQ(ReadDefaultDataSet(empty / "KINFOLD.INI"), "/p/");
 }
 
 TEST(DataSetList, SavingWritesEveryItemWithTheSelectedOneAsDefault) {

@@ -174,4 +174,10 @@ bool TmuxSession::Exited() const {
   return Tmux({"display-message", "-p", "-t", target_, "#{pane_dead}"}).rfind("1", 0) == 0;
 }
 
+std::string TmuxSession::PaneFormat(std::string_view format) const {
+  std::string value = Tmux({"display-message", "-p", "-t", target_, std::string(format)});
+  if (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
 }  // namespace kinfold::testing

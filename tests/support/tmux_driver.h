@@ -64,6 +64,8 @@ class TmuxSession {
                   std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
   // Whether the program has ended (the pane stays to be read).
   bool Exited() const;
+  // A tmux format expanded for the pane, such as "#{alternate_on}".
+  std::string PaneFormat(std::string_view format) const;
 
  private:
   std::string Tmux(const std::vector<std::string>& args) const;

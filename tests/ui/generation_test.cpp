@@ -2,7 +2,6 @@
 // person selection, and what a run does to the lists and the Edit menu.
 #include <filesystem>
 
-#include "document/startup.h"
 #include "paf/pafrin.h"
 #include "settings/setup_ini.h"
 #include "support/golden.h"
@@ -95,6 +94,23 @@ TEST_F(GenerationTest, ACompleteRunAddsItsLinesAmongThoseThereAndShowsTheEditMen
   EXPECT_EQ(doc().NotAddedCount(), 0u);
   EXPECT_TRUE(main->mnuEdit.visible());
   EXPECT_EQ(doc().LineCount(), 19u);
+}
+
+TEST_F(GenerationTest, ARunWhoseWorkFileCannotBeWrittenStillShowsItsLines) {
+  WriteSettings(true);
+  // A folder where the queue file would go: it can be neither deleted nor
+  // written, which is no concern of the user's.
+  std::filesystem::create_directory(dir / "EOL.DAT");
+  Start();
+  Press(Key::Ctrl('A'));
+  Type("13");
+  Press(keys::kReturn);
+  Press(keys::kReturn);
+  Run();
+  EXPECT_FALSE(backend.Shows("GENERATING TAFEL")) << backend.Text();
+  EXPECT_EQ(doc().Lines(),
+            (std::vector<std::string>{"J520 1801 1801 JONES", "S530 1800 1850 SMITH/Kent"}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "EOL.DAT"));
 }
 
 // The same generation twice leaves the document as after the first run; a
@@ -208,7 +224,7 @@ TEST_F(GenerationTest, AMissingDataSetIsToldBeforeThePersonSelection) {
   Start();
   for (const Case& c : cases) {
     dir.Write("KINFOLD.INI", c.settings);
-    Check([&] { main->SetDefaultDataSet(ReadDefaultDataSetPath()); });
+    Check([&] { main->SetDefaultDataSet(ReadDefaultDataSet().value_or("")); });
     Press(c.command);
     if (c.settings_shown) Press(keys::kEscape);
     Check([&] {
@@ -223,7 +239,7 @@ TEST_F(GenerationTest, AMissingDataSetIsToldBeforeThePersonSelection) {
   }
   // The message names the file it looked for.
   dir.Write("KINFOLD.INI", cases[0].settings);
-  Check([&] { main->SetDefaultDataSet(ReadDefaultDataSetPath()); });
+  Check([&] { main->SetDefaultDataSet(ReadDefaultDataSet().value_or("")); });
   Press(Key::Ctrl('A'));
   Check([&] { EXPECT_TRUE(backend.Shows(dir.path() + "/gone/INDIV2.DAT")) << backend.Text(); });
   Press(keys::kReturn);
@@ -406,7 +422,7 @@ TEST_F(GenerationTest, AStoppedSearchKeepsTheOldDefault) {
   EXPECT_EQ(dir.Read("KINFOLD.INI"), "[DataLocations]\r\nDataFileLocation=" + dir.path() +
                                          "/paf/," + count_ + "\r\nDataFileLocation=/old/*,87\r\n");
   EXPECT_EQ(main->DefaultDataSetPath(), "/old/");
-  EXPECT_EQ(ReadDefaultDataSetPath().substr(0, 6), "/old/ ");
+  EXPECT_EQ(ReadDefaultDataSet(), "/old/");
 }
 
 TEST_F(GenerationTest, ADataSetThatCannotBeOpenedIsShownAndChangesNothing) {

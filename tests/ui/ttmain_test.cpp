@@ -31,6 +31,15 @@ TEST_F(MainWindowTest, StartsWithTheCommandLineFileFoundWithoutRegardToCase) {
   EXPECT_FALSE(main->Label1.visible());
 }
 
+TEST_F(MainWindowTest, StartUpReadsTheDefaultAsTheDataSetListDoes) {
+  // A folder named st*ar is the default; an earlier entry holds a "*" too.
+  dir.Write("KINFOLD.INI",
+            "[DataLocations]\r\nDataFileLocation=/old/x*y/,3\r\n"
+            "DataFileLocation=/home/ann/st*ar/*,1200\r\n");
+  Start("");
+  EXPECT_EQ(main->DefaultDataSetPath(), "/home/ann/st*ar/");
+}
+
 TEST_F(MainWindowTest, LongPathsKeepTheirEndsInTheTitleTheDataSetAndTheFileDialog) {
   const std::string deep = "a-directory-with-a-long-name/and-another-one-below-it/and-the-last";
   std::filesystem::create_directories(dir / deep);
