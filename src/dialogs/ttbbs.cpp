@@ -1,5 +1,6 @@
 #include "dialogs/ttbbs.h"
 
+#include <algorithm>
 #include <array>
 
 #include "dialogs/header_boxes.h"
@@ -74,15 +75,15 @@ void Ttbbs::Fill() {
   const TafelDocument& doc = main_.document();
   Text1.set_text(SlotBoxText(doc.Header(kBoardSlot)));
   Text1.SelectAll();
-  if (main_.SlotList().text().starts_with("C ")) Text1.set_enabled(false);
-  const ModemFields modem = SplitModemLine(doc.Header(kModemSlot));
-  OptionButton* speeds[] = {&Option1, &Option2, &Option3, &Option4};
-  for (std::size_t i = 0; i < kSpeeds.size(); ++i) {
-    if (modem.speed == kSpeeds[i]) speeds[i]->set_value(true);
+  if (main_.SlotList().text().starts_with(TafelDocument::SlotCode(kModemSlot))) {
+    Text1.set_enabled(false);
   }
-  OptionButton* directions[] = {&Option5, &Option6, &Option7};
+  const ModemFields modem = SplitModemLine(doc.Header(kModemSlot));
+  for (std::size_t i = 0; i < kSpeeds.size(); ++i) {
+    if (modem.speed == kSpeeds[i]) SelectOption(Frame1, static_cast<int>(i));
+  }
   for (std::size_t i = 0; i < kDirections.size(); ++i) {
-    if (modem.direction == kDirections[i]) directions[i]->set_value(true);
+    if (modem.direction == kDirections[i]) SelectOption(Frame2, static_cast<int>(i));
   }
   Text2.set_text(modem.protocol);
   Text2.SelectAll();
@@ -90,16 +91,12 @@ void Ttbbs::Fill() {
 
 void Ttbbs::Write() {
   TafelDocument& doc = main_.document();
-  doc.SetHeader(kBoardSlot, "B " + Text1.text());
+  doc.SetHeader(kBoardSlot, TafelDocument::SlotCode(kBoardSlot) + Text1.text());
   if (!Text2.text().empty()) {
-    const char* speed = Option1.value()   ? kSpeeds[0]
-                        : Option2.value() ? kSpeeds[1]
-                        : Option3.value() ? kSpeeds[2]
-                                          : kSpeeds[3];
-    const char* direction = Option5.value()   ? kDirections[0]
-                            : Option6.value() ? kDirections[1]
-                                              : kDirections[2];
-    doc.SetHeader(kModemSlot, std::string("C ") + speed + "/" + direction + "/" + Text2.text());
+    // One of each group is always chosen: the first until another is.
+    const char* speed = kSpeeds[std::max(SelectedOption(Frame1), 0)];
+    const char* direction = kDirections[std::max(SelectedOption(Frame2), 0)];
+    doc.SetHeader(kModemSlot, ComposeModemLine({speed, direction, Text2.text()}));
   }
   main_.SlotsChanged();
 }

@@ -1,5 +1,7 @@
 #include "dialogs/ttdisk.h"
 
+#include <algorithm>
+
 #include "dialogs/header_boxes.h"
 #include "document/entry_fields.h"
 #include "forms/enter_keys.h"
@@ -57,9 +59,8 @@ Ttdisk::Ttdisk(Application& app, MainWindowAccess& main) : Form(app, "Ttdisk"), 
 void Ttdisk::Fill() {
   const std::string& line = main_.document().Header(kDiskSlot);
   const DiskFields disk = SplitDiskLine(line);
-  OptionButton* options[] = {&Option1, &Option2, &Option3};
   for (int i = 0; i < 3; ++i) {
-    if (disk.diameter == kDiameters[i]) options[i]->set_value(true);
+    if (disk.diameter == kDiameters[i]) SelectOption(Frame1, i);
   }
   if (line.find('/') == std::string::npos) return;
   Text1.set_text(disk.format);
@@ -70,11 +71,9 @@ void Ttdisk::Fill() {
 
 void Ttdisk::Write() {
   if (Text1.text().empty() || Text2.text().empty()) return;
-  const char diameter = Option1.value()   ? kDiameters[0]
-                        : Option2.value() ? kDiameters[1]
-                                          : kDiameters[2];
-  main_.document().SetHeader(
-      kDiskSlot, std::string("D ") + diameter + "/" + Text1.text() + "/" + Text2.text());
+  // One diameter is always chosen: the first until another is.
+  const char diameter = kDiameters[std::max(SelectedOption(Frame1), 0)];
+  main_.document().SetHeader(kDiskSlot, ComposeDiskLine({diameter, Text1.text(), Text2.text()}));
   main_.SlotsChanged();
 }
 

@@ -1,5 +1,7 @@
 #include "dialogs/ttsurnam.h"
 
+#include <algorithm>
+
 #include "dialogs/header_boxes.h"
 #include "document/soundex.h"
 #include "forms/enter_keys.h"
@@ -179,14 +181,12 @@ void Ttsurnam::Store() {
 }
 
 void Ttsurnam::SetInterest(Ancestor& end, InterestLevel level) {
-  end.options[static_cast<int>(level)]->set_value(true);
+  SelectOption(end.frame, static_cast<int>(level));
 }
 
 InterestLevel Ttsurnam::Interest(const Ancestor& end) {
-  if (end.options[0]->value()) return InterestLevel::kNone;
-  if (end.options[1]->value()) return InterestLevel::kLow;
-  if (end.options[2]->value()) return InterestLevel::kMedium;
-  return InterestLevel::kHigh;
+  // The options stand in the order of the levels, one always chosen.
+  return static_cast<InterestLevel>(std::max(SelectedOption(end.frame), 0));
 }
 
 }  // namespace kinfold

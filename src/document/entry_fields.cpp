@@ -127,12 +127,20 @@ ModemFields SplitModemLine(std::string_view slot) {
   return f;
 }
 
+std::string ComposeModemLine(const ModemFields& f) {
+  return "C " + f.speed + "/" + f.direction + "/" + f.protocol;
+}
+
 DiskFields SplitDiskLine(std::string_view slot) {
   DiskFields f;
   if (slot.size() >= 3) f.diameter = slot[2];
   std::string diameter_text;
   SplitTwoSlashes(slot, &diameter_text, &f.format, &f.capacity);
   return f;
+}
+
+std::string ComposeDiskLine(const DiskFields& f) {
+  return std::string("D ") + f.diameter + "/" + f.format + "/" + f.capacity;
 }
 
 }  // namespace kinfold

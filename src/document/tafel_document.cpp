@@ -30,17 +30,22 @@ void ClearTafel(TafelDocument& doc) {
   doc.SetFileName("");
   doc.RemoveAllLines();
   for (int i = 0; i < TafelDocument::kSlotCount; ++i) doc.SetHeader(i, TafelDocument::SlotCode(i));
-  doc.SetHeader(TafelDocument::kCountSlot, "Z 0 " + std::string(TafelDocument::kDefaultCountText));
+  doc.SetHeader(TafelDocument::kCountSlot, ComposeCountLine(0, TafelDocument::kDefaultCountText));
   doc.set_modified(false);
 }
 
-std::string CountLine(std::string_view count_line, std::size_t count) {
-  std::string_view trailing;
-  if (count_line.size() > 2) {
-    std::size_t blank = count_line.find(' ', 2);
-    if (blank != std::string_view::npos) trailing = count_line.substr(blank + 1);
-  }
+std::string CountLineTrailingText(std::string_view count_line) {
+  const std::size_t blank = count_line.size() > 2 ? count_line.find(' ', 2) : std::string::npos;
+  return blank == std::string_view::npos ? std::string()
+                                         : std::string(count_line.substr(blank + 1));
+}
+
+std::string ComposeCountLine(std::size_t count, std::string_view trailing) {
   return "Z " + std::to_string(count) + " " + std::string(trailing);
+}
+
+std::string CountLine(std::string_view count_line, std::size_t count) {
+  return ComposeCountLine(count, CountLineTrailingText(count_line));
 }
 
 void UpdateCountLine(TafelDocument& doc) {

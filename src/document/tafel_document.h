@@ -143,6 +143,11 @@ void ClearTafel(TafelDocument& doc);
 void UpdateCountLine(TafelDocument& doc);
 // The count line that gives count with the trailing text of count_line.
 std::string CountLine(std::string_view count_line, std::size_t count);
+// The trailing text of a count line: everything after its first blank at or
+// after the third character, empty when there is none.
+std::string CountLineTrailingText(std::string_view count_line);
+// "Z " + count + " " + trailing.
+std::string ComposeCountLine(std::size_t count, std::string_view trailing);
 
 // The header lines of a file that found no slot: a line of a single-slot
 // kind replaced by a later one of its kind, a sixth "A " or "S " line, a

@@ -283,13 +283,32 @@ void CommandButton::Draw(Canvas& cv, bool focused) {
 OptionButton::OptionButton(Container& container, std::string name, int index)
     : Control(container, std::move(name), index) {}
 
-std::vector<OptionButton*> OptionButton::Group() const {
+namespace {
+
+std::vector<OptionButton*> OptionsOf(const Container& container) {
   std::vector<OptionButton*> group;
-  for (Control* c : container().children()) {
+  for (Control* c : container.children()) {
     if (auto* o = dynamic_cast<OptionButton*>(c)) group.push_back(o);
   }
   return group;
 }
+
+}  // namespace
+
+int SelectedOption(const Container& group) {
+  const std::vector<OptionButton*> options = OptionsOf(group);
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (options[i]->value()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void SelectOption(Container& group, int index) {
+  const std::vector<OptionButton*> options = OptionsOf(group);
+  if (index >= 0 && index < static_cast<int>(options.size())) options[index]->set_value(true);
+}
+
+std::vector<OptionButton*> OptionButton::Group() const { return OptionsOf(container()); }
 
 void OptionButton::set_value(bool on) {
   if (!on) {

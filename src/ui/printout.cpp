@@ -20,11 +20,7 @@ Printout::Printout(Application& app) : Dialog(app, "Printout") {
   Command2.set_caption("Cancel");
   Command2.set_cancel(true);
 
-  Command1.on_click = [this] {
-    for (int i = 0; i < 3; ++i) {
-      if (Option3[i].value()) Done("LPT" + std::to_string(i + 1));
-    }
-  };
+  Command1.on_click = [this] { Done("LPT" + std::to_string(SelectedOption(Frame2) + 1)); };
   Command2.on_click = [this] { Unload(); };
 }
 

@@ -19,13 +19,6 @@ namespace {
 // The default DataSet read at start-up is shown padded to the list's width.
 constexpr std::size_t kDataSetPathWidth = 52;
 
-// Everything after the count line's first blank at or after its third
-// character.
-std::string CountLineTrailingText(const std::string& z) {
-  std::size_t blank = z.size() > 2 ? z.find(' ', 2) : std::string::npos;
-  return blank == std::string::npos ? std::string() : z.substr(blank + 1);
-}
-
 }  // namespace
 
 Ttmain::Ttmain(Application& app, std::string command_line)
@@ -284,7 +277,7 @@ void Ttmain::EditCountLine() {
       app(), "This line is used to count the\r\nnumber of Tiny Tafel Lines.",
       "NUMBER OF DATA LINES", CountLineTrailingText(doc_.Header(TafelDocument::kCountSlot)));
   if (answer.empty()) return;
-  doc_.SetHeader(TafelDocument::kCountSlot, "Z " + std::to_string(doc_.LineCount()) + " " + answer);
+  doc_.SetHeader(TafelDocument::kCountSlot, ComposeCountLine(doc_.LineCount(), answer));
   SlotsChanged();
 }
 

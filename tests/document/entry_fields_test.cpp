@@ -126,5 +126,16 @@ TEST(SplitModemAndDiskLines, TakeTheFieldsBetweenTheSlashes) {
   }
 }
 
+TEST(ComposeModemAndDiskLines, GiveBackTheLinesTheyWereSplitFrom) {
+  for (const char* line : {"C 2400/B/Zmodem", "C 1200/O/", "C //"}) {
+    EXPECT_EQ(ComposeModemLine(SplitModemLine(line)), line);
+  }
+  for (const char* line : {"D 5/MS-DOS/1200", "D 3//"}) {
+    EXPECT_EQ(ComposeDiskLine(SplitDiskLine(line)), line);
+  }
+  EXPECT_EQ(ComposeModemLine({"9600", "A", "Kermit"}), "C 9600/A/Kermit");
+  EXPECT_EQ(ComposeDiskLine({'8', "CP-M", "243"}), "D 8/CP-M/243");
+}
+
 }  // namespace
 }  // namespace kinfold

@@ -234,6 +234,22 @@ TEST_F(FocusTest, ArrowsMoveWithinAnOptionGroupOnly) {
   EXPECT_EQ(clicks.size(), 4u);
 }
 
+TEST_F(FocusTest, AnOptionGroupAnswersAndTakesTheIndexOfItsChosenButton) {
+  EXPECT_EQ(SelectedOption(form->Frame1), 0);
+  EXPECT_EQ(SelectedOption(form->Frame2), 1);
+  SelectOption(form->Frame1, 2);
+  EXPECT_EQ(SelectedOption(form->Frame1), 2);
+  EXPECT_FALSE(form->Option1[0].value());
+  EXPECT_EQ(SelectedOption(form->Frame2), 1);  // the other frame's group is untouched
+  for (int outside : {-1, 3}) {
+    SelectOption(form->Frame1, outside);
+    EXPECT_EQ(SelectedOption(form->Frame1), 2) << outside;
+  }
+  form->Option1[2].set_value(false);
+  EXPECT_EQ(SelectedOption(form->Frame1), -1);
+  EXPECT_EQ(SelectedOption(*form), -1);  // the form itself holds no option buttons
+}
+
 TEST_F(FocusTest, AltLetterChoosesTheControlALabelPassingItOn) {
   form->Command2.SetFocus();
   backend.Press(Key::Alt('n'));  // the label "&Name:" hands it to Text1
