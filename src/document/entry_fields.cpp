@@ -107,7 +107,8 @@ std::string ComposeDataLine(const DataLineFields& f) {
 
 std::string AdoptedSurnameLine(std::string_view entry) {
   std::string name = StripTrailingBlanks(entry.size() > 2 ? entry.substr(2) : "");
-  return ComputeSoundex(name) + " 0000 0000 " + name;
+  return ComposeDataLine({ComputeSoundex(name), "0000", InterestLevel::kNone, "0000",
+                          InterestLevel::kNone, name, "", ""});
 }
 
 std::string SlotBoxText(std::string_view slot) {
