@@ -5,6 +5,7 @@
 #include "dialogs/header_boxes.h"
 #include "document/entry_fields.h"
 #include "forms/enter_keys.h"
+#include "host/cp437.h"
 
 namespace kinfold {
 namespace {
@@ -22,9 +23,9 @@ Ttdisk::Ttdisk(Application& app, MainWindowAccess& main) : Form(app, "Ttdisk"), 
   Frame1.Move(1, 21, 3, 26);
   // The inch sizes in code page 437: 3 1/2, 5 1/4 and 8 with an inch mark.
   Option1.Move(0, 1, 1, 7);
-  Option1.set_caption("3\xAB\"");
+  Option1.set_caption(std::string("3") + cp437::kOneHalf + "\"");
   Option2.Move(0, 9, 1, 7);
-  Option2.set_caption("5\xAC\"");
+  Option2.set_caption(std::string("5") + cp437::kOneQuarter + "\"");
   Option3.Move(0, 17, 1, 8);
   Option3.set_caption("8\"");
   Option1.set_value(true);

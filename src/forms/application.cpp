@@ -8,6 +8,7 @@
 #include "forms/controls.h"
 #include "forms/file_lists.h"
 #include "forms/message_box.h"
+#include "host/cp437.h"
 
 namespace kinfold {
 
@@ -515,21 +516,23 @@ void Application::DrawMenus() {
       MenuItem* m = d.items[i];
       int row = static_cast<int>(i) + 1;
       if (m->is_separator()) {
-        cv.Put(row, 0, 0xC3, colors::kBlack, colors::kGrey);
-        for (int x = 1; x < w - 1; ++x) cv.Put(row, x, 0xC4, colors::kBlack, colors::kGrey);
-        cv.Put(row, w - 1, 0xB4, colors::kBlack, colors::kGrey);
+        cv.Put(row, 0, cp437::kBoxTeeRight, colors::kBlack, colors::kGrey);
+        for (int x = 1; x < w - 1; ++x) {
+          cv.Put(row, x, cp437::kBoxHorizontal, colors::kBlack, colors::kGrey);
+        }
+        cv.Put(row, w - 1, cp437::kBoxTeeLeft, colors::kBlack, colors::kGrey);
         continue;
       }
       bool lit = static_cast<int>(i) == d.highlight;
       int bg = lit ? colors::kBlack : colors::kGrey;
       int fg = !m->enabled() ? colors::kDarkGrey : lit ? colors::kWhite : colors::kBlack;
       cv.Fill(Rect{row, 1, 1, w - 2}, ' ', fg, bg);
-      if (m->checked()) cv.Put(row, 1, 0xFB, fg, bg);
+      if (m->checked()) cv.Put(row, 1, cp437::kCheckMark, fg, bg);
       cv.Caption(row, 2, m->Label(), fg, bg, m->enabled() ? HotColor(bg) : fg);
       std::string_view sc = m->ShortcutText();
       int end = w - 2;
       if (!m->items().empty()) {
-        cv.Put(row, w - 3, 0x10, fg, bg);
+        cv.Put(row, w - 3, cp437::kPointerRight, fg, bg);
         end = w - 4;
       }
       cv.Text(row, end - static_cast<int>(sc.size()), sc, fg, bg);

@@ -10,6 +10,7 @@
 
 #include "forms/backend.h"
 #include "forms/form.h"
+#include "host/cp437.h"
 
 namespace kinfold {
 
@@ -17,9 +18,9 @@ class FileSystemView;
 
 // Screen-wide colours and the desktop: what shows where no window is.
 struct ScreenSettings {
-  int desktop_color = colors::kBlack;      // background of the desktop
-  unsigned char desktop_fill = 0xB0;       // the desktop's fill character
-  int active_title_color = colors::kBlue;  // title bar of the active window
+  int desktop_color = colors::kBlack;               // background of the desktop
+  unsigned char desktop_fill = cp437::kLightShade;  // the desktop's fill character
+  int active_title_color = colors::kBlue;           // title bar of the active window
 };
 
 // The program's forms and its one event loop. Events go one at a time to the

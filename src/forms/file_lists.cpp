@@ -13,6 +13,7 @@
 
 #include "forms/application.h"
 #include "forms/form.h"
+#include "host/cp437.h"
 
 namespace kinfold {
 namespace {
@@ -323,7 +324,7 @@ void DriveListBox::Draw(Canvas& cv, bool focused) {
   std::string shown = drive_;
   if (static_cast<int>(shown.size()) > b.width - 1) shown.resize(std::max(0, b.width - 1));
   cv.Text(0, 0, shown, fg, bg);
-  cv.Put(0, b.width - 1, 0x19, fg, bg);
+  cv.Put(0, b.width - 1, cp437::kArrowDown, fg, bg);
   if (!open_) return;
   int rows = b.height - 3;
   cv.Fill(Rect{1, 0, rows + 2, b.width}, ' ', fore_color(), back_color());

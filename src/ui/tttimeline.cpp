@@ -1,6 +1,7 @@
 #include "ui/tttimeline.h"
 
 #include "forms/enter_keys.h"
+#include "host/cp437.h"
 
 namespace kinfold {
 namespace {
@@ -38,9 +39,12 @@ Tttimeline::Tttimeline(Application& app, const TafelDocument& doc)
   List1.SetColors(colors::kBlue, colors::kGrey);
   Label3.Move(20, 0, 1, kListWidth);
   Label3.set_use_mnemonic(false);
-  Label3.set_caption(timeline_.empty() ? std::string("no years to show")
-                                       : std::string(" \xDB * high  \xB2 : medium  \xB1 . low  "
-                                                     "\xDC no mark  \xFE one year"));
+  Label3.set_caption(timeline_.empty()
+                         ? std::string("no years to show")
+                         : std::string(" ") + cp437::kFullBlock + " * high  " + cp437::kDarkShade +
+                               " : medium  " + cp437::kMediumShade + " . low  " +
+                               cp437::kLowerHalfBlock + " no mark  " + cp437::kSmallSquare +
+                               " one year");
   Label4.Move(21, 0, 1, 50);
   Label4.set_caption(" Enter selects the line in the main window.");
   Command1.Move(20, 64, 3, 14);
