@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/error.h"
+
 namespace kinfold {
 
 class Application;
@@ -31,5 +33,18 @@ void ShowPleaseWait(Application& app, const std::string& title, const std::strin
 std::function<void(std::string_view)> PleaseWaitTextSink(Application& app);
 // Unloads the box; nothing when no box is shown.
 void HidePleaseWait(Application& app);
+
+// What the box shows while a command works.
+struct PleaseWaitBox {
+  std::string title;  // "SAVING TAFEL"
+  std::string text;   // "Please wait Saving A.TT..."
+  int width = 40;
+};
+
+// Runs `work` with the box shown and hides it after; a failure that the work
+// answers is then shown in a message box titled `command`. Answers whether
+// the work succeeded.
+bool WithPleaseWait(Application& app, const PleaseWaitBox& box, std::string_view command,
+                    const std::function<Status()>& work);
 
 }  // namespace kinfold

@@ -216,17 +216,17 @@ void Ttmain::SaveTafel() {
 }
 
 bool Ttmain::WriteTafel(const std::string& name, const std::string& directory) {
-  ShowPleaseWait(app(), "SAVING TAFEL", "Please wait Saving " + name + "...", 40);
-  Status saved = SaveTafelFile(doc_, JoinPath(directory, name));
-  if (saved) {
-    doc_.SetFileName(name);
-    doc_.set_modified(false);
-    file_directory_ = directory;
-    UpdateCaption();
-  }
-  HidePleaseWait(app());
-  if (!saved) MsgBox(app(), saved.error().Describe(), kMbOkOnly, "SAVE FILE");
-  return saved.ok();
+  return WithPleaseWait(app(), {"SAVING TAFEL", "Please wait Saving " + name + "...", 40},
+                        "SAVE FILE", [&] {
+                          Status written = SaveTafelFile(doc_, JoinPath(directory, name));
+                          if (written) {
+                            doc_.SetFileName(name);
+                            doc_.set_modified(false);
+                            file_directory_ = directory;
+                            UpdateCaption();
+                          }
+                          return written;
+                        });
 }
 
 bool Ttmain::SaveChangesFirst() {
@@ -245,18 +245,17 @@ bool Ttmain::SaveChangesFirst() {
 
 void Ttmain::OpenHeaderFile() {
   if (!FileExists(kHeaderFileName)) return;
-  ShowPleaseWait(app(), "READING HEADER", "Please wait Reading Header File...", 40);
-  Status read = LoadHeaderFile(doc_);
-  SlotsChanged();
-  HidePleaseWait(app());
-  if (!read) MsgBox(app(), read.error().Describe(), kMbOkOnly, "READING HEADER");
+  WithPleaseWait(app(), {"READING HEADER", "Please wait Reading Header File...", 40},
+                 "READING HEADER", [this] {
+                   Status read = LoadHeaderFile(doc_);
+                   SlotsChanged();
+                   return read;
+                 });
 }
 
 void Ttmain::SaveHeaderFile() {
-  ShowPleaseWait(app(), "WRITING HEADER", "Please wait Writing Header File...", 40);
-  Status written = kinfold::SaveHeaderFile(doc_);
-  HidePleaseWait(app());
-  if (!written) MsgBox(app(), written.error().Describe(), kMbOkOnly, "WRITING HEADER");
+  WithPleaseWait(app(), {"WRITING HEADER", "Please wait Writing Header File...", 40},
+                 "WRITING HEADER", [this] { return kinfold::SaveHeaderFile(doc_); });
 }
 
 void Ttmain::DeleteDataLine() {

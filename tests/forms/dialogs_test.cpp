@@ -1,4 +1,5 @@
 // The message box, the input box, the PleaseWaitBox and the throttled redraw.
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -155,6 +156,41 @@ TEST_F(DialogsTest, PleaseWaitBoxLayoutAndTextCutAtItsEdge) {
   });
   app.Run();
   EXPECT_FALSE(backend.Shows("Please wait"));
+}
+
+TEST_F(DialogsTest, WorkWithThePleaseWaitBoxShowsItsFailureTitledByItsCommand) {
+  struct Case {
+    const char* what;
+    Status answer;
+    bool shown;  // a message box follows the work
+  } cases[] = {
+      {"success", Status(), false},
+      {"failure", ErrnoError("write", "/x/A.TT", ENOSPC), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool box_during_work = false;
+    bool answered = false;
+    InLoop([&] {
+      answered =
+          WithPleaseWait(app, {"SAVING TAFEL", "Please wait Saving A.TT...", 40}, "SAVE FILE", [&] {
+            box_during_work = backend.Shows("Please wait Saving A.TT...");
+            return c.answer;
+          });
+    });
+    if (c.shown) {
+      backend.Then([&] {
+        EXPECT_TRUE(backend.Shows("SAVE FILE")) << backend.Text();
+        EXPECT_TRUE(backend.Shows("/x/A.TT")) << backend.Text();
+        EXPECT_FALSE(backend.Shows("Please wait"));
+      });
+      backend.Press(keys::kReturn);
+    }
+    app.Run();
+    EXPECT_TRUE(box_during_work);
+    EXPECT_EQ(answered, c.answer.ok());
+    EXPECT_FALSE(backend.Shows("Please wait"));
+  }
 }
 
 class NameDialog : public Form {
