@@ -9,8 +9,8 @@
 #include <string>
 
 #include "document/tafel_document.h"
+#include "family/person_lookup.h"
 #include "generate/generation.h"
-#include "paf/person_lookup.h"
 #include "support/paf_builder.h"
 
 namespace kinfold {

@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "family/person_lookup.h"
 #include "generate/generation.h"
-#include "paf/person_lookup.h"
+#include "walk_checks.h"
 
 namespace {
 
@@ -24,18 +25,11 @@ std::string Take(const uint8_t*& data, size_t& size, size_t want) {
   return bytes;
 }
 
-void CheckLines(const kinfold::SurnameTable& table, bool blank_surname_not_added) {
-  const kinfold::AssembledLines out = kinfold::AssembleGroups(table, {}, blank_surname_not_added);
-  if (out.lines.size() + out.not_added.size() > table.RowCount()) std::abort();
-  for (const std::string& line : out.lines) {
-    if (line.size() < 16 || line[4] != ' ' || line[9] != ' ' || line[14] != ' ') std::abort();
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kinfold;
+  using fuzzing::CheckLines;
   if (size < 6) return 0;
   const Rin start = Le16(data);
   const size_t indiv_length = Le16(data + 2);

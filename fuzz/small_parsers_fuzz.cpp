@@ -20,10 +20,11 @@
 
 #include "document/entry_fields.h"
 #include "document/soundex.h"
+#include "family/person_lookup.h"
 #include "forms/file_lists.h"
 #include "host/lines.h"
 #include "paf/paf_date.h"
-#include "paf/person_lookup.h"
+#include "paf/paf_reader.h"
 #include "settings/data_sets.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "document/tafel_document.h"
 #include "document/tafel_file.h"
 #include "host/files.h"
+#include "host/lines.h"
 
 namespace kinfold {
 namespace {
@@ -40,13 +41,15 @@ int TafelCheck(std::span<const std::string> args) {
   std::size_t checked = 0;
   bool failed = false;
   for (const std::string& file : files) {
-    Result<FileBytes> bytes = FileBytes::Open(file);
+    // A name can come from a listing of someone else's directory.
+    const std::string shown = EscapeControlBytes(file);
+    Result<std::string> bytes = ReadFile(file);
     if (!bytes) {
       TafelFail(bytes.error().Describe());
       failed = true;
       continue;
     }
-    const std::vector<CheckFinding> findings = CheckTafelText(bytes->bytes());
+    const std::vector<CheckFinding> findings = CheckTafelText(*bytes);
     ++checked;
     total += findings.size();
     for (const CheckFinding& f : findings) {
@@ -56,7 +59,7 @@ int TafelCheck(std::span<const std::string> args) {
       if (tsv) {
         out.append(line).append("\t").append(RuleName(f.rule)).append("\n");
       } else {
-        out.append(file).append(":").append(line).append(": ").append(RuleName(f.rule));
+        out.append(shown).append(":").append(line).append(": ").append(RuleName(f.rule));
         out.append(": ").append(RuleAdvice(f.rule)).append("\n");
       }
       // The report goes out in pieces: a million findings need no buffer

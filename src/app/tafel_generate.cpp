@@ -1,29 +1,33 @@
-// The PAF subcommands of tafel: generate, person and datasets.
+// The family database subcommands of tafel: generate, person and datasets.
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/tafel_commands.h"
 #include "document/tafel_document.h"
 #include "document/tafel_file.h"
+#include "family/person_lookup.h"
+#include "generate/family_source.h"
 #include "generate/generation.h"
 #include "host/files.h"
-#include "paf/person_lookup.h"
 #include "settings/data_sets.h"
 
 namespace kinfold {
 namespace {
 
-// A start Rin on the command line: decimal digits, 0 to 65535.
-std::optional<Rin> ParseRin(const std::string& text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  unsigned value = 0;
+// A start number on the command line: decimal digits, up to 65535 for a PAF
+// DataSet (a Rin) and up to 4294967295 for a GEDCOM file.
+std::optional<std::uint32_t> ParseStart(const std::string& text, bool gedcom) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  std::uint64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
   }
-  if (value > 65535) return std::nullopt;
-  return static_cast<Rin>(value);
+  if (value > (gedcom ? std::uint64_t{0xFFFFFFFF} : std::uint64_t{65535})) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
 }
 
 // The DataSet given, or the default of KINFOLD.INI in the current directory.
@@ -33,7 +37,8 @@ std::optional<std::string> DataSetOrDefault(const std::optional<std::string>& gi
 }
 
 int NoDataSet() {
-  return TafelFail("no default DataSet known: give --dataset DIR or choose one in KINFOLD.INI");
+  return TafelFail(
+      "no default DataSet known: give --dataset DIR (or FILE.ged) or choose one in KINFOLD.INI");
 }
 
 }  // namespace
@@ -41,7 +46,7 @@ int NoDataSet() {
 int TafelGenerate(std::span<const std::string> args) {
   enum class Mode { kComplete, kAncestors, kDescendants };
   std::optional<Mode> mode;
-  Rin start = 0;
+  std::string start_text;
   std::optional<std::string> data_set;
   std::string into, out_path, not_added_path;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -53,7 +58,7 @@ int TafelGenerate(std::span<const std::string> args) {
     };
     if (arg == "--dataset") {
       std::string dir;
-      if (!value(dir)) return TafelUsageError("--dataset needs a directory");
+      if (!value(dir)) return TafelUsageError("--dataset needs a directory or a GEDCOM file");
       data_set = dir;
     } else if (arg == "--into") {
       if (!value(into)) return TafelUsageError("--into needs a Tiny Tafel file");
@@ -65,9 +70,7 @@ int TafelGenerate(std::span<const std::string> args) {
       mode = Mode::kComplete;
     } else if (!mode && (arg == "ancestors" || arg == "descendants")) {
       if (i + 1 >= args.size()) return TafelUsageError(arg + " needs a record number");
-      std::optional<Rin> rin = ParseRin(args[++i]);
-      if (!rin) return TafelUsageError("not a record number 0-65535: '" + args[i] + "'");
-      start = *rin;
+      start_text = args[++i];
       mode = arg == "ancestors" ? Mode::kAncestors : Mode::kDescendants;
     } else {
       return TafelUsageError("unexpected argument '" + arg + "'");
@@ -75,6 +78,16 @@ int TafelGenerate(std::span<const std::string> args) {
   }
   if (!mode) return TafelUsageError("generate needs complete, ancestors RIN or descendants RIN");
   const std::optional<std::string> dir = DataSetOrDefault(data_set);
+  std::uint32_t start = 0;
+  if (*mode != Mode::kComplete) {
+    const bool gedcom = dir && IsGedcomDataSet(*dir);
+    std::optional<std::uint32_t> number = ParseStart(start_text, gedcom);
+    if (!number) {
+      return TafelUsageError(std::string("not a record number ") +
+                             (gedcom ? "0-4294967295" : "0-65535") + ": '" + start_text + "'");
+    }
+    start = *number;
+  }
   if (!dir) return NoDataSet();
 
   TafelDocument doc;
@@ -118,7 +131,8 @@ int TafelPerson(std::span<const std::string> args) {
   std::optional<std::string> data_set;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--dataset") {
-      if (i + 1 >= args.size()) return TafelUsageError("--dataset needs a directory");
+      if (i + 1 >= args.size())
+        return TafelUsageError("--dataset needs a directory or a GEDCOM file");
       data_set = args[++i];
     } else if (!text) {
       text = args[i];
@@ -131,14 +145,14 @@ int TafelPerson(std::span<const std::string> args) {
   if (!dir) return NoDataSet();
   // As the dialog does, a DataSet without INDIV2.DAT shows blank fields; the
   // command says so instead.
-  Result<std::optional<PafReader>> reader = OpenPersonReader(*dir);
+  Result<std::unique_ptr<FamilyDatabase>> reader = OpenPersonReader(*dir);
   if (!reader) return TafelFail(reader.error().Describe());
-  if (!reader->has_value()) {
+  if (!*reader) {
     return TafelFail("cannot read " + JoinPath(*dir, kIndividualFileName) +
                      ": No such file or directory");
   }
 
-  const PersonFields f = LookUpPerson(&**reader, *text);
+  const PersonFields f = LookUpPerson(reader->get(), *text);
   const std::pair<const char*, const std::string*> rows[] = {
       {"Surname", &f.surname},
       {"First Name", &f.first_name},

@@ -301,9 +301,17 @@ std::string_view DataLineSurname(std::string_view line) {
 }
 
 std::vector<CheckFinding> CheckTafelText(std::string_view text) {
+  // Room taken at once for the lines of a tafel of lines about 32 bytes
+  // long, up to four million of them: growing the lists step by step would
+  // copy them and touch fresh memory each time. Room never used is never
+  // touched.
+  const std::size_t expected_lines = std::min<std::size_t>(text.size() / 32 + 16, 1 << 22);
   std::vector<CheckFinding> findings;
   std::vector<std::string_view> data_lines;
   std::vector<std::size_t> data_line_numbers;
+  findings.reserve(expected_lines);
+  data_lines.reserve(expected_lines);
+  data_line_numbers.reserve(expected_lines);
   std::array<int, 256> seen{};
   bool after_data = false;
   std::size_t count_line = 0;  // the first Z line, 0 when there is none

@@ -15,17 +15,6 @@ constexpr unsigned char kSingleMark = 254;  // small square: one year, no mark
 constexpr unsigned char kAxisLine = 196;
 constexpr unsigned char kAxisTick = 194;
 
-std::optional<int> KnownYear(std::string_view line, std::size_t at) {
-  if (line.size() < at + 4) return std::nullopt;
-  int year = 0;
-  for (std::size_t i = at; i < at + 4; ++i) {
-    if (line[i] < '0' || line[i] > '9') return std::nullopt;
-    year = year * 10 + (line[i] - '0');
-  }
-  if (year == 0) return std::nullopt;
-  return year;
-}
-
 InterestLevel MarkAt(std::string_view line, std::size_t at) {
   return at < line.size() ? InterestFromMark(line[at]) : InterestLevel::kNone;
 }

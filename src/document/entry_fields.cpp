@@ -61,6 +61,17 @@ InterestLevel InterestFromMark(char mark) {
   }
 }
 
+std::optional<int> KnownYear(std::string_view line, std::size_t at) {
+  if (line.size() < at + 4) return std::nullopt;
+  int year = 0;
+  for (std::size_t i = at; i < at + 4; ++i) {
+    if (line[i] < '0' || line[i] > '9') return std::nullopt;
+    year = year * 10 + (line[i] - '0');
+  }
+  if (year == 0) return std::nullopt;
+  return year;
+}
+
 DataLineFields FillFromDataLine(std::string_view line) {
   DataLineFields f;
   f.soundex = Columns(line, 1, 4);

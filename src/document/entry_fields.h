@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,11 @@ enum class InterestLevel { kNone = 0, kLow = 1, kMedium = 2, kHigh = 3 };
 char InterestMark(InterestLevel level);
 // Any other character reads as kNone.
 InterestLevel InterestFromMark(char mark);
+
+// The year in the four columns of a surname line that begin at index `at`
+// (5 for the earliest, 10 for the latest): four digits other than "0000".
+// Anything else, or a line that ends before them, is no known year.
+std::optional<int> KnownYear(std::string_view line, std::size_t at);
 
 // A surname line taken apart into the fields of the surname dialog.
 struct DataLineFields {

@@ -1,10 +1,9 @@
 #include "generate/generation.h"
 
 #include <algorithm>
-#include <bitset>
-#include <memory>
 #include <utility>
 
+#include "generate/family_source.h"
 #include "host/files.h"
 
 namespace kinfold {
@@ -12,41 +11,60 @@ namespace {
 
 constexpr std::size_t kRinCount = 65536;
 
-// Enters rows for the individuals of one walk. Builds what LoadPerson with
-// place levels 2-4 gives, without the given names the table does not use, and
-// looks up each surname record's table number once.
+// Enters rows for the individuals of one walk: the surname, the birth year and
+// place levels 2-4. Looks up each surname key's table number once.
 class Enterer {
  public:
-  Enterer(const PafReader& reader, SurnameTable& table)
-      : reader_(reader),
-        table_(table),
-        surname_ids_(std::min<std::size_t>(reader.NameCount() + 1, kRinCount), kUnknown) {
-    // Room for every individual of the file and as many spouse entries, so
-    // the rows are seldom moved while the walk grows the table.
-    table.Reserve(
-        std::min<std::size_t>(2 * kRinCount, 2 * std::size_t{reader.IndividualCount()} + 16));
+  Enterer(const FamilyDatabase& db, SurnameTable& table)
+      : db_(db), table_(table), surname_ids_(db.SurnameKeyLimit(), kUnknown) {
+    // Room for every individual of the complete run and as many spouse
+    // entries, so the rows are seldom moved while the walk grows the table.
+    table.Reserve(std::min<std::size_t>(std::max<std::size_t>(2 * kRinCount, db.CompleteCount()),
+                                        2 * std::size_t{db.CompleteCount()} + 16));
   }
 
   // In a family walk the row goes in even when the surname is empty.
-  void Enter(Rin rin) { Enter(reader_.ReadIndividual(rin)); }
+  void Enter(PersonId person) { Enter(person, db_.ReadFacts(person)); }
 
-  void Enter(const IndividualRecord& record) {
-    // Every link past the end of NAME2.DAT reads the empty text: they share
-    // the last slot.
-    std::uint32_t& id =
-        surname_ids_[std::min<std::size_t>(record.surname, surname_ids_.size() - 1)];
-    if (id == kUnknown) id = table_.SurnameId(reader_.ReadNameText(record.surname));
+  void Enter(PersonId person, const WalkFacts& facts) {
+    std::uint32_t& id = SurnameIdSlot(facts.surname_key);
+    if (id == kUnknown) id = table_.SurnameId(db_.SurnameText(facts.surname_key));
     place_.clear();
-    reader_.AppendPlaceText(record, 2, place_);
-    table_.AddTableRow(id, DecodeBirthYear(record.birth_date), place_);
+    db_.AppendBirthPlace(person, 2, place_);
+    table_.AddTableRow(id, facts.birth_year, place_);
   }
 
  private:
   static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
-  const PafReader& reader_;
+
+  std::uint32_t& SurnameIdSlot(std::uint32_t key) {
+    if (key < surname_ids_.size()) return surname_ids_[key];
+    // A key the database did not announce is looked up each time.
+    spare_id_ = kUnknown;
+    return spare_id_;
+  }
+
+  const FamilyDatabase& db_;
   SurnameTable& table_;
-  std::vector<std::uint32_t> surname_ids_;  // by name link
+  std::vector<std::uint32_t> surname_ids_;  // by surname key
+  std::uint32_t spare_id_ = kUnknown;
   std::string place_;
+};
+
+// Marks of the ids or positions a walk has met, sized by the database.
+class Marks {
+ public:
+  explicit Marks(std::uint32_t limit) : marks_(limit) {}
+  // Marks the value; false when it was marked before. Values the database
+  // did not announce count as marked, so nothing past the limit is walked.
+  bool Mark(std::uint32_t value) {
+    if (value >= marks_.size() || marks_[value]) return false;
+    marks_[value] = true;
+    return true;
+  }
+
+ private:
+  std::vector<bool> marks_;
 };
 
 std::string WorkPath(const WorkFiles& work, std::string_view name) {
@@ -63,22 +81,30 @@ void WriteWorkFile(const WorkFiles& work, std::string_view name, std::string_vie
   if (work.kept) (void)ReplaceFile(WorkPath(work, name), bytes);
 }
 
+// The work files of a run: a GEDCOM run keeps none.
+WorkFiles KeptFor(std::string_view data_set, const WorkFiles& work) {
+  WorkFiles kept = work;
+  if (IsGedcomDataSet(data_set)) kept.kept = false;
+  return kept;
+}
+
 // The common frame of the family walks: the old queue file goes first, the
 // document changes only once the DataSet has been read.
 template <typename Walk>
-Status RunFamilyWalk(std::string_view data_set, Rin start, TafelDocument& doc,
+Status RunFamilyWalk(std::string_view data_set, std::uint32_t start, TafelDocument& doc,
                      const ProgressSink& progress, const WorkFiles& work,
                      std::string_view queue_name, Walk walk) {
-  RemoveWorkFile(work, queue_name);
-  RemoveWorkFile(work, kTableFileName);
+  const WorkFiles kept = KeptFor(data_set, work);
+  RemoveWorkFile(kept, queue_name);
+  RemoveWorkFile(kept, kTableFileName);
   SurnameTable table;
   PersonQueue queue;
   {
-    Result<PafReader> reader = PafReader::Open(data_set, PafFiles::kAll);
-    if (!reader) return reader.error();
-    walk(*reader, start, table, queue, progress);
+    Result<std::unique_ptr<FamilyDatabase>> db = OpenFamilyDatabase(data_set, PafFiles::kAll);
+    if (!db) return db.error();
+    walk(**db, (*db)->FindPerson(start), table, queue, progress);
   }
-  WriteWorkFile(work, queue_name, queue.FileBytes());
+  WriteWorkFile(kept, queue_name, queue.FileBytes());
   doc.ClearNotAdded();
   AssembleTafelLines(table, progress, doc, /*blank_surname_not_added=*/false);
   return {};
@@ -87,98 +113,87 @@ Status RunFamilyWalk(std::string_view data_set, Rin start, TafelDocument& doc,
 }  // namespace
 
 std::string PersonQueue::FileBytes() const {
-  std::string bytes(rins_.size() * 2, '\0');
-  for (std::size_t k = 0; k < rins_.size(); ++k) {
-    bytes[2 * k] = static_cast<char>(rins_[k] & 0xFF);
-    bytes[2 * k + 1] = static_cast<char>(rins_[k] >> 8);
+  std::string bytes(people_.size() * 2, '\0');
+  for (std::size_t k = 0; k < people_.size(); ++k) {
+    bytes[2 * k] = static_cast<char>(people_[k] & 0xFF);
+    bytes[2 * k + 1] = static_cast<char>((people_[k] >> 8) & 0xFF);
   }
   return bytes;
 }
 
-void WalkComplete(const PafReader& reader, SurnameTable& table, const ProgressSink& progress) {
-  const std::uint32_t count = reader.IndividualCount();
-  Enterer enterer(reader, table);
+void WalkComplete(const FamilyDatabase& db, SurnameTable& table, const ProgressSink& progress) {
+  const std::uint32_t count = db.CompleteCount();
+  Enterer enterer(db, table);
   for (std::uint32_t p = 1; p <= count; ++p) {
     SendProgress(progress, "Reading Record", p);
-    const IndividualRecord record = reader.ReadIndividualSlot(p - 1);
-    if (record.surname == 0) continue;
-    const std::string_view surname = reader.ReadNameText(record.surname);
-    if (surname.empty()) continue;
-    enterer.Enter(record);
+    const PersonId person = db.CompletePerson(p - 1);
+    const WalkFacts facts = db.ReadFacts(person);
+    if (db.SurnameText(facts.surname_key).empty()) continue;
+    enterer.Enter(person, facts);
   }
 }
 
-void WalkAncestors(const PafReader& reader, Rin start, SurnameTable& table, PersonQueue& queue,
-                   const ProgressSink& progress) {
-  // Each Rin is queued at most once, the start individual counting as queued,
-  // so a link cycle or pedigree collapse costs no more than the distinct
-  // individuals reached.
-  auto queued = std::make_unique<std::bitset<kRinCount>>();
-  queued->set(start);
-  Enterer enterer(reader, table);
-  Rin current = start;
+void WalkAncestors(const FamilyDatabase& db, PersonId start, SurnameTable& table,
+                   PersonQueue& queue, const ProgressSink& progress) {
+  // Each individual is queued at most once, the start individual counting as
+  // queued, so a link cycle or pedigree collapse costs no more than the
+  // distinct individuals reached.
+  Marks queued(db.PersonLimit());
+  queued.Mark(start);
+  Enterer enterer(db, table);
+  PersonId current = start;
   for (std::uint32_t q = 0; q <= queue.Length(); ++q) {
     SendProgress(progress, "Processing Record", q);
     if (q != 0) current = queue.At(q);
-    const IndividualRecord record = reader.ReadIndividual(current);
-    enterer.Enter(record);
-    if (record.parents_marriage == 0) continue;
-    const MarriageRecord parents = reader.ReadMarriage(record.parents_marriage);
-    for (Rin parent : {parents.husband, parents.wife}) {
-      if (parent != 0 && !queued->test(parent)) {
-        queued->set(parent);
-        queue.Append(parent);
-      }
+    const WalkFacts facts = db.ReadFacts(current);
+    enterer.Enter(current, facts);
+    if (facts.parents == 0) continue;
+    for (PersonId parent : {db.Husband(facts.parents), db.Wife(facts.parents)}) {
+      if (parent != 0 && queued.Mark(parent)) queue.Append(parent);
     }
   }
 }
 
-void WalkDescendants(const PafReader& reader, Rin start, SurnameTable& table, PersonQueue& queue,
-                     const ProgressSink& progress) {
-  auto queued = std::make_unique<std::bitset<kRinCount>>();
-  // Children met in any sibling chain of this walk. The chain from a child on
-  // is fixed by the file, so a chain that reaches a child met before can only
-  // meet children already queued: it stops there. This also ends a chain that
-  // comes back to itself.
-  auto met_as_child = std::make_unique<std::bitset<kRinCount>>();
-  // Marriages walked from the husband's side and from the wife's side. In a
-  // sound database only that husband or wife walks a chain, so this only
-  // stops chains that loop or that damaged links make several people share.
-  auto walked_as_husband = std::make_unique<std::bitset<kRinCount>>();
-  auto walked_as_wife = std::make_unique<std::bitset<kRinCount>>();
-  queued->set(start);
-  Enterer enterer(reader, table);
-  Rin current = start;
+void WalkDescendants(const FamilyDatabase& db, PersonId start, SurnameTable& table,
+                     PersonQueue& queue, const ProgressSink& progress) {
+  Marks queued(db.PersonLimit());
+  // Child positions met in any list of this walk. The list from a position on
+  // is fixed by the database, so a list that reaches a position met before can
+  // only meet children already queued: it stops there. This also ends a list
+  // that comes back to itself.
+  Marks met_child(db.ChildPositionLimit());
+  // Family positions walked as a husband and as a wife. In a sound database
+  // each list is walked by one individual, so this only stops lists that loop
+  // or that damaged links make several people share.
+  Marks walked_as_husband(db.FamilyPositionLimit());
+  Marks walked_as_wife(db.FamilyPositionLimit());
+  queued.Mark(start);
+  Enterer enterer(db, table);
+  PersonId current = start;
   for (std::uint32_t q = 0; q <= queue.Length(); ++q) {
     SendProgress(progress, "Processing Record", q);
     if (q != 0) current = queue.At(q);
-    const IndividualRecord record = reader.ReadIndividual(current);
-    enterer.Enter(record);
-    const std::uint8_t sex = record.sex;
-    MarriageLink m = record.first_marriage;
-    while (m != 0) {
-      const MarriageRecord marriage = reader.ReadMarriage(m);
-      if (sex == 'F') {
-        if (walked_as_wife->test(m)) break;
-        walked_as_wife->set(m);
-        if (marriage.husband != 0) enterer.Enter(marriage.husband);
-        m = marriage.wife_next;
-      } else if (sex == 'M') {
-        if (walked_as_husband->test(m)) break;
-        walked_as_husband->set(m);
-        if (marriage.wife != 0) enterer.Enter(marriage.wife);
-        m = marriage.husband_next;
+    const WalkFacts facts = db.ReadFacts(current);
+    enterer.Enter(current, facts);
+    ListPosition p = facts.first_family;
+    while (p != 0) {
+      const FamilyId family = db.FamilyAt(p);
+      if (facts.sex == Sex::kFemale) {
+        if (!walked_as_wife.Mark(p)) break;
+        if (const PersonId husband = db.Husband(family); husband != 0) enterer.Enter(husband);
+        p = db.NextFamily(p, Sex::kFemale);
+      } else if (facts.sex == Sex::kMale) {
+        if (!walked_as_husband.Mark(p)) break;
+        if (const PersonId wife = db.Wife(family); wife != 0) enterer.Enter(wife);
+        p = db.NextFamily(p, Sex::kMale);
       } else {
-        // Unknown sex: no spouse, and only the first marriage is used.
-        m = 0;
+        // Unknown sex: no spouse, and only the first family is used.
+        p = 0;
       }
-      for (Rin child = marriage.first_child; child != 0 && !met_as_child->test(child);) {
-        met_as_child->set(child);
-        if (!queued->test(child)) {
-          queued->set(child);
-          queue.Append(child);
-        }
-        child = reader.ReadIndividual(child).next_sibling;
+      for (ListPosition c = db.FirstChild(family); c != 0 && met_child.Mark(c);
+           c = db.NextChild(c)) {
+        const PersonId child = db.ChildAt(c);
+        if (child != 0 && queued.Mark(child)) queue.Append(child);
       }
     }
   }
@@ -186,24 +201,25 @@ void WalkDescendants(const PafReader& reader, Rin start, SurnameTable& table, Pe
 
 Status GenerateComplete(std::string_view data_set, TafelDocument& doc, const ProgressSink& progress,
                         const WorkFiles& work) {
-  RemoveWorkFile(work, kTableFileName);
+  RemoveWorkFile(KeptFor(data_set, work), kTableFileName);
   SurnameTable table;
   {
-    Result<PafReader> reader = PafReader::Open(data_set, PafFiles::kIndividualsAndNames);
-    if (!reader) return reader.error();
-    WalkComplete(*reader, table, progress);
+    Result<std::unique_ptr<FamilyDatabase>> db =
+        OpenFamilyDatabase(data_set, PafFiles::kIndividualsAndNames);
+    if (!db) return db.error();
+    WalkComplete(**db, table, progress);
   }
   doc.ClearNotAdded();
   AssembleTafelLines(table, progress, doc, /*blank_surname_not_added=*/true);
   return {};
 }
 
-Status GenerateAncestors(std::string_view data_set, Rin start, TafelDocument& doc,
+Status GenerateAncestors(std::string_view data_set, std::uint32_t start, TafelDocument& doc,
                          const ProgressSink& progress, const WorkFiles& work) {
   return RunFamilyWalk(data_set, start, doc, progress, work, kAncestorQueueFileName, WalkAncestors);
 }
 
-Status GenerateDescendants(std::string_view data_set, Rin start, TafelDocument& doc,
+Status GenerateDescendants(std::string_view data_set, std::uint32_t start, TafelDocument& doc,
                            const ProgressSink& progress, const WorkFiles& work) {
   return RunFamilyWalk(data_set, start, doc, progress, work, kDescendantQueueFileName,
                        WalkDescendants);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/tafel_document.h"
+#include "family/family_database.h"
 #include "generate/surname_table.h"
 #include "host/error.h"
 #include "paf/paf_reader.h"
@@ -24,39 +25,41 @@ struct WorkFiles {
   bool kept = true;
 };
 
-// The Rins still to visit in a family walk, in the order appended. Position 0
-// stands for the start individual, which is never stored; record k (from 1) is
-// the k-th Rin appended. The work file holds the records as 2-byte
-// little-endian numbers.
+// The individuals still to visit in a family walk, in the order appended.
+// Position 0 stands for the start individual, which is never stored; record k
+// (from 1) is the k-th individual appended. The work file of a PAF walk holds
+// the records as 2-byte little-endian Rins.
 class PersonQueue {
  public:
-  void Append(Rin rin) { rins_.push_back(rin); }
-  std::uint32_t Length() const { return static_cast<std::uint32_t>(rins_.size()); }
-  Rin At(std::uint32_t position) const { return rins_[position - 1]; }
+  void Append(PersonId person) { people_.push_back(person); }
+  std::uint32_t Length() const { return static_cast<std::uint32_t>(people_.size()); }
+  PersonId At(std::uint32_t position) const { return people_[position - 1]; }
   std::string FileBytes() const;
 
  private:
-  std::vector<Rin> rins_;
+  std::vector<PersonId> people_;
 };
 
-// The walks over an open reader, filling the table. They read only the
-// reader, so they also serve the fuzz target.
-void WalkComplete(const PafReader& reader, SurnameTable& table, const ProgressSink& progress);
-void WalkAncestors(const PafReader& reader, Rin start, SurnameTable& table, PersonQueue& queue,
-                   const ProgressSink& progress);
-void WalkDescendants(const PafReader& reader, Rin start, SurnameTable& table, PersonQueue& queue,
-                     const ProgressSink& progress);
+// The walks over an open database, filling the table. They read only the
+// database, so they also serve the fuzz targets.
+void WalkComplete(const FamilyDatabase& db, SurnameTable& table, const ProgressSink& progress);
+void WalkAncestors(const FamilyDatabase& db, PersonId start, SurnameTable& table,
+                   PersonQueue& queue, const ProgressSink& progress);
+void WalkDescendants(const FamilyDatabase& db, PersonId start, SurnameTable& table,
+                     PersonQueue& queue, const ProgressSink& progress);
 
-// The generation runs. data_set is the DataSet directory (with or without its
-// closing separator). Each run empties the not-added list and refills it and
-// adds its lines among the data lines already there; the caller recounts the
-// count line. When a file of the DataSet cannot be opened, the document is
-// left as it was and the error names the file.
+// The generation runs. data_set is the DataSet: a PAF directory (with or
+// without its closing separator) or a GEDCOM file. start is the number of the
+// start individual (a Rin for PAF). Each run empties the not-added list and
+// refills it and adds its lines among the data lines already there; the
+// caller recounts the count line. When a file of the DataSet cannot be
+// opened, the document is left as it was and the error names the file. A
+// GEDCOM run keeps no work files.
 Status GenerateComplete(std::string_view data_set, TafelDocument& doc, const ProgressSink& progress,
                         const WorkFiles& work = {});
-Status GenerateAncestors(std::string_view data_set, Rin start, TafelDocument& doc,
+Status GenerateAncestors(std::string_view data_set, std::uint32_t start, TafelDocument& doc,
                          const ProgressSink& progress, const WorkFiles& work = {});
-Status GenerateDescendants(std::string_view data_set, Rin start, TafelDocument& doc,
+Status GenerateDescendants(std::string_view data_set, std::uint32_t start, TafelDocument& doc,
                            const ProgressSink& progress, const WorkFiles& work = {});
 
 // Deletes Tafel.Idx, DEC.DAT and EOL.DAT, each when present.

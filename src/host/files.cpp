@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -603,44 +602,6 @@ Result<int> OpenWithoutWaiting(const std::string& path, int flags, mode_t mode) 
   int fl = fcntl(fd, F_GETFL);
   if (fl != -1) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   return fd;
-}
-
-Result<FileBytes> FileBytes::Open(std::string_view path) {
-  const std::string resolved = ResolvePath(path);
-  const std::string shown(path);
-  int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ErrnoError("read", shown, errno);
-  struct stat st;
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-  // The same limit as ReadFile's, also where mapping would cost no memory:
-  // a huge sparse file would be read through to its end.
-  if (regular && static_cast<std::uint64_t>(st.st_size) > kReadLimit) {
-    close(fd);
-    return ErrnoError("read", shown, EFBIG);
-  }
-  void* mapped = regular ? mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
-                                MAP_PRIVATE | MAP_POPULATE, fd, 0)
-                         : MAP_FAILED;
-  close(fd);
-  FileBytes file;
-  if (mapped != MAP_FAILED) {
-    file.mapped_ = static_cast<const char*>(mapped);
-    file.size_ = static_cast<std::size_t>(st.st_size);
-    return file;
-  }
-  Result<std::string> text = ReadFile(path);
-  if (!text) return text.error();
-  file.read_ = std::move(*text);
-  return file;
-}
-
-FileBytes::FileBytes(FileBytes&& other) noexcept
-    : mapped_(std::exchange(other.mapped_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      read_(std::move(other.read_)) {}
-
-FileBytes::~FileBytes() {
-  if (mapped_ != nullptr) munmap(const_cast<char*>(mapped_), size_);
 }
 
 Status ReplaceFile(std::string_view path, std::string_view contents) {

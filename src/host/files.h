@@ -33,34 +33,16 @@ bool DirectoryExists(std::string_view path);
 // The largest file a reader takes in whole: 1 GiB.
 inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
 
-// Reads the whole file at the resolved path as bytes. A file (or an endless
-// stream) longer than limit is refused with "File too large"; memory that
-// cannot be had is "Cannot allocate memory", never an abort.
+// Reads the whole file at the resolved path as bytes, into memory of its own:
+// another program that cuts the file short or writes to it meanwhile cannot
+// disturb the reader. A file (or an endless stream) longer than limit is
+// refused with "File too large"; memory that cannot be had is "Cannot
+// allocate memory", never an abort.
 Result<std::string> ReadFile(std::string_view path, std::size_t limit = kReadLimit);
 
 // Reads at most max bytes from the start of the file; what lies past them is
 // never read, so a huge or endless file costs no more than max.
 Result<std::string> ReadFileStart(std::string_view path, std::size_t max);
-
-// The bytes of a whole file for reading through once, without the copy
-// ReadFile makes: a regular file is mapped into memory, anything else (a
-// pipe, a device) is read. Errors and the limit of 1 GiB as ReadFile gives
-// them.
-class FileBytes {
- public:
-  static Result<FileBytes> Open(std::string_view path);
-  FileBytes(FileBytes&& other) noexcept;
-  FileBytes& operator=(FileBytes&& other) = delete;
-  ~FileBytes();
-
-  std::string_view bytes() const { return mapped_ ? std::string_view(mapped_, size_) : read_; }
-
- private:
-  FileBytes() = default;
-  const char* mapped_ = nullptr;
-  std::size_t size_ = 0;
-  std::string read_;
-};
 
 // Where the bytes of a file go, piece by piece, so a large file is written
 // without first being built whole in memory.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "host/lines.h"
+
 namespace kinfold {
 namespace {
 
@@ -37,8 +39,10 @@ std::string OverlapText(const LineMatch& match) {
 
 std::string FormatMatchesTsv(const TafelMatches& tafel) {
   std::string out;
+  // A tab or a line end in a file's name would break the line.
+  const std::string path = EscapeControlBytes(tafel.path);
   for (const FoundMatch& m : tafel.matches) {
-    out += tafel.path;
+    out += path;
     out += '\t' + std::to_string(m.mine.number) + '\t' + std::to_string(m.theirs.number) + '\t';
     out += MatchKindName(m.match.kind);
     out += '\t';
@@ -58,15 +62,19 @@ std::string FormatMatchesTsv(const TafelMatches& tafel) {
 }
 
 std::string FormatMatchReport(const TafelMatches& tafel) {
-  std::string out = tafel.path + "\n";
-  for (const std::string& line : tafel.Submitter()) out += "  " + line + "\n";
+  // The lines and names come from other people's files: their control bytes
+  // are shown, never sent to the terminal as they are.
+  std::string out = EscapeControlBytes(tafel.path) + "\n";
+  for (const std::string& line : tafel.Submitter()) out += "  " + EscapeControlBytes(line) + "\n";
   out += StripTrailing(" Mine " + Column("", kLineColumn) + "Theirs " + Column("", kLineColumn) +
                        "Kind  Years") +
          "\n";
   for (const FoundMatch& m : tafel.matches) {
-    std::string row = RightAligned(m.mine.number, 5) + " " + Column(m.mine.text, kLineColumn) +
-                      RightAligned(m.theirs.number, 6) + " " + Column(m.theirs.text, kLineColumn) +
-                      " " + Column(MatchKindName(m.match.kind), 5) + " " + OverlapText(m.match);
+    std::string row = RightAligned(m.mine.number, 5) + " " +
+                      Column(EscapeControlBytes(m.mine.text), kLineColumn) +
+                      RightAligned(m.theirs.number, 6) + " " +
+                      Column(EscapeControlBytes(m.theirs.text), kLineColumn) + " " +
+                      Column(MatchKindName(m.match.kind), 5) + " " + OverlapText(m.match);
     out += StripTrailing(std::move(row)) + "\n";
     if (m.match.shared_places.empty()) continue;
     std::string places(kPlacesIndent);

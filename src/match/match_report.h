@@ -16,12 +16,15 @@ std::string OverlapText(const LineMatch& match);
 
 // One line per match: path, my line number, theirs, kind, the overlap's from
 // and to (both empty without one) and the shared places separated by one
-// blank; tab-separated, LF-ended.
+// blank; tab-separated, LF-ended. Control bytes in the path (a tab, a line
+// end) are shown as \xNN, so that each match stays one line.
 std::string FormatMatchesTsv(const TafelMatches& tafel);
 
 // The report of one tafel for a person on an 80-column screen: its path and
 // submitter, a heading, then one row per match (the shared places on rows of
-// their own under it when there are any).
+// their own under it when there are any). The path and the lines, read from
+// other people's files, show their control bytes as \xNN: nothing in them
+// acts on the terminal.
 std::string FormatMatchReport(const TafelMatches& tafel);
 
 // "5 tafels read, 2 with matches, 7 matches found."

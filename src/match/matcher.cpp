@@ -9,6 +9,8 @@
 #include <cstring>
 #include <tuple>
 
+#include "document/entry_fields.h"
+
 namespace kinfold {
 namespace {
 
@@ -17,9 +19,11 @@ constexpr int kCodeCount = 26 * 1000;
 // kept, so one file without line ends cannot take all memory.
 constexpr std::size_t kMaxLineBytes = 16 << 20;
 constexpr std::size_t kReadBytes = 256 << 10;
-// Header lines kept of one tafel, and the bytes kept of each.
+// Header lines kept of one tafel, and the bytes kept of each of them and of
+// each matched line: a tafel's line has 80 at most, and a file of long lines
+// that match cannot hold their whole length in memory.
 constexpr std::size_t kMaxHeaderLines = 40;
-constexpr std::size_t kMaxHeaderBytes = 512;
+constexpr std::size_t kMaxKeptBytes = 512;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -32,16 +36,15 @@ bool IsContactLine(std::string_view line) {
          std::string_view("NATSBCDFR").find(line[0]) != std::string_view::npos;
 }
 
-// A year of four digits at pos, not 0000.
-std::optional<int> YearAt(std::string_view line, std::size_t pos) {
-  if (line.size() < pos + 4) return std::nullopt;
-  int year = 0;
-  for (std::size_t i = pos; i < pos + 4; ++i) {
-    if (!IsDigit(line[i])) return std::nullopt;
-    year = year * 10 + (line[i] - '0');
+// The index among the 26,000 codes of a data line's code (a letter and three
+// digits, then a blank), or -1 for any other line.
+int CodeIndex(std::string_view line) {
+  if (line.size() < 5 || !IsAsciiLetter(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2]) ||
+      !IsDigit(line[3]) || line[4] != ' ') {
+    return -1;
   }
-  if (year == 0) return std::nullopt;
-  return year;
+  return (Upper(line[0]) - 'A') * 1000 + (line[1] - '0') * 100 + (line[2] - '0') * 10 +
+         (line[3] - '0');
 }
 
 std::vector<std::string> PlaceWords(std::string_view text) {
@@ -158,14 +161,11 @@ class LineSplitter {
 }  // namespace
 
 std::optional<MatchedLineFields> ParseDataLine(std::string_view line) {
-  if (line.size() < 5 || !IsAsciiLetter(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2]) ||
-      !IsDigit(line[3]) || line[4] != ' ') {
-    return std::nullopt;
-  }
+  if (CodeIndex(line) < 0) return std::nullopt;
   MatchedLineFields f;
   f.code = std::string(line.substr(0, 4));
   f.code[0] = Upper(f.code[0]);
-  const std::optional<int> first = YearAt(line, 5), second = YearAt(line, 10);
+  const std::optional<int> first = KnownYear(line, 5), second = KnownYear(line, 10);
   if (first && second) {
     f.range = LineYears{std::min(*first, *second), std::max(*first, *second)};
   } else if (first || second) {
@@ -230,15 +230,6 @@ void SortMatches(std::vector<FoundMatch>& matches) {
                    [&](const FoundMatch& a, const FoundMatch& b) { return key(a) < key(b); });
 }
 
-int Matcher::CodeIndex(std::string_view line) {
-  if (line.size() < 5 || !IsAsciiLetter(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2]) ||
-      !IsDigit(line[3]) || line[4] != ' ') {
-    return -1;
-  }
-  return (Upper(line[0]) - 'A') * 1000 + (line[1] - '0') * 100 + (line[2] - '0') * 10 +
-         (line[3] - '0');
-}
-
 Matcher::Matcher(const std::vector<std::string_view>& lines, int slack)
     : by_code_(kCodeCount), slack_(slack) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -268,7 +259,7 @@ class Matcher::Collector {
   void Line(std::string_view line, int number) {
     if (IsContactLine(line)) {
       if (result_.header_lines.size() < kMaxHeaderLines) {
-        result_.header_lines.emplace_back(line.substr(0, kMaxHeaderBytes));
+        result_.header_lines.emplace_back(line.substr(0, kMaxKeptBytes));
       }
       return;
     }
@@ -281,7 +272,8 @@ class Matcher::Collector {
       const Mine& mine = matcher_.mine_[static_cast<std::size_t>(index)];
       if (auto m = MatchLines(mine.fields, *theirs, matcher_.slack_)) {
         result_.matches.push_back(
-            FoundMatch{mine.line, NumberedLine{number, std::string(line)}, std::move(*m)});
+            FoundMatch{mine.line, NumberedLine{number, std::string(line.substr(0, kMaxKeptBytes))},
+                       std::move(*m)});
       }
     }
   }

@@ -52,7 +52,8 @@ struct LineMatch {
 std::optional<LineMatch> MatchLines(const MatchedLineFields& mine, const MatchedLineFields& theirs,
                                     int slack);
 
-// A line as read from a file: its number from 1 and its bytes.
+// A line as read from a file: its number from 1 and its bytes (of another
+// tafel's line, its first 512).
 struct NumberedLine {
   int number = 0;
   std::string text;
@@ -108,9 +109,6 @@ class Matcher {
     MatchedLineFields fields;
   };
   class Collector;
-
-  // Index of a code (letter and three digits) into by_code_.
-  static int CodeIndex(std::string_view line);
 
   std::vector<Mine> mine_;
   // For each of the 26,000 codes, the indexes into mine_ of my lines with it.

@@ -133,6 +133,73 @@ LoadedPerson PafReader::LoadPerson(Rin rin, int first_level) const {
   return person;
 }
 
+std::uint32_t PafReader::PersonLimit() const { return std::max(kLinkLimit, IndividualCount()); }
+
+WalkFacts PafReader::ReadFacts(PersonId person) const {
+  const IndividualRecord r = ReadIndividualSlot(person);
+  WalkFacts facts;
+  facts.surname_key = r.surname;
+  facts.birth_year = DecodeBirthYear(r.birth_date);
+  facts.sex = r.sex == 'M' ? Sex::kMale : r.sex == 'F' ? Sex::kFemale : Sex::kUnknown;
+  facts.parents = r.parents_marriage;
+  facts.first_family = r.first_marriage;
+  return facts;
+}
+
+std::string_view PafReader::SurnameText(std::uint32_t surname_key) const {
+  return surname_key < kLinkLimit ? ReadNameText(static_cast<NameLink>(surname_key))
+                                  : std::string_view();
+}
+
+void PafReader::AppendBirthPlace(PersonId person, int first_level, std::string& out) const {
+  AppendPlaceText(ReadIndividualSlot(person), first_level, out);
+}
+
+std::string PafReader::GivenNames(PersonId person) const {
+  const IndividualRecord r = ReadIndividualSlot(person);
+  std::string names;
+  for (NameLink link : r.given_names) {
+    if (link == 0) continue;
+    if (!names.empty()) names += ' ';
+    names += ReadNameText(link);
+  }
+  return names;
+}
+
+std::string PafReader::BirthDateText(PersonId person) const {
+  return FormatPafDate(ReadIndividualSlot(person).birth_date);
+}
+
+ListPosition PafReader::NextFamily(ListPosition position, Sex sex) const {
+  if (position >= kLinkLimit) return 0;
+  const MarriageRecord m = ReadMarriage(static_cast<MarriageLink>(position));
+  switch (sex) {
+    case Sex::kMale:
+      return m.husband_next;
+    case Sex::kFemale:
+      return m.wife_next;
+    case Sex::kUnknown:
+      break;
+  }
+  return 0;
+}
+
+PersonId PafReader::Husband(FamilyId family) const {
+  return family < kLinkLimit ? ReadMarriage(static_cast<MarriageLink>(family)).husband : 0;
+}
+
+PersonId PafReader::Wife(FamilyId family) const {
+  return family < kLinkLimit ? ReadMarriage(static_cast<MarriageLink>(family)).wife : 0;
+}
+
+ListPosition PafReader::FirstChild(FamilyId family) const {
+  return family < kLinkLimit ? ReadMarriage(static_cast<MarriageLink>(family)).first_child : 0;
+}
+
+ListPosition PafReader::NextChild(ListPosition position) const {
+  return ReadIndividualSlot(position).next_sibling;
+}
+
 void PafReader::Close() {
   individuals_ = {};
   names_ = {};

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "family/family_database.h"
 #include "host/error.h"
 #include "paf/paf_date.h"
 
@@ -78,7 +79,12 @@ enum class PafFiles {
 // a 16-bit link reaches) and never written. A record that does not lie wholly
 // inside its file (a link past the end, or the partial record at the end)
 // reads as all zeros.
-class PafReader {
+//
+// As a family database, an individual's id and number are its Rin (in the
+// complete run, its slot, which may lie past 65535); a family is a marriage
+// link; a list of own families is a marriage chain and a list of children a
+// sibling chain, positions being the links themselves.
+class PafReader : public FamilyDatabase {
  public:
   PafReader() = default;
 
@@ -119,7 +125,31 @@ class PafReader {
 
   void Close();
 
+  std::uint32_t PersonLimit() const override;
+  std::uint32_t CompleteCount() const override { return IndividualCount(); }
+  PersonId CompletePerson(std::uint32_t index) const override { return index; }
+  NumberRule number_rule() const override { return NumberRule::kRin; }
+  std::uint32_t PersonNumber(PersonId person) const override { return person; }
+  PersonId FindPerson(std::uint32_t number) const override { return number; }
+  WalkFacts ReadFacts(PersonId person) const override;
+  std::uint32_t SurnameKeyLimit() const override { return kLinkLimit; }
+  std::string_view SurnameText(std::uint32_t surname_key) const override;
+  void AppendBirthPlace(PersonId person, int first_level, std::string& out) const override;
+  std::string GivenNames(PersonId person) const override;
+  std::string BirthDateText(PersonId person) const override;
+  ListPosition NextFamily(ListPosition position, Sex sex) const override;
+  FamilyId FamilyAt(ListPosition position) const override { return position; }
+  std::uint32_t FamilyPositionLimit() const override { return kLinkLimit; }
+  PersonId Husband(FamilyId family) const override;
+  PersonId Wife(FamilyId family) const override;
+  ListPosition FirstChild(FamilyId family) const override;
+  ListPosition NextChild(ListPosition position) const override;
+  PersonId ChildAt(ListPosition position) const override { return position; }
+  std::uint32_t ChildPositionLimit() const override { return kLinkLimit; }
+
  private:
+  static constexpr std::uint32_t kLinkLimit = 65536;
+
   std::string individuals_;
   std::string names_;
   std::string marriages_;

@@ -1,7 +1,8 @@
 #include "paf/pafrin.h"
 
+#include "family/person_lookup.h"
 #include "forms/enter_keys.h"
-#include "paf/person_lookup.h"
+#include "generate/family_source.h"
 
 namespace kinfold {
 
@@ -56,24 +57,25 @@ Pafrin::Pafrin(Application& app, std::string data_set)
   EnterMovesTo(Text1, Command1);
   Command1.on_click = [this] {
     reader_.reset();
-    Done(RinFromRecordText(Text1.text()));
+    Done(NumberFromRecordText(Text1.text(),
+                              IsGedcomDataSet(data_set_) ? NumberRule::kWide : NumberRule::kRin));
   };
   Command2.on_click = [this] {
     reader_.reset();
     Unload();
   };
   on_load = [this] {
-    // Without an INDIV2.DAT the dialog reads nothing and shows nothing; a
-    // DataSet whose other files cannot be read shows nothing either, and the
-    // generation reports which file it was.
+    // Without an INDIV2.DAT (or a GEDCOM file that reads) the dialog reads nothing and shows
+    // nothing; a DataSet whose other files cannot be read shows nothing either, and the generation
+    // reports which file it was.
     auto opened = OpenPersonReader(data_set_);
-    if (opened && *opened) reader_ = std::move(**opened);
+    if (opened) reader_ = std::move(*opened);
     Text1.set_text("");
   };
 }
 
 void Pafrin::ShowPerson() {
-  PersonFields f = LookUpPerson(reader_ ? &*reader_ : nullptr, Text1.text());
+  PersonFields f = LookUpPerson(reader_.get(), Text1.text());
   if (f.record_text != Text1.text()) {
     Text1.set_text(f.record_text);  // shows the person again for the new text
     return;

@@ -1,19 +1,21 @@
 #pragma once
 
-#include <optional>
+#include <cstdint>
+#include <memory>
 #include <string>
 
+#include "family/family_database.h"
 #include "forms/controls.h"
 #include "forms/dialog.h"
-#include "paf/paf_reader.h"
 
 namespace kinfold {
 
 // The person selection: typing a record number shows that individual, the
 // parents and up to three spouses, each relative with the number to type
-// next. "&Generate TAFEL" answers the record number the dialog showed (the
-// unsigned value of the typed text); Cancel answers nothing.
-class Pafrin : public Dialog<Rin> {
+// next. "&Generate TAFEL" answers the record number the dialog showed, read
+// as the data set's numbers read (a PAF Rin, or a GEDCOM file's wider
+// number); Cancel answers nothing.
+class Pafrin : public Dialog<std::uint32_t> {
  public:
   Pafrin(Application& app, std::string data_set);
 
@@ -46,7 +48,7 @@ class Pafrin : public Dialog<Rin> {
   void ShowPerson();
 
   std::string data_set_;
-  std::optional<PafReader> reader_;
+  std::unique_ptr<FamilyDatabase> reader_;
 };
 
 }  // namespace kinfold

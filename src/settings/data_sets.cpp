@@ -12,6 +12,8 @@
 #include <set>
 #include <utility>
 
+#include "family/family_database.h"
+#include "gedcom/gedcom_reader.h"
 #include "host/files.h"
 #include "host/lines.h"
 
@@ -62,26 +64,45 @@ void AppendDataSetEntry(std::string& text, std::string_view path,
   text += kLineEnd;
 }
 
+// A GEDCOM file without individuals is no DataSet.
+std::optional<std::uint32_t> WithIndividuals(std::optional<std::uint32_t> count) {
+  return count && *count != 0 ? count : std::nullopt;
+}
+
+// The count of a GEDCOM file in an open directory: its individual lines.
+std::optional<std::uint32_t> GedcomCountAt(int dir_fd, const std::string& name) {
+  const int fd = openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const std::optional<std::uint32_t> count = CountGedcomIndividualsIn(fd);
+  close(fd);
+  return WithIndividuals(count);
+}
+
 struct Subdirectory {
   std::string name;
   std::uint64_t device;
   std::uint64_t inode;
+  bool is_gedcom_file = false;  // a regular file named *.ged, not a directory
 };
 
 // The subdirectories of an open directory stream as ListSubdirectories
-// lists them. Each is looked at relative to the stream, so the cost does not
-// grow with the depth of the directory.
-std::vector<Subdirectory> ReadSubdirectories(DIR* d, std::optional<std::uint64_t> device) {
+// lists them, and with gedcom_files also its regular files (not symbolic
+// links) whose names end in ".ged" in any case, all in byte order of the
+// names. Each is looked at relative to the stream, so the cost does not grow
+// with the depth of the directory.
+std::vector<Subdirectory> ReadSubdirectories(DIR* d, std::optional<std::uint64_t> device,
+                                             bool gedcom_files = false) {
   std::vector<Subdirectory> subdirectories;
   while (dirent* entry = readdir(d)) {
     const std::string_view name(entry->d_name);
     if (name.empty() || name.front() == '.') continue;
     struct stat st;
     if (fstatat(dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISDIR(st.st_mode)) continue;
-    if (device && static_cast<std::uint64_t>(st.st_dev) != *device) continue;
+    const bool gedcom_file = gedcom_files && S_ISREG(st.st_mode) && IsGedcomDataSet(name);
+    if (!S_ISDIR(st.st_mode) && !gedcom_file) continue;
+    if (!gedcom_file && device && static_cast<std::uint64_t>(st.st_dev) != *device) continue;
     subdirectories.push_back({std::string(name), static_cast<std::uint64_t>(st.st_dev),
-                              static_cast<std::uint64_t>(st.st_ino)});
+                              static_cast<std::uint64_t>(st.st_ino), gedcom_file});
   }
   std::sort(subdirectories.begin(), subdirectories.end(),
             [](const Subdirectory& a, const Subdirectory& b) { return a.name < b.name; });
@@ -108,7 +129,9 @@ std::optional<std::uint32_t> DataSetCount(std::string_view directory) {
 }
 
 void WriteDataSetEntry(std::string& text, std::string_view path) {
-  AppendDataSetEntry(text, path, DataSetCount(path));
+  AppendDataSetEntry(
+      text, path,
+      IsGedcomDataSet(path) ? WithIndividuals(CountGedcomIndividuals(path)) : DataSetCount(path));
 }
 
 std::vector<std::string> ListSubdirectories(std::string_view directory,
@@ -189,8 +212,12 @@ SearchResult FindDataSets(std::string_view root, const SearchProgress& progress)
     const std::string& dir = next.path;
     if (first) AppendDataSetEntry(result.settings_text, dir, DataSetCountAt(fd));
     first = false;
-    for (const Subdirectory& sub : ReadSubdirectories(d, device)) {
+    for (const Subdirectory& sub : ReadSubdirectories(d, device, /*gedcom_files=*/true)) {
       const std::string path = dir + sub.name;
+      if (sub.is_gedcom_file) {
+        AppendDataSetEntry(result.settings_text, path, GedcomCountAt(fd, sub.name));
+        continue;
+      }
       if (progress && !progress(path + " ...")) {
         closedir(d);
         close_waiting();

@@ -27,8 +27,9 @@ std::string DataSetEntryLine(std::string_view path, std::string_view count_text,
 // is no INDIV2.DAT or it holds fewer than two whole records.
 std::optional<std::uint32_t> DataSetCount(std::string_view directory);
 
-// Appends the entry of one directory (path ends in "/") and CR LF to text when
-// its count is not 0 and the path holds no CR or LF.
+// Appends the entry of one DataSet and CR LF to text when its count is not 0
+// and the path holds no CR or LF. The DataSet is a directory (path ends in
+// "/") or a GEDCOM file (the file's path, counted by its individual lines).
 void WriteDataSetEntry(std::string& text, std::string_view path);
 
 // The names of the subdirectories of a directory, in byte order: not those
@@ -36,6 +37,7 @@ void WriteDataSetEntry(std::string& text, std::string_view path);
 // `device` when it is given. A directory that cannot be read has none.
 std::vector<std::string> ListSubdirectories(std::string_view directory,
                                             std::optional<std::uint64_t> device = std::nullopt);
+
 
 // The mount point of the file system holding the directory ("/" at worst),
 // ending in "/": the root of the current drive.
@@ -54,8 +56,8 @@ struct SearchResult {
 
 // Walks the file system from root (a directory; its own file system only,
 // no symbolic links followed, unreadable directories skipped) breadth first,
-// names in byte order, and makes the entries of every DataSet found. Writes
-// nothing.
+// names in byte order, and makes the entries of every DataSet found: the PAF
+// directories and the GEDCOM files. Writes nothing.
 SearchResult FindDataSets(std::string_view root, const SearchProgress& progress = {});
 
 // FindDataSets from the root of the current drive, then replaces the settings

@@ -71,7 +71,7 @@ class Ttmain : public Form, public MainWindowAccess {
   void MatchTafel();
   // Shows the progress box, runs one generation and brings the lists and the
   // Edit menu up to date.
-  void RunGeneration(GenerationKind kind, Rin start);
+  void RunGeneration(GenerationKind kind, std::uint32_t start);
   // Ends the program; when the document changed, asks first whether to save
   // it.
   void Exit();

@@ -1,5 +1,6 @@
 // The main window's generation, printing and data set commands.
 #include <cerrno>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <string>
@@ -9,7 +10,6 @@
 #include "host/files.h"
 #include "host/printer.h"
 #include "paf/pafrin.h"
-#include "paf/person_lookup.h"
 #include "settings/setup_ini.h"
 #include "ui/printout.h"
 #include "ui/ttmain.h"
@@ -57,18 +57,23 @@ void Ttmain::GenerateFromPerson(GenerationKind kind) {
     return;
   }
   const std::string data_set = DefaultDataSetPath();
+  const bool gedcom = IsGedcomDataSet(data_set);
+  if (gedcom && !FileExists(data_set)) {
+    MsgBox(app(), "The Data Set file is missing:\r\n" + data_set, kMbOkOnly, "GENERATING TAFEL");
+    return;
+  }
   for (std::string_view name : {kIndividualFileName, kNameFileName, kMarriageFileName}) {
     const std::string path = JoinPath(data_set, name);
-    if (FileExists(path)) continue;
+    if (gedcom || FileExists(path)) continue;
     MsgBox(app(), "The Data Set has no " + std::string(name) + ":\r\n" + path, kMbOkOnly,
            "GENERATING TAFEL");
     return;
   }
-  std::optional<Rin> start = app().Load<Pafrin>(data_set).Exec();
+  std::optional<std::uint32_t> start = app().Load<Pafrin>(data_set).Exec();
   if (start) RunGeneration(kind, *start);
 }
 
-void Ttmain::RunGeneration(GenerationKind kind, Rin start) {
+void Ttmain::RunGeneration(GenerationKind kind, std::uint32_t start) {
   // Without a default the run would read whatever the current directory
   // holds; it is refused instead.
   if (!HasDefaultDataSet()) {

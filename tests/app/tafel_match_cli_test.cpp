@@ -107,6 +107,34 @@ TEST_F(TafelMatchCli, AFileThatCannotBeReadIsNamedAndTheOthersAreStillRead) {
   EXPECT_EQ(mine.out, "");
 }
 
+// A hostile tafel cannot put escape sequences on the user's terminal through
+// its name, its header lines or its surname lines; in --tsv a tab or a line
+// end in a name cannot break the line.
+TEST_F(TafelMatchCli, ControlBytesOfOtherTafelsAreShownEscaped) {
+  std::filesystem::create_directory(dir / "odd");
+  dir.Write("odd/e\x1b]0;x\x07.TT", "N Eve \x1b[2J\r\nK520 1700 1750 KING\x1b[31m\\Hull\r\n");
+  dir.Write("odd/t\tab\n.TT", "K520 1700 1750 KING\r\n");
+  auto r = RunProcess({TAFEL_BIN, "match", "lib/MINE.TT", "odd"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "odd/e\\x1b]0;x\\x07.TT\n"
+            "  N Eve \\x1b[2J\n"
+            " Mine                          Theirs                          Kind  Years\n"
+            "    5 K520 1700 1750 KING\\Hull      2 K520 1700 1750 KING\\x1b[3 sound 1700-1750\n"
+            "      Places: HULL\n"
+            "\n"
+            "odd/t\\x09ab\\x0a.TT\n"
+            " Mine                          Theirs                          Kind  Years\n"
+            "    5 K520 1700 1750 KING\\Hull      1 K520 1700 1750 KING       same  1700-1750\n"
+            "\n"
+            "2 tafels read, 2 with matches, 2 matches found.\n");
+
+  auto tsv = RunProcess({TAFEL_BIN, "match", "lib/MINE.TT", "odd", "--tsv"}, dir.path());
+  EXPECT_EQ(tsv.out,
+            "odd/e\\x1b]0;x\\x07.TT\t5\t2\tsound\t1700\t1750\tHULL\n"
+            "odd/t\\x09ab\\x0a.TT\t5\t1\tsame\t1700\t1750\t\n");
+}
+
 TEST_F(TafelMatchCli, UsageErrors) {
   struct Case {
     std::vector<std::string> args;

@@ -58,6 +58,17 @@ TEST(TafelCheckCli, TellsAPersonWhatToMendInEachFile) {
   EXPECT_EQ(sound.out, "no findings in 1 file\n");
 }
 
+TEST(TafelCheckCli, AFileNameShowsItsControlBytesEscaped) {
+  TempDir dir;
+  dir.Write("a\x1b[2J.tt", "N Ann\r\nZ 0\r\n");
+  auto r = RunProcess({TAFEL_BIN, "check", "a\x1b[2J.tt"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "a\\x1b[2J.tt:0: date: the W line should give the date the file was written, such "
+            "as \"W 05 Mar 1994\"\n"
+            "1 finding in 1 file\n");
+}
+
 TEST(TafelCheckCli, AFileThatCannotBeReadIsOneLineOnStandardError) {
   TempDir dir;
   dir.Write("a.tt", kSound);

@@ -2,10 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace kinfold {
 namespace {
 
 using IL = InterestLevel;
+
+TEST(KnownYear, IsFourDigitsOtherThanZeros) {
+  struct Case {
+    std::string line;
+    std::size_t at;
+    std::optional<int> year;
+  } cases[] = {
+      {"S530 1780 1900 SMITH", 5, 1780},
+      {"S530 1780 1900 SMITH", 10, 1900},
+      {"S530 0001 0000 SMITH", 5, 1},
+      {"S530 0001 0000 SMITH", 10, std::nullopt},  // 0000 is no year
+      {"S530      1900 SMITH", 5, std::nullopt},   // four blanks
+      {"S530 17x0 1900 SMITH", 5, std::nullopt},
+      {"S530 178", 5, std::nullopt},  // the line ends inside the columns
+      {"S530 1780", 5, 1780},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KnownYear(c.line, c.at), c.year) << c.line << " " << c.at;
+}
 
 TEST(FillFromDataLine, SplitsTheLineIntoTheDialogsFields) {
   struct Case {

@@ -173,6 +173,97 @@ TEST_F(TafelGenerateTest, DatasetsPrintsTheSearchResult) {
   EXPECT_FALSE(std::filesystem::exists(work / "KINFOLD.INI"));
 }
 
+// The same family as a GEDCOM file, its individuals numbered by their xrefs.
+constexpr char kFamilyGedcom[] =
+    "0 HEAD\r\n1 CHAR ANSEL\r\n"
+    "0 @I10@ INDI\r\n1 NAME ADAM JOHN /BAKER/\r\n1 SEX M\r\n1 BIRT\r\n2 DATE 3 FEB 1800\r\n"
+    "2 PLAC VILLAGE, COUNTY A, , \r\n1 FAMS @F1@\r\n"
+    "0 @I20@ INDI\r\n1 NAME EVE /COOK/\r\n1 SEX F\r\n1 BIRT\r\n2 DATE 1805\r\n1 FAMS @F1@\r\n"
+    "0 @I30@ INDI\r\n1 NAME CARL /BAKER/\r\n1 SEX M\r\n1 BIRT\r\n2 DATE 1830\r\n1 FAMC @F1@\r\n"
+    "0 @I40@ INDI\r\n1 NAME JOE /FOX/\r\n1 SEX M\r\n"
+    "0 @F1@ FAM\r\n1 HUSB @I10@\r\n1 WIFE @I20@\r\n1 CHIL @I30@\r\n0 TRLR\r\n";
+
+TEST_F(TafelGenerateTest, GedcomFilesAreDataSetsToo) {
+  data.Write("Family.ged", kFamilyGedcom);
+  const std::string file = data / "Family.ged";
+  const std::string lines =
+      "Z 2 Kinfold Generator and Editor\r\n"
+      "B260 1800 1830 BAKER\\COUNTY A/COUNTY A\r\n"
+      "C200 1805 1805 COOK\r\n"
+      "W 05 Mar 1994\r\n";
+  auto complete =
+      RunProcess({TAFEL_BIN, "generate", "complete", "--dataset", file, "--not-added", "na.txt"},
+                 work.path(), kFixedDate);
+  ASSERT_EQ(complete.exit_code, 0) << complete.err;
+  EXPECT_EQ(complete.out, lines);
+  EXPECT_EQ(work.Read("na.txt"), "  FOX\r\n");
+  auto up = RunProcess({TAFEL_BIN, "generate", "ancestors", "30", "--dataset", file}, work.path(),
+                       kFixedDate);
+  ASSERT_EQ(up.exit_code, 0) << up.err;
+  EXPECT_EQ(up.out, lines);
+
+  // The default DataSet of KINFOLD.INI may be a GEDCOM file.
+  work.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=" + file + "*,4\r\n");
+  auto down = RunProcess({TAFEL_BIN, "generate", "descendants", "10"}, work.path(), kFixedDate);
+  ASSERT_EQ(down.exit_code, 0) << down.err;
+  EXPECT_EQ(down.out, lines);
+  std::filesystem::remove(work / "KINFOLD.INI");
+  std::filesystem::remove(work / "na.txt");
+  EXPECT_TRUE(std::filesystem::is_empty(work.path()));
+
+  auto person = RunProcess({TAFEL_BIN, "person", "30", "--dataset", file});
+  ASSERT_EQ(person.exit_code, 0) << person.err;
+  EXPECT_EQ(person.out,
+            "Surname=BAKER\n"
+            "First Name=CARL\n"
+            "Middle 1 Name=\n"
+            "Middle 2 Name=\n"
+            "Birth Date=1830\n"
+            "Birth Place=\n"
+            "Father=ADAM JOHN BAKER-10\n"
+            "Mother=EVE COOK-20\n"
+            "Spouse 1=\n"
+            "Spouse 2=\n"
+            "Spouse 3=\n");
+
+  auto datasets = RunProcess({TAFEL_BIN, "datasets", "--root", data.path()});
+  ASSERT_EQ(datasets.exit_code, 0) << datasets.err;
+  EXPECT_EQ(datasets.out, "[DataLocations]\r\nDataFileLocation=" + data.path() +
+                              "/,4\r\nDataFileLocation=" + file + ",4\r\n");
+}
+
+TEST_F(TafelGenerateTest, AGedcomFileThatDoesNotReadIsOneLineOfError) {
+  data.Write("tafel.ged", "B260 1800 1860 BAKER\r\n");
+  const std::string bad = data / "tafel.ged";
+  const std::string missing = data / "missing.ged";
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  } cases[] = {
+      {{"generate", "complete", "--dataset", bad},
+       1,
+       "tafel: cannot read " + bad + ": not a GEDCOM file with individual records\n"},
+      {{"generate", "ancestors", "1", "--dataset", missing},
+       1,
+       "tafel: cannot read " + missing + ": No such file or directory\n"},
+      {{"person", "1", "--dataset", bad},
+       1,
+       "tafel: cannot read " + bad + ": not a GEDCOM file with individual records\n"},
+      {{"generate", "descendants", "4294967296", "--dataset", bad},
+       2,
+       "tafel: not a record number 0-4294967295: '4294967296'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {TAFEL_BIN};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto r = RunProcess(argv, work.path());
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0] << " " << r.err;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 TEST_F(TafelGenerateTest, ReportsFailuresAndUsageErrors) {
   TempDir empty;
   struct Case {

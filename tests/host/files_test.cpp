@@ -72,25 +72,6 @@ TEST(ReadFile, ReadsBytesAndNamesTheFileInItsError) {
   EXPECT_EQ(directory.error().message, "Is a directory");
 }
 
-// Mapped or read, the bytes and the errors are those of ReadFile.
-TEST(FileBytes, GivesTheBytesThatReadFileGives) {
-  TempDir dir;
-  const std::string bytes("a\0b\xff\r\n", 6);
-  dir.Write("bin.tt", bytes);
-  dir.Write("empty.tt", "");
-  for (const char* name : {"BIN.TT", "empty.tt"}) {
-    Result<FileBytes> file = FileBytes::Open(dir / name);
-    ASSERT_TRUE(file.ok()) << name;
-    FileBytes moved(std::move(*file));
-    EXPECT_EQ(moved.bytes(), *ReadFile(dir / name)) << name;
-  }
-  for (const std::string& path : {dir / "NONE.TT", dir.path()}) {
-    Result<FileBytes> file = FileBytes::Open(path);
-    ASSERT_FALSE(file.ok()) << path;
-    EXPECT_EQ(file.error().Describe(), ReadFile(path).error().Describe());
-  }
-}
-
 TEST(ReplaceFile, ReplacesTheFileOfAnyCaseInsteadOfAddingASecond) {
   TempDir dir;
   dir.Write("mytafel.tt", "old");
@@ -415,6 +396,7 @@ TEST(ReplaceFile, ASignalThatStopsTheSaveRemovesItsWorkFile) {
 TEST(ReadFile, RefusesWhatIsLargerThanItsLimitAndReadsAStartOnly) {
   TempDir dir;
   dir.Write("sixteen.tt", "0123456789abcdef");
+  dir.Write("empty.tt", "");
   symlink("/dev/zero", (dir / "endless.tt").c_str());
   {
     // A file of 20 GB that takes no room: refused before any of it is read.
@@ -429,6 +411,7 @@ TEST(ReadFile, RefusesWhatIsLargerThanItsLimitAndReadsAStartOnly) {
   } cases[] = {
       {"sixteen.tt", 16, "0123456789abcdef"},
       {"sixteen.tt", 15, "!File too large"},
+      {"empty.tt", 16, ""},
       {"endless.tt", 1 << 20, "!File too large"},
       {"huge.tt", kReadLimit, "!File too large"},
   };
@@ -449,8 +432,11 @@ TEST(EscapeControlBytes, ShowsControlBytesAsHexAndLeavesTextAlone) {
   struct Case {
     std::string text, expected;
   } cases[] = {
+      {"", ""},
       {"plain /a/B.TT", "plain /a/B.TT"},
       {"\x1b[2J", "\\x1b[2J"},
+      {"\x1f\x20", "\\x1f "},      // the edge: 31 escaped, 32 kept
+      {"M\x81ller", "M\x81ller"},  // a code page 437 letter stays
       {std::string("a\0b", 3), "a\\x00b"},
       {"tab\there\r\n\x7f", "tab\\x09here\\x0d\\x0a\\x7f"},
       {"M\xc3\xbcller \\PAF\\", "M\xc3\xbcller \\PAF\\"},  // UTF-8 text and backslashes stay
@@ -458,6 +444,8 @@ TEST(EscapeControlBytes, ShowsControlBytesAsHexAndLeavesTextAlone) {
        "2J",
        "\\xc2\\x9b2J"},  // a C1 control as UTF-8 writes it
       {"\xc2\xa0", "\xc2\xa0"},
+      {"\xc2\x80\xc2\x9f", "\\xc2\\x80\\xc2\\x9f"},  // both ends of the C1 controls
+      {"end\xc2", "end\xc2"},                        // a lone lead byte at the end
   };
   for (const Case& c : cases) EXPECT_EQ(EscapeControlBytes(c.text), c.expected) << c.text;
 

@@ -202,6 +202,8 @@ TEST(Matcher, APlaceFarIntoALongLineStillCounts) {
       matcher.MatchText("S530 1800 1900 SMITH\\" + std::string(5 << 20, ' ') + "BOSTON\n", "T");
   ASSERT_EQ(t.matches.size(), 1u);
   EXPECT_EQ(t.matches[0].match.shared_places, (std::vector<std::string>{"BOSTON"}));
+  // Only the line's start is kept, so a file of such lines is not held whole.
+  EXPECT_EQ(t.matches[0].theirs.text, "S530 1800 1900 SMITH\\" + std::string(512 - 21, ' '));
 }
 
 TEST(Matcher, AFileThatCannotBeReadIsAnErrorNamingIt) {

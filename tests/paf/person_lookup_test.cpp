@@ -1,4 +1,4 @@
-#include "paf/person_lookup.h"
+#include "family/person_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -178,25 +178,5 @@ TEST(PersonLookup, AMarriageChainThatLoopsShowsAtMostThreeSpouses) {
   EXPECT_EQ(LookUpPerson(&reader, "1").spouses,
             (std::array<std::string, 3>{"W WIFE-2", "W WIFE-2", "W WIFE-2"}));
 }
-
-TEST(OpenPersonReader, OpensOnlyWhenTheDataSetHoldsIndividuals) {
-  testing::TempDir dir;
-  Result<std::optional<PafReader>> none = OpenPersonReader(dir.path());
-  ASSERT_TRUE(none.ok());
-  EXPECT_FALSE(none->has_value());
-
-  dir.Write("Indiv2.Dat", "");
-  Result<std::optional<PafReader>> partial = OpenPersonReader(dir.path());
-  ASSERT_FALSE(partial.ok());
-  EXPECT_EQ(partial.error().Describe(),
-            "cannot read " + dir.path() + "/NAME2.DAT: No such file or directory");
-
-  dir.Write("Name2.Dat", "");
-  dir.Write("Marr2.Dat", "");
-  Result<std::optional<PafReader>> all = OpenPersonReader(dir.path());
-  ASSERT_TRUE(all.ok());
-  EXPECT_TRUE(all->has_value());
-}
-
 }  // namespace
 }  // namespace kinfold

@@ -225,6 +225,44 @@ TEST_F(SearchTest, SkipsDirectoriesThatCannotBeRead) {
   EXPECT_EQ(result.settings_text.find("INNER"), std::string::npos);
 }
 
+TEST(GedcomSearch, ListsGedcomFilesWithTheirIndividualsAmongTheDirectoriesInByteOrder) {
+  TempDir root;
+  const std::string head = "0 HEAD\r\n1 CHAR UTF-8\r\n";
+  fs::create_directories(root / "GEN");
+  fs::create_directories(root / "dir.ged");
+  root.Write("A.ged", head + "0 @I1@ INDI\r\n0 @I2@ INDI\r\n0 TRLR\r\n");
+  root.Write("Family.GED", head + "0 @P7@ INDI\n");
+  root.Write("GEN/INDIV2.DAT", std::string(92 * 2, 'x'));
+  root.Write("GEN/x.Ged", head + "0 @I1@ INDI\r0 @I2@ INDI\r0 @I3@ INDI\r");
+  root.Write("b.ged", head);                        // no individual: no entry
+  root.Write("c.ged", "B260 1800 1860 BAKER\r\n");  // not GEDCOM
+  root.Write("notes.txt", head + "0 @I1@ INDI\r\n");
+  fs::create_symlink(root / "A.ged", root / "link.ged");
+  const std::string r = root.path() + "/";
+  EXPECT_EQ(FindDataSets(root.path()).settings_text,
+            "[DataLocations]\r\n"
+            "DataFileLocation=" +
+                r +
+                "A.ged,2\r\n"
+                "DataFileLocation=" +
+                r +
+                "Family.GED,1\r\n"
+                "DataFileLocation=" +
+                r +
+                "GEN/,1\r\n"
+                "DataFileLocation=" +
+                r + "GEN/x.Ged,3\r\n");
+
+  // The settings keep a GEDCOM DataSet as the file's path.
+  const std::vector<DataSetListItem> items =
+      ParseDataSetList(FindDataSets(root.path()).settings_text);
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[1].path, r + "Family.GED");
+  EXPECT_EQ(items[1].count_text, "1");
+  EXPECT_EQ(FormatDataSetChoice(items, 3).substr(FormatDataSetChoice(items, 3).rfind("Data")),
+            "DataFileLocation=" + r + "GEN/x.Ged*,3\r\n");
+}
+
 TEST(DriveRoot, IsTheMountPointOfTheDirectorysFileSystem) {
   TempDir dir;
   const std::string r = DriveRoot(dir.path());

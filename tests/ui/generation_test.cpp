@@ -48,6 +48,24 @@ class GenerationTest : public MainWindowTest {
     UpdateCountLine(doc());
     main->LinesChanged();
   }
+  // A complete run from the DataSet (a path under dir) shows the error in the
+  // generation box and leaves the lines as they were.
+  void ExpectCompleteRunRefused(const std::string& data_set, const std::string& shown) {
+    dir.Write("KINFOLD.INI",
+              "[DataLocations]\r\nDataFileLocation=" + dir.path() + data_set + "*,5\r\n");
+    Start();
+    AddFiveLines();
+    Press(Key::Ctrl('C'));
+    Press(Key::Char('Y'));
+    Check([&] {
+      EXPECT_TRUE(backend.Shows("GENERATING TAFEL"));
+      EXPECT_TRUE(backend.Shows(shown)) << backend.Text();
+      EXPECT_FALSE(backend.Shows("Please wait Generating TAFEL..."));
+    });
+    Press(keys::kReturn);
+    Run();
+    EXPECT_EQ(doc().LineCount(), 5u);
+  }
   std::string count_;
 };
 
@@ -199,7 +217,8 @@ TEST_F(GenerationTest, CancellingThePersonAfterTheSettingsChangesNothing) {
 }
 
 // Ctrl+A and Ctrl+D say at once when the DataSet cannot be read, before the
-// person selection: none chosen, or a default that lacks one of its files.
+// person selection: none chosen, or a default that lacks one of its files or
+// is a GEDCOM file that is not there.
 TEST_F(GenerationTest, AMissingDataSetIsToldBeforeThePersonSelection) {
   struct Case {
     const char* what;
@@ -214,6 +233,9 @@ TEST_F(GenerationTest, AMissingDataSetIsToldBeforeThePersonSelection) {
       {"a default without MARR2.DAT",
        "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/half/*,5\r\n", Key::Ctrl('D'), false,
        "The Data Set has no MARR2.DAT:"},
+      {"a GEDCOM file that is not there",
+       "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/gone.ged*,5\r\n", Key::Ctrl('A'),
+       false, "The Data Set file is missing:"},
       {"the settings closed without a choice",
        "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/paf/,5\r\n", Key::Ctrl('D'), true,
        "No default Data Set is chosen."},
@@ -426,19 +448,46 @@ TEST_F(GenerationTest, AStoppedSearchKeepsTheOldDefault) {
 }
 
 TEST_F(GenerationTest, ADataSetThatCannotBeOpenedIsShownAndChangesNothing) {
-  dir.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/gone/*,5\r\n");
+  ExpectCompleteRunRefused("/gone/", "gone/INDIV2.DAT: No such file or");
+}
+
+TEST_F(GenerationTest, AGedcomFileThatIsNoneIsShownAndChangesNothing) {
+  dir.Write("tafel.ged", "N Ann Example\r\nB260 1800 1860 BAKER\r\n");
+  ExpectCompleteRunRefused("/tafel.ged", "not a GEDCOM file");
+}
+
+// A GEDCOM file as the default DataSet: numbers past 65535 stand as typed.
+TEST_F(GenerationTest, AGedcomDataSetIsChosenShownAndGeneratedFrom) {
+  dir.Write("tree.ged",
+            "0 HEAD\n1 CHAR UTF-8\n"
+            "0 @I100000@ INDI\n1 NAME Fred /FARLEY/\n1 SEX M\n1 BIRT\n2 DATE 1880\n"
+            "2 PLAC Town, Kent, England, UK\n1 FAMC @F1@\n"
+            "0 @I7@ INDI\n1 NAME Anna Maria /SMITH/\n1 SEX F\n1 BIRT\n2 DATE 12 MAY 1850\n"
+            "1 FAMS @F1@\n"
+            "0 @F1@ FAM\n1 WIFE @I7@\n1 CHIL @I100000@\n");
+  dir.Write("KINFOLD.INI",
+            "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/tree.ged*,2\r\n");
   Start();
-  AddFiveLines();
-  Press(Key::Ctrl('C'));
-  Press(Key::Char('Y'));
+  EXPECT_TRUE(backend.Shows("tree.ged")) << backend.Text();
+  Press(Key::Ctrl('A'));
+  Type("100000");
   Check([&] {
-    EXPECT_TRUE(backend.Shows("GENERATING TAFEL"));
-    EXPECT_TRUE(backend.Shows("gone/INDIV2.DAT: No such file or")) << backend.Text();
-    EXPECT_FALSE(backend.Shows("Please wait Generating TAFEL..."));
+    Pafrin* p = app.Find<Pafrin>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Text1.text(), "100000");
+    EXPECT_EQ(p->Text2.text(), "FARLEY");
+    EXPECT_EQ(p->Text4.text(), "Fred");
+    EXPECT_EQ(p->Label3.caption(), "1880");
+    EXPECT_EQ(p->Label4.caption(), "Town, Kent, England, UK");
+    EXPECT_EQ(p->Label6.caption(), "Anna Maria SMITH-7");
   });
   Press(keys::kReturn);
+  Press(keys::kReturn);
   Run();
-  EXPECT_EQ(doc().LineCount(), 5u);
+  EXPECT_EQ(doc().Lines(),
+            (std::vector<std::string>{"F640 1880 1880 FARLEY\\Kent, England, UK/Kent, England, UK",
+                                      "S530 1850 1850 SMITH"}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "EOL.DAT"));
 }
 
 TEST_F(GenerationTest, NoDefaultAfterTheSettingsIsShown) {

@@ -2,18 +2,17 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "paf/paf_reader.h"
+#include "family/family_database.h"
 
 namespace kinfold {
 
 // What the person selection dialog shows after the record number text
 // changes, one member per field.
 struct PersonFields {
-  std::string record_text;  // the record number box: "1" after a number above 65536
+  std::string record_text;  // the record number box: "1" after a Rin above 65536
   std::string surname;
   std::string first_name;
   std::string middle1_name;
@@ -32,19 +31,20 @@ std::uint32_t RecordNumberValue(std::string_view text);
 
 // The Rin a record number text stands for: its value modulo 65536, and 1 for
 // a value above 65536.
-Rin RinFromRecordText(std::string_view text);
+std::uint16_t RinFromRecordText(std::string_view text);
 
-// "JOHN HENRY SMITH-412": given names, one space, surname, "-" and the Rin.
-std::string RelativeLine(const PersonSummary& relative, Rin rin);
+// The number a record number text stands for under a database's rule: the
+// Rin, or for wide numbers the value itself, nothing when it has no 32-bit
+// value other than 0.
+std::uint32_t NumberFromRecordText(std::string_view text, NumberRule rule);
 
-// The reader the person selection dialog keeps open while it is up: nothing
-// when the DataSet has no INDIV2.DAT (the fields then stay blank), an error
-// when it has one but another file cannot be read.
-Result<std::optional<PafReader>> OpenPersonReader(std::string_view data_set);
+// "JOHN HENRY SMITH-412": given names, one space, surname, "-" and the number.
+std::string RelativeLine(std::string_view given_names, std::string_view surname,
+                         std::uint32_t number);
 
 // Looks up the individual a record number text names and builds the texts of
-// the dialog's fields. reader is null when the DataSet has no INDIV2.DAT: the
-// fields are then blank.
-PersonFields LookUpPerson(const PafReader* reader, std::string_view text);
+// the dialog's fields. database is null when the DataSet has nothing to read:
+// the fields are then blank, as they are for a number with no individual.
+PersonFields LookUpPerson(const FamilyDatabase* database, std::string_view text);
 
 }  // namespace kinfold

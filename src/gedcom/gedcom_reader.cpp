@@ -1,0 +1,729 @@
+#include "gedcom/gedcom_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <unordered_map>
+#include <utility>
+
+#include "gedcom/gedcom_date.h"
+#include "gedcom/gedcom_place.h"
+#include "host/files.h"
+
+namespace kinfold {
+namespace {
+
+constexpr std::uint32_t kFamilyBit = 0x80000000u;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The xref inside "@...@", or nothing when the value is no pointer.
+std::optional<std::string_view> PointerXref(std::string_view value) {
+  value = TrimBlanks(value);
+  if (value.size() < 3 || value.front() != '@' || value.back() != '@') return std::nullopt;
+  return value.substr(1, value.size() - 2);
+}
+
+// The number of an xref made of letters then digits; 0 when it has none.
+std::uint32_t XrefNumber(std::string_view xref) {
+  std::size_t i = 0;
+  while (i < xref.size() &&
+         ((xref[i] >= 'A' && xref[i] <= 'Z') || (xref[i] >= 'a' && xref[i] <= 'z')))
+    ++i;
+  if (i == xref.size()) return 0;
+  std::uint64_t value = 0;
+  for (; i < xref.size(); ++i) {
+    if (xref[i] < '0' || xref[i] > '9') return 0;
+    value = value * 10 + static_cast<std::uint64_t>(xref[i] - '0');
+    if (value > std::numeric_limits<std::uint32_t>::max()) return 0;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+// The lines of a text ending at CR LF, LF or CR. The next CR and LF are
+// remembered, so a file of one kind of line end is scanned once.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text) : text_(text), lf_(Find('\n')), cr_(Find('\r')) {}
+
+  bool Next(std::string_view& line, std::size_t& offset) {
+    if (pos_ >= text_.size()) return false;
+    if (lf_ < pos_) lf_ = Find('\n');
+    if (cr_ < pos_) cr_ = Find('\r');
+    const std::size_t end = std::min(lf_, cr_);
+    line = text_.substr(pos_, end - pos_);
+    offset = pos_;
+    pos_ = end + 1;
+    if (end < text_.size() && text_[end] == '\r' && pos_ < text_.size() && text_[pos_] == '\n')
+      ++pos_;
+    return true;
+  }
+
+ private:
+  std::size_t Find(char c) const {
+    const void* hit = std::memchr(text_.data() + pos_, c, text_.size() - pos_);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data())
+               : text_.size();
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::size_t lf_;  // the next LF at or after pos_, or past the end
+  std::size_t cr_;
+};
+
+struct ParsedLine {
+  int level = 0;
+  std::string_view xref;  // without its "@"s
+  std::string_view tag;
+  std::string_view value;
+  std::size_t value_offset = 0;  // within the line
+};
+
+// "level [@xref@] tag [value]" after any leading blanks; the value is
+// everything after the one space that follows the tag.
+std::optional<ParsedLine> ParseLine(std::string_view line) {
+  ParsedLine p;
+  std::size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  const std::size_t digits = i;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
+    if (p.level < 1000) p.level = p.level * 10 + (line[i] - '0');
+    ++i;
+  }
+  if (i == digits || i >= line.size() || line[i] != ' ') return std::nullopt;
+  while (i < line.size() && line[i] == ' ') ++i;
+  if (i < line.size() && line[i] == '@') {
+    const std::size_t close = line.find('@', i + 1);
+    if (close == std::string_view::npos || close == i + 1) return std::nullopt;
+    p.xref = line.substr(i + 1, close - i - 1);
+    i = close + 1;
+    if (i >= line.size() || line[i] != ' ') return std::nullopt;
+    while (i < line.size() && line[i] == ' ') ++i;
+  }
+  const std::size_t tag_start = i;
+  while (i < line.size() && line[i] != ' ') ++i;
+  if (i == tag_start) return std::nullopt;
+  p.tag = line.substr(tag_start, i - tag_start);
+  if (i < line.size()) {
+    p.value_offset = i + 1;
+    p.value = line.substr(i + 1);
+  } else {
+    p.value_offset = line.size();
+  }
+  return p;
+}
+
+}  // namespace
+
+// Xrefs by their text: open addressing over the file's text, so a million
+// records cost one flat array and no allocation each. Every xref stands in
+// the text before an "@" and holds none itself, which gives its length.
+class XrefHash {
+ public:
+  explicit XrefHash(std::string_view text) : text_(text) { slots_.resize(1 << 10); }
+
+  // Adds an xref standing at offset; false when it is there already.
+  bool Insert(std::uint32_t offset, std::uint32_t length, std::uint32_t value) {
+    if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+    Slot& slot = Probe(offset, length);
+    if (slot.value != 0) return false;
+    slot = {offset, value};
+    ++count_;
+    return true;
+  }
+
+  // The value of an xref, 0 when there is none.
+  std::uint32_t Find(std::uint32_t offset, std::uint32_t length) {
+    return count_ == 0 ? 0 : Probe(offset, length).value;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t offset = 0;
+    std::uint32_t value = 0;  // 0 marks an empty slot
+  };
+
+  std::size_t Hash(std::uint32_t offset, std::uint32_t length) const {
+    return std::hash<std::string_view>{}(text_.substr(offset, length));
+  }
+
+  // Whether the xref at a slot is the length bytes at offset.
+  bool Same(const Slot& slot, std::uint32_t offset, std::uint32_t length) const {
+    return std::size_t{slot.offset} + length < text_.size() && text_[slot.offset + length] == '@' &&
+           std::memcmp(text_.data() + slot.offset, text_.data() + offset, length) == 0;
+  }
+
+  Slot& Probe(std::uint32_t offset, std::uint32_t length) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Hash(offset, length) & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.value == 0 || Same(slot, offset, length)) return slot;
+    }
+  }
+
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.value == 0) continue;
+      const auto length = static_cast<std::uint32_t>(text_.find('@', slot.offset) - slot.offset);
+      std::size_t i = Hash(slot.offset, length) & mask;
+      while (slots_[i].value != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::string_view text_;
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+// The xrefs of the records. Most files name their records by a few letters
+// and a number ("I123", "F7"): those are kept in an array by number for each
+// run of letters, as long as the numbers stay dense; the others by their text.
+class XrefTable {
+ public:
+  explicit XrefTable(std::string_view text) : text_(text), by_text_(text) {
+    series_.reserve(kMostSeries);
+  }
+
+  // Adds an xref standing at offset; false when it is there already.
+  bool Insert(std::uint32_t offset, std::uint32_t length, std::uint32_t value) {
+    if (std::uint32_t* slot = NumberedSlot(offset, length, /*grow=*/true)) {
+      if (*slot != 0 || by_text_.Find(offset, length) != 0) return false;
+      *slot = value;
+      return true;
+    }
+    return by_text_.Insert(offset, length, value);
+  }
+
+  // The value of an xref, 0 when there is none.
+  std::uint32_t Find(std::uint32_t offset, std::uint32_t length) {
+    if (const std::uint32_t* slot = NumberedSlot(offset, length, /*grow=*/false); slot && *slot) {
+      return *slot;
+    }
+    return by_text_.Find(offset, length);
+  }
+
+ private:
+  struct Series {
+    std::string_view letters;
+    std::vector<std::uint32_t> by_number;
+    std::size_t added = 0;
+  };
+  static constexpr std::size_t kMostSeries = 8;
+
+  // The array slot of a numbered xref (no leading zero), or null when it has
+  // none: other xrefs, more runs of letters than kept, or (when growing) a
+  // number far past those added so far.
+  std::uint32_t* NumberedSlot(std::uint32_t offset, std::uint32_t length, bool grow) {
+    const std::string_view xref = text_.substr(offset, length);
+    std::size_t i = 0;
+    while (i < xref.size() &&
+           ((xref[i] >= 'A' && xref[i] <= 'Z') || (xref[i] >= 'a' && xref[i] <= 'z')))
+      ++i;
+    if (i == xref.size() || xref[i] == '0' || xref.size() - i > 9) return nullptr;
+    std::uint32_t number = 0;
+    for (std::size_t k = i; k < xref.size(); ++k) {
+      if (xref[k] < '0' || xref[k] > '9') return nullptr;
+      number = number * 10 + static_cast<std::uint32_t>(xref[k] - '0');
+    }
+    const std::string_view letters = xref.substr(0, i);
+    Series* series = nullptr;
+    for (Series& s : series_) {
+      if (s.letters == letters) series = &s;
+    }
+    if (series == nullptr) {
+      if (!grow || series_.size() == kMostSeries) return nullptr;
+      series = &series_.emplace_back();
+      series->letters = letters;
+    }
+    if (number >= series->by_number.size()) {
+      if (!grow || number > 4 * series->added + 4096) return nullptr;
+      series->by_number.resize(std::max<std::size_t>(number + 1, 2 * series->by_number.size()));
+    }
+    if (grow) ++series->added;
+    return &series->by_number[number];
+  }
+
+  std::string_view text_;
+  std::vector<Series> series_;
+  XrefHash by_text_;
+};
+
+struct TransparentHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using TextIds = std::unordered_map<std::string, std::uint32_t, TransparentHash, std::equal_to<>>;
+
+// Reads the records into a reader in one pass over the lines. A pointer is
+// kept as 1 + the offset of its xref text until every record is known.
+class GedcomParser {
+ public:
+  GedcomParser(GedcomReader& reader, GedcomTexts texts)
+      : r_(reader),
+        text_(reader.text_.bytes),
+        xrefs_(text_),
+        links_(texts != GedcomTexts::kIndividuals),
+        display_(texts == GedcomTexts::kDisplay) {}
+
+  void Run() {
+    // Room for as many records as the text could hold (up to 16 million),
+    // so that the arrays are seldom copied while they grow; pages never
+    // written cost no memory.
+    const std::size_t most = std::min<std::size_t>(text_.size() / 16 + 1, std::size_t{1} << 24);
+    r_.people_.reserve(most);
+    r_.families_.reserve(most);
+    r_.family_lists_.reserve(most);
+    r_.child_lists_.reserve(most);
+    numbers_.reserve(most);
+    LineCursor lines(text_);
+    std::string_view line;
+    std::size_t offset;
+    while (lines.Next(line, offset)) {
+      const std::optional<ParsedLine> p = ParseLine(line);
+      if (!p) continue;
+      const std::uint32_t value_at = static_cast<std::uint32_t>(offset + p->value_offset);
+      if (p->level == 0) {
+        EndRecord();
+        StartRecord(*p);
+      } else if (kind_ == Kind::kIndividual) {
+        IndividualLine(*p, value_at);
+      } else if (kind_ == Kind::kFamily && links_) {
+        FamilyLine(*p);
+      }
+    }
+    EndRecord();
+    if (links_) Resolve();
+    Number();
+  }
+
+ private:
+  enum class Kind { kOther, kIndividual, kFamily };
+  enum class Event { kNone, kBirth, kChristening, kOther };
+
+  GedcomReader::Person& person() { return r_.people_.back(); }
+  GedcomReader::Family& family() { return r_.families_.back(); }
+
+  std::uint32_t OffsetOf(std::string_view part) const {
+    return static_cast<std::uint32_t>(part.data() - text_.data());
+  }
+
+  // 1 + the offset of the xref a pointer value names; 0 when it names none.
+  std::uint32_t PendingPointer(std::string_view value) const {
+    const std::optional<std::string_view> xref = PointerXref(value);
+    if (!xref || xref->find('@') != std::string_view::npos) return 0;
+    return OffsetOf(*xref) + 1;
+  }
+
+  void StartRecord(const ParsedLine& p) {
+    kind_ = Kind::kOther;
+    if (p.xref.empty() || (p.tag != "INDI" && p.tag != "FAM")) return;
+    const bool is_family = p.tag == "FAM";
+    const std::uint32_t id =
+        static_cast<std::uint32_t>(is_family ? r_.families_.size() : r_.people_.size());
+    if (id >= kFamilyBit) return;
+    if (!xrefs_.Insert(OffsetOf(p.xref), static_cast<std::uint32_t>(p.xref.size()),
+                       is_family ? (id | kFamilyBit) : id)) {
+      return;
+    }
+    if (is_family) {
+      kind_ = Kind::kFamily;
+      r_.families_.emplace_back();
+      seen_husband_ = seen_wife_ = false;
+      child_start_ = r_.child_lists_.size();
+    } else {
+      kind_ = Kind::kIndividual;
+      r_.people_.emplace_back();
+      numbers_.push_back(XrefNumber(p.xref));
+      seen_name_ = seen_sex_ = seen_birth_ = seen_famc_ = false;
+      birth_year_ = christening_year_ = 0;
+      name_ = birth_date_ = christening_date_ = GedcomReader::kNone;
+      birth_place_ = christening_place_ = {};
+      families_start_ = r_.family_lists_.size();
+    }
+    event_ = Event::kNone;
+  }
+
+  void EndRecord() {
+    if (kind_ == Kind::kIndividual) {
+      GedcomReader::Person& who = person();
+      who.birth_year = static_cast<std::int16_t>(birth_year_ ? birth_year_ : christening_year_);
+      who.place = PlaceId(birth_place_.data() ? birth_place_ : christening_place_);
+      if (display_) {
+        r_.name_offsets_.push_back(name_);
+        r_.date_offsets_.push_back(birth_year_ || !christening_year_ ? birth_date_
+                                                                     : christening_date_);
+      }
+      if (r_.family_lists_.size() > families_start_) {
+        who.families = static_cast<std::uint32_t>(families_start_);
+        r_.family_lists_.push_back(GedcomReader::kNone);
+      }
+    } else if (kind_ == Kind::kFamily && r_.child_lists_.size() > child_start_) {
+      family().children = static_cast<std::uint32_t>(child_start_);
+      r_.child_lists_.push_back(GedcomReader::kNone);
+    }
+    kind_ = Kind::kOther;
+  }
+
+  void IndividualLine(const ParsedLine& p, std::uint32_t value_at) {
+    GedcomReader::Person& who = person();
+    if (p.level == 1) {
+      event_ = Event::kOther;
+      event_date_seen_ = event_place_seen_ = false;
+      if (p.tag == "NAME" && !seen_name_) {
+        seen_name_ = true;
+        name_ = value_at;
+        who.surname_key = SurnameKey(p.value);
+      } else if (p.tag == "SEX" && !seen_sex_) {
+        seen_sex_ = true;
+        const char c = p.value.empty() ? ' ' : p.value.front();
+        who.sex = c == 'M' || c == 'm'   ? Sex::kMale
+                  : c == 'F' || c == 'f' ? Sex::kFemale
+                                         : Sex::kUnknown;
+      } else if (p.tag == "BIRT" && !seen_birth_) {
+        seen_birth_ = true;
+        event_ = Event::kBirth;
+      } else if (p.tag == "CHR" || p.tag == "BAPM") {
+        event_ = Event::kChristening;
+      } else if (!links_) {
+        return;
+      } else if (p.tag == "FAMC" && !seen_famc_) {
+        seen_famc_ = true;
+        who.parents = PendingPointer(p.value);
+      } else if (p.tag == "FAMS") {
+        if (const std::uint32_t pointer = PendingPointer(p.value))
+          r_.family_lists_.push_back(pointer);
+      }
+      return;
+    }
+    if (p.level != 2 || (event_ != Event::kBirth && event_ != Event::kChristening)) return;
+    if (p.tag == "DATE" && !event_date_seen_) {
+      event_date_seen_ = true;
+      const int year = GedcomBirthYear(p.value);
+      if (event_ == Event::kBirth) {
+        birth_year_ = year;
+        birth_date_ = value_at;
+      } else if (christening_year_ == 0 && year != 0) {
+        christening_year_ = year;
+        christening_date_ = value_at;
+      }
+    } else if (p.tag == "PLAC" && !event_place_seen_) {
+      event_place_seen_ = true;
+      if (TrimBlanks(p.value).empty()) return;
+      if (event_ == Event::kBirth) {
+        birth_place_ = p.value;
+      } else if (!christening_place_.data()) {
+        christening_place_ = p.value;
+      }
+    }
+  }
+
+  void FamilyLine(const ParsedLine& p) {
+    if (p.level != 1) return;
+    GedcomReader::Family& fam = family();
+    if (p.tag == "HUSB" && !seen_husband_) {
+      seen_husband_ = true;
+      fam.husband = PendingPointer(p.value);
+    } else if (p.tag == "WIFE" && !seen_wife_) {
+      seen_wife_ = true;
+      fam.wife = PendingPointer(p.value);
+    } else if (p.tag == "CHIL") {
+      if (const std::uint32_t pointer = PendingPointer(p.value)) r_.child_lists_.push_back(pointer);
+    }
+  }
+
+  std::uint32_t SurnameKey(std::string_view name_value) {
+    std::string& name = scratch_;
+    name.clear();
+    AppendTafelText(name_value, r_.text_.charset, name);
+    const std::size_t slash = name.find('/');
+    if (slash == std::string::npos) return 0;
+    const std::size_t end = name.find('/', slash + 1);
+    std::string_view surname =
+        TrimBlanks(std::string_view(name).substr(slash + 1, end - slash - 1));
+    surname = surname.substr(0, kGedcomSurnameWidth);
+    if (surname.empty()) return 0;
+    return Intern(surname_keys_, surname, r_.surnames_,
+                  [](std::string_view text) { return std::string(text); });
+  }
+
+  std::uint32_t PlaceId(std::string_view value) {
+    if (!value.data()) return 0;
+    return Intern(place_ids_, value, r_.places_, [this](std::string_view raw) {
+      std::string text;
+      AppendTafelText(raw, r_.text_.charset, text);
+      return SplitPlace(text);
+    });
+  }
+
+  // The number of a text in ids, adding it (and make(text) to values) when new.
+  template <typename Value, typename Make>
+  static std::uint32_t Intern(TextIds& ids, std::string_view text, std::vector<Value>& values,
+                              Make make) {
+    if (const auto it = ids.find(text); it != ids.end()) return it->second;
+    const auto id = static_cast<std::uint32_t>(values.size());
+    values.push_back(make(text));
+    ids.emplace(std::string(text), id);
+    return id;
+  }
+
+  std::uint32_t Lookup(std::uint32_t pending, bool family) {
+    if (pending == 0) return 0;
+    const std::uint32_t offset = pending - 1;
+    const std::uint32_t length =
+        static_cast<std::uint32_t>(text_.find('@', offset) - offset);  // pointers end in "@"
+    const std::uint32_t value = xrefs_.Find(offset, length);
+    if (value == 0 || ((value & kFamilyBit) != 0) != family) return 0;
+    return value & ~kFamilyBit;
+  }
+
+  // Every record is known now: pointers become ids.
+  void Resolve() {
+    for (GedcomReader::Person& who : r_.people_) who.parents = Lookup(who.parents, true);
+    for (GedcomReader::Family& fam : r_.families_) {
+      fam.husband = Lookup(fam.husband, false);
+      fam.wife = Lookup(fam.wife, false);
+    }
+    for (std::uint32_t& entry : r_.family_lists_) {
+      if (entry != GedcomReader::kNone) entry = Lookup(entry, true);
+    }
+    for (std::uint32_t& entry : r_.child_lists_) {
+      if (entry != GedcomReader::kNone) entry = Lookup(entry, false);
+    }
+  }
+
+  void Number() {
+    bool equal_to_ids = true;
+    for (std::size_t i = 0; i < numbers_.size(); ++i) {
+      if (numbers_[i] == 0) return;  // numbered by file order
+      if (numbers_[i] != i + 1) equal_to_ids = false;
+    }
+    if (equal_to_ids) return;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> by_number(numbers_.size());
+    for (std::size_t i = 0; i < numbers_.size(); ++i) {
+      by_number[i] = {numbers_[i], static_cast<std::uint32_t>(i + 1)};
+    }
+    std::sort(by_number.begin(), by_number.end());
+    for (std::size_t i = 1; i < by_number.size(); ++i) {
+      if (by_number[i].first == by_number[i - 1].first) return;
+    }
+    r_.numbers_ = std::move(numbers_);
+    r_.numbers_.insert(r_.numbers_.begin(), 0);
+    r_.ids_by_number_ = std::move(by_number);
+  }
+
+  GedcomReader& r_;
+  std::string_view text_;
+  XrefTable xrefs_;
+  bool links_;
+  bool display_;
+  TextIds surname_keys_;
+  TextIds place_ids_;
+  std::vector<std::uint32_t> numbers_;  // of the xrefs, by id - 1; 0 when none
+  std::string scratch_;
+
+  Kind kind_ = Kind::kOther;
+  Event event_ = Event::kNone;
+  bool event_date_seen_ = false, event_place_seen_ = false;
+  bool seen_name_ = false, seen_sex_ = false, seen_birth_ = false, seen_famc_ = false;
+  bool seen_husband_ = false, seen_wife_ = false;
+  int birth_year_ = 0, christening_year_ = 0;
+  std::uint32_t name_ = 0, birth_date_ = 0, christening_date_ = 0;
+  std::string_view birth_place_, christening_place_;
+  std::size_t families_start_ = 0, child_start_ = 0;
+};
+
+std::optional<GedcomReader> GedcomReader::FromContents(std::string bytes, GedcomTexts texts) {
+  GedcomReader reader;
+  reader.text_ = PrepareGedcomText(std::move(bytes));
+  // Offsets into the text are 32-bit.
+  if (reader.text_.bytes.size() >= kNone) return std::nullopt;
+  GedcomParser(reader, texts).Run();
+  if (reader.people_.size() < 2) return std::nullopt;
+  // Assigning an empty string would keep the buffer; swapping frees it.
+  if (texts != GedcomTexts::kDisplay) std::string().swap(reader.text_.bytes);
+  return reader;
+}
+
+Result<GedcomReader> GedcomReader::Open(std::string_view path, GedcomTexts texts) {
+  Result<std::string> bytes = ReadFile(path);
+  if (!bytes) return bytes.error();
+  if (bytes->empty()) return Error{"read", std::string(path), "the file is empty"};
+  try {
+    std::optional<GedcomReader> reader = FromContents(std::move(bytes).value(), texts);
+    if (!reader) {
+      return Error{"read", std::string(path), "not a GEDCOM file with individual records"};
+    }
+    return std::move(*reader);
+  } catch (const std::bad_alloc&) {
+    return ErrnoError("read", std::string(path), ENOMEM);
+  }
+}
+
+std::string_view GedcomReader::ValueAt(const std::vector<std::uint32_t>& offsets,
+                                       PersonId person) const {
+  if (person == 0 || person > offsets.size() || offsets[person - 1] == kNone) return {};
+  const std::string_view text(text_.bytes);
+  const std::size_t offset = offsets[person - 1];
+  const std::size_t end = text.find_first_of("\r\n", offset);
+  return text.substr(offset, end == std::string_view::npos ? std::string_view::npos : end - offset);
+}
+
+std::uint32_t GedcomReader::PersonNumber(PersonId person) const {
+  if (person >= people_.size()) return 0;
+  return numbers_.empty() ? person : numbers_[person];
+}
+
+PersonId GedcomReader::FindPerson(std::uint32_t number) const {
+  if (numbers_.empty()) return number < people_.size() ? number : 0;
+  const auto it = std::lower_bound(ids_by_number_.begin(), ids_by_number_.end(),
+                                   std::pair<std::uint32_t, std::uint32_t>{number, 0});
+  return it != ids_by_number_.end() && it->first == number ? it->second : 0;
+}
+
+WalkFacts GedcomReader::ReadFacts(PersonId person) const {
+  if (person >= people_.size()) return {};
+  const Person& p = people_[person];
+  WalkFacts facts;
+  facts.surname_key = p.surname_key;
+  facts.birth_year = p.birth_year;
+  facts.sex = p.sex;
+  facts.parents = p.parents;
+  facts.first_family = p.families;
+  return facts;
+}
+
+std::string_view GedcomReader::SurnameText(std::uint32_t surname_key) const {
+  return surname_key < surnames_.size() ? std::string_view(surnames_[surname_key])
+                                        : std::string_view();
+}
+
+void GedcomReader::AppendBirthPlace(PersonId person, int first_level, std::string& out) const {
+  if (person >= people_.size() || people_[person].place == 0) return;
+  const std::size_t start = out.size();
+  AppendPlaceLevels(places_[people_[person].place], first_level, out);
+  if (out.size() - start > kGedcomPlaceWidth) out.resize(start + kGedcomPlaceWidth);
+}
+
+std::string GedcomReader::GivenNames(PersonId person) const {
+  std::string name;
+  AppendTafelText(ValueAt(name_offsets_, person), text_.charset, name);
+  const std::string_view given = TrimBlanks(std::string_view(name).substr(0, name.find('/')));
+  std::string out;
+  for (char c : given) {
+    if (IsBlank(c)) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string GedcomReader::BirthDateText(PersonId person) const {
+  std::string date;
+  AppendTafelText(ValueAt(date_offsets_, person), text_.charset, date);
+  std::string out(TrimBlanks(date));
+  if (out.size() > kGedcomDateWidth) out.resize(kGedcomDateWidth);
+  return out;
+}
+
+ListPosition GedcomReader::NextFamily(ListPosition position, Sex sex) const {
+  if (sex == Sex::kUnknown || position + 1 >= family_lists_.size()) return 0;
+  return family_lists_[position + 1] == kNone ? 0 : position + 1;
+}
+
+FamilyId GedcomReader::FamilyAt(ListPosition position) const {
+  if (position >= family_lists_.size() || family_lists_[position] == kNone) return 0;
+  return family_lists_[position];
+}
+
+PersonId GedcomReader::Husband(FamilyId family) const {
+  return family < families_.size() ? families_[family].husband : 0;
+}
+
+PersonId GedcomReader::Wife(FamilyId family) const {
+  return family < families_.size() ? families_[family].wife : 0;
+}
+
+ListPosition GedcomReader::FirstChild(FamilyId family) const {
+  return family < families_.size() ? families_[family].children : 0;
+}
+
+ListPosition GedcomReader::NextChild(ListPosition position) const {
+  if (position == 0 || position + 1 >= child_lists_.size()) return 0;
+  return child_lists_[position + 1] == kNone ? 0 : position + 1;
+}
+
+PersonId GedcomReader::ChildAt(ListPosition position) const {
+  if (position >= child_lists_.size() || child_lists_[position] == kNone) return 0;
+  return child_lists_[position];
+}
+
+std::optional<std::uint32_t> CountGedcomIndividuals(std::string_view path) {
+  const int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::uint32_t> count = CountGedcomIndividualsIn(fd);
+  close(fd);
+  return count;
+}
+
+std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd) {
+  std::string buffer(1 << 16, '\0');
+  std::string line;
+  std::uint32_t count = 0;
+  bool first_piece = true;
+  int step = 1;  // 2 for UTF-16: only every other byte carries the ASCII text
+  std::size_t phase = 0;
+  bool gedcom = false;
+  const auto end_line = [&] {
+    std::string_view l = TrimBlanks(line);
+    if (std::optional<ParsedLine> p = ParseLine(l)) {
+      if (p->level == 0 && !p->xref.empty() && p->tag == "INDI") ++count;
+      if (!gedcom && p->level == 0 && p->tag == "HEAD") gedcom = true;
+    }
+    line.clear();
+  };
+  for (;;) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
+    if (first_piece) {
+      first_piece = false;
+      if (piece.starts_with("\xEF\xBB\xBF")) piece.remove_prefix(3);
+      if (piece.starts_with("\xFF\xFE") || piece.starts_with("\xFE\xFF")) {
+        step = 2;
+        phase = piece.starts_with("\xFF\xFE") ? 0 : 1;
+        piece.remove_prefix(2);
+      } else if (piece.size() >= 2 && (piece[0] == '\0') != (piece[1] == '\0')) {
+        step = 2;
+        phase = piece[0] == '\0' ? 1 : 0;
+      }
+    }
+    for (std::size_t i = 0; i < piece.size();
+         ++i, phase = (phase + 1) % static_cast<std::size_t>(step)) {
+      if (phase != 0) continue;
+      const char c = piece[i];
+      if (c == '\r' || c == '\n') {
+        end_line();
+      } else if (line.size() < 256) {
+        line += c;
+      }
+    }
+  }
+  end_line();
+  if (!gedcom) return std::nullopt;
+  return count;
+}
+
+}  // namespace kinfold

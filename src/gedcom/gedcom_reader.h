@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "family/family_database.h"
+#include "gedcom/gedcom_place.h"
+#include "gedcom/gedcom_text.h"
+#include "host/error.h"
+
+namespace kinfold {
+
+inline constexpr std::size_t kGedcomSurnameWidth = 17;
+inline constexpr std::size_t kGedcomPlaceWidth = 64;
+inline constexpr std::size_t kGedcomDateWidth = 16;
+
+// What a reader keeps: the individuals alone (the complete run), also the
+// family links (the family walks), or also the texts the person selection
+// shows (the given names and the birth date), for which the file's text stays
+// in memory while the reader lives.
+enum class GedcomTexts { kIndividuals, kFamilies, kDisplay };
+
+// A GEDCOM 5.5, 5.5.1 or 7.0 file read as a family database. The file is
+// read whole when the reader is opened and converted to an ASCII-based form;
+// each distinct surname and birth place is brought into code page 437 once.
+//
+// Individuals are numbered by the digits of their xrefs ("@I123@" is 123)
+// when every individual's xref ends in its own number other than 0 after its
+// letters; otherwise 1, 2, 3 ... in file order. Ids are 1, 2, 3 ... in file
+// order; a second record with an xref already used is ignored, and a pointer
+// to a record that does not exist (or is of the other kind) is absent.
+class GedcomReader : public FamilyDatabase {
+ public:
+  GedcomReader() = default;
+
+  // Fails naming the file when it cannot be read (a file past the read limit
+  // among them), holds no individual, or needs more memory than there is.
+  static Result<GedcomReader> Open(std::string_view path,
+                                   GedcomTexts texts = GedcomTexts::kDisplay);
+  // A reader over file contents already in memory; nothing when they hold no
+  // individual record.
+  static std::optional<GedcomReader> FromContents(std::string bytes,
+                                                  GedcomTexts texts = GedcomTexts::kDisplay);
+
+  std::uint32_t IndividualCount() const { return static_cast<std::uint32_t>(people_.size() - 1); }
+
+  std::uint32_t PersonLimit() const override { return static_cast<std::uint32_t>(people_.size()); }
+  std::uint32_t CompleteCount() const override { return IndividualCount(); }
+  PersonId CompletePerson(std::uint32_t index) const override { return index + 1; }
+  NumberRule number_rule() const override { return NumberRule::kWide; }
+  std::uint32_t PersonNumber(PersonId person) const override;
+  PersonId FindPerson(std::uint32_t number) const override;
+  WalkFacts ReadFacts(PersonId person) const override;
+  std::uint32_t SurnameKeyLimit() const override {
+    return static_cast<std::uint32_t>(surnames_.size());
+  }
+  std::string_view SurnameText(std::uint32_t surname_key) const override;
+  void AppendBirthPlace(PersonId person, int first_level, std::string& out) const override;
+  // Empty when the reader keeps no display texts.
+  std::string GivenNames(PersonId person) const override;
+  std::string BirthDateText(PersonId person) const override;
+  ListPosition NextFamily(ListPosition position, Sex sex) const override;
+  FamilyId FamilyAt(ListPosition position) const override;
+  std::uint32_t FamilyPositionLimit() const override {
+    return static_cast<std::uint32_t>(family_lists_.size());
+  }
+  PersonId Husband(FamilyId family) const override;
+  PersonId Wife(FamilyId family) const override;
+  ListPosition FirstChild(FamilyId family) const override;
+  ListPosition NextChild(ListPosition position) const override;
+  PersonId ChildAt(ListPosition position) const override;
+  std::uint32_t ChildPositionLimit() const override {
+    return static_cast<std::uint32_t>(child_lists_.size());
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  struct Person {
+    std::uint32_t place = 0;  // in places_; 0 is none
+    std::uint32_t surname_key = 0;
+    std::uint32_t parents = 0;   // a family id
+    std::uint32_t families = 0;  // position in family_lists_
+    std::int16_t birth_year = 0;
+    Sex sex = Sex::kUnknown;
+  };
+  struct Family {
+    std::uint32_t husband = 0;
+    std::uint32_t wife = 0;
+    std::uint32_t children = 0;  // position in child_lists_
+  };
+  friend class GedcomParser;
+
+  std::string_view ValueAt(const std::vector<std::uint32_t>& offsets, PersonId person) const;
+
+  GedcomText text_;  // kept only for display texts
+  std::vector<Person> people_{1};
+  std::vector<Family> families_{1};
+  // Lists of ids, each ended by kNone; position 0 is an empty list.
+  std::vector<std::uint32_t> family_lists_{kNone};
+  std::vector<std::uint32_t> child_lists_{kNone};
+  std::vector<std::string> surnames_{std::string()};
+  std::vector<PlaceLevels> places_{PlaceLevels{}};
+  // Where each individual's NAME and birth DATE values stand in text_, for
+  // display; kNone when absent.
+  std::vector<std::uint32_t> name_offsets_;
+  std::vector<std::uint32_t> date_offsets_;
+  // The numbers by id, and (number, id) sorted, when the numbers are the
+  // xrefs' and not the ids.
+  std::vector<std::uint32_t> numbers_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ids_by_number_;
+};
+
+// The number of "0 @...@ INDI" lines of a GEDCOM file, read in pieces so that
+// the file is never held whole; nothing when it cannot be read or does not
+// begin as a GEDCOM file does.
+std::optional<std::uint32_t> CountGedcomIndividuals(std::string_view path);
+// The same of a file open for reading (read from where it stands, left open).
+std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd);
+
+}  // namespace kinfold

@@ -1,0 +1,441 @@
+#include "gedcom/gedcom_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "family/person_lookup.h"
+#include "generate/generation.h"
+#include "support/temp_dir.h"
+
+namespace kinfold {
+namespace {
+
+using testing::TempDir;
+using Lines = std::vector<std::string>;
+
+GedcomReader Read(const std::string& bytes) {
+  std::optional<GedcomReader> reader = GedcomReader::FromContents(bytes);
+  EXPECT_TRUE(reader.has_value());
+  return reader ? std::move(*reader) : GedcomReader();
+}
+
+Lines CompleteLines(const GedcomReader& reader) {
+  SurnameTable table;
+  WalkComplete(reader, table, {});
+  AssembledLines out = AssembleGroups(table, {}, true);
+  Lines lines = out.lines;
+  for (const std::string& entry : out.not_added) lines.push_back("not added:" + entry);
+  return lines;
+}
+
+// A small family whose texts hold É and Ü, which every encoding can write.
+// Lines are given without their ends; {E} and {U} stand for the letters.
+const std::vector<std::string> kFamily = {
+    "0 HEAD",
+    "1 GEDC",
+    "2 VERS 5.5.1",
+    "{CHAR}",
+    "0 @I1@ INDI",
+    "1 NAME Ren{E} /M{U}LLER/",
+    "1 SEX M",
+    "1 BIRT",
+    "2 DATE 2 FEB 1801",
+    "2 PLAC Z{U}RICH, KANTON Z{U}RICH, SCHWEIZ",
+    "1 FAMS @F1@",
+    "0 @I2@ INDI",
+    "1 NAME Anna /{E}BERT/",
+    "1 SEX F",
+    "1 BIRT",
+    "2 DATE ABT 1805",
+    "1 FAMS @F1@",
+    "0 @I3@ INDI",
+    "1 NAME Hans /M{U}LLER/",
+    "1 SEX M",
+    "1 BIRT",
+    "2 DATE 1830",
+    "2 PLAC BERN, SCHWEIZ",
+    "1 FAMC @F1@",
+    "0 @F1@ FAM",
+    "1 HUSB @I1@",
+    "1 WIFE @I2@",
+    "1 CHIL @I3@",
+    "0 TRLR",
+};
+
+std::string Utf16(const std::string& utf8, bool big_endian) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    unsigned cp = b;
+    if (b >= 0xC0) {
+      cp = (b & 0x1Fu) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+      i += 2;
+    } else {
+      ++i;
+    }
+    const char hi = static_cast<char>(cp >> 8), lo = static_cast<char>(cp & 0xFF);
+    out += big_endian ? hi : lo;
+    out += big_endian ? lo : hi;
+  }
+  return out;
+}
+
+std::string FamilyFile(std::string_view char_line, std::string_view e, std::string_view u,
+                       std::string_view line_end) {
+  std::string out;
+  for (std::string line : kFamily) {
+    if (line == "{CHAR}") {
+      if (char_line.empty()) continue;
+      line = std::string(char_line);
+    }
+    for (std::size_t at; (at = line.find("{E}")) != std::string::npos;) line.replace(at, 3, e);
+    for (std::size_t at; (at = line.find("{U}")) != std::string::npos;) line.replace(at, 3, u);
+    out += line;
+    out += line_end;
+  }
+  return out;
+}
+
+TEST(GedcomEncodings, EveryEncodingAndLineEndGivesTheSameLines) {
+  // Three place parts are levels 2-4; the surnames sort by their bytes.
+  const Lines expected = {
+      "M460 1801 1830 M\x9ALLER\\Z\x9ARICH, KANTON Z\x9ARICH, SCHWEIZ/BERN, SCHWEIZ",
+      "\x90"
+      "163 1805 1805 \x90"
+      "BERT",
+  };
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    const std::string utf8 = FamilyFile("1 CHAR UTF-8", "\xC3\x89", "\xC3\x9C", end);
+    std::string v7 = FamilyFile("", "\xC3\x89", "\xC3\x9C", end);
+    v7.replace(v7.find("5.5.1"), 5, "7.0");
+    const struct {
+      std::string name;
+      std::string bytes;
+    } files[] = {
+        {"utf-8", utf8},
+        {"utf-8 with mark", "\xEF\xBB\xBF" + utf8},
+        {"utf-8 without CHAR", FamilyFile("", "\xC3\x89", "\xC3\x9C", end)},
+        {"utf-8, letters and marks", FamilyFile("1 CHAR UTF-8", "E\xCC\x81", "U\xCC\x88", end)},
+        {"utf-16 le", "\xFF\xFE" + Utf16(utf8, false)},
+        {"utf-16 be", "\xFE\xFF" + Utf16(utf8, true)},
+        {"utf-16 le without mark", Utf16(utf8, false)},
+        {"utf-16 be without mark", Utf16(utf8, true)},
+        {"ansel", FamilyFile("1 CHAR ANSEL",
+                             "\xE2"
+                             "E",
+                             "\xE8U", end)},
+        {"ibmpc", FamilyFile("1 CHAR IBMPC", "\x90", "\x9A", end)},
+        {"ibm pc", FamilyFile("1 CHAR IBM PC", "\x90", "\x9A", end)},
+        {"ansi", FamilyFile("1 CHAR ANSI", "\xC9", "\xDC", end)},
+        {"windows-1252 without CHAR", FamilyFile("", "\xC9", "\xDC", end)},
+        {"gedcom 7.0", v7},
+    };
+    for (const auto& file : files) {
+      const std::string what =
+          file.name + " with line end " + (end[0] == '\r' ? end[1] ? "CR LF" : "CR" : "LF");
+      const GedcomReader reader = Read(file.bytes);
+      EXPECT_EQ(CompleteLines(reader), expected) << what;
+      const PersonFields f = LookUpPerson(&reader, "3");
+      EXPECT_EQ(f.father, "Ren\x90 M\x9ALLER-1") << what;
+      EXPECT_EQ(f.birth_place, "BERN, SCHWEIZ") << what;
+    }
+  }
+}
+
+TEST(GedcomNames, SplitIntoSurnameAndGivenNames) {
+  struct Case {
+    std::string value;
+    std::string surname;
+    std::string given;
+  } cases[] = {
+      {"John Henry /Smith/", "Smith", "John Henry"},
+      {"John   Henry  /  Smith  /", "Smith", "John Henry"},
+      {"  John /Smith/ Jr.", "Smith", "John"},
+      {"/Smith/", "Smith", ""},
+      {"John /Smith", "Smith", "John"},
+      {"John Henry", "", "John Henry"},
+      {"John //", "", "John"},
+      {"Anna /van der Berg/ Maria", "van der Berg", "Anna"},
+      {"X /ABCDEFGHIJKLMNOPQRSTUV/", "ABCDEFGHIJKLMNOPQ", "X"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    const GedcomReader reader =
+        Read("0 HEAD\n0 @I1@ INDI\n1 NAME " + c.value + "\n1 NAME Other /Second/\n");
+    EXPECT_EQ(reader.SurnameText(reader.ReadFacts(1).surname_key), c.surname) << c.value;
+    EXPECT_EQ(reader.GivenNames(1), c.given) << c.value;
+  }
+}
+
+TEST(GedcomNumbers, AreTheXrefNumbersWhenEveryOneHasItsOwn) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> xrefs;
+    std::vector<std::uint32_t> numbers;
+  } cases[] = {
+      {"xref numbers", {"I12", "P7", "123", "X4294967295"}, {12, 7, 123, 4294967295u}},
+      {"the same as file order", {"I1", "I2", "I3"}, {1, 2, 3}},
+      {"a duplicate number", {"I5", "P5", "I6"}, {1, 2, 3}},
+      {"a number 0", {"I0", "I2"}, {1, 2}},
+      {"no digits", {"I4", "ABC"}, {1, 2}},
+      {"letters after digits", {"I4", "I5A"}, {1, 2}},
+      {"past 32 bits", {"I4", "I4294967296"}, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    std::string file = "0 HEAD\n";
+    for (const std::string& xref : c.xrefs)
+      file += "0 @" + xref + "@ INDI\n1 NAME A /" + xref + "/\n";
+    const GedcomReader reader = Read(file);
+    ASSERT_EQ(reader.IndividualCount(), c.xrefs.size()) << c.name;
+    for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+      const PersonId id = static_cast<PersonId>(i + 1);
+      EXPECT_EQ(reader.PersonNumber(id), c.numbers[i]) << c.name << " " << c.xrefs[i];
+      EXPECT_EQ(reader.FindPerson(c.numbers[i]), id) << c.name << " " << c.xrefs[i];
+    }
+    EXPECT_EQ(reader.FindPerson(99), 0u) << c.name;
+    EXPECT_EQ(reader.FindPerson(0), 0u) << c.name;
+  }
+}
+
+TEST(GedcomReader, ReadsTheFirstOfEachFactAndIgnoresWhatDoesNotParse) {
+  const GedcomReader reader = Read(
+      "0 HEAD\n"
+      "0 @I1@ INDI\n"
+      "garbage line\n"
+      "1NAME Not /Parsed/\n"
+      "   1   NAME   Ann  /FIRST/\n"  // blanks before and between the parts
+      "1 NAME Ann /SECOND/\n"
+      "1 SEX female\n"
+      "1 SEX M\n"
+      "1 BIRT\n"
+      "2 PLAC\n"  // an empty place gives none
+      "2 DATE ABT 1850\n"
+      "2 DATE 1790\n"
+      "3 PLAC DEEPER\n"
+      "1 BIRT\n"
+      "2 PLAC SECOND BIRTH\n"
+      "1 CHR\n"
+      "2 DATE 1851\n"
+      "1 BAPM\n"
+      "2 PLAC CHURCH, TOWN, COUNTY, LAND\n"
+      "1 FAMC @F9@\n"  // no such family
+      "1 FAMC @F1@\n"
+      "0 @I1@ INDI\n"  // the same xref again
+      "1 NAME Ben /DUPLICATE/\n"
+      "0 @I2@ INDI\n"
+      "1 NAME Carl /SON/\n"
+      "1 SEX x\n"
+      "1 BIRT\n"
+      "2 DATE (unknown)\n"
+      "1 CHR\n"
+      "2 DATE JAN\n"
+      "2 PLAC CHAPEL\n"
+      "1 BAPM\n"
+      "2 DATE 1860\n"
+      "1 FAMC @I1@\n"  // points at an individual, not a family
+      "1 FAMS @F1@\n"
+      "0 @F1@ FAM\n"
+      "1 HUSB @I2@\n"
+      "1 HUSB @I1@\n"
+      "1 WIFE @NOBODY@\n"
+      "1 CHIL @I1@\n"
+      "1 CHIL @I7@\n"
+      "1 CHIL @I2@\n");
+  ASSERT_EQ(reader.IndividualCount(), 2u);
+  const WalkFacts ann = reader.ReadFacts(1);
+  EXPECT_EQ(reader.SurnameText(ann.surname_key), "FIRST");
+  EXPECT_EQ(ann.sex, Sex::kFemale);
+  EXPECT_EQ(ann.birth_year, 1850);
+  EXPECT_EQ(reader.BirthDateText(1), "ABT 1850");
+  std::string place;
+  reader.AppendBirthPlace(1, 1, place);
+  EXPECT_EQ(place, "CHURCH, TOWN, COUNTY, LAND");  // the birth gave none
+  EXPECT_EQ(ann.parents, 0u);                      // the first FAMC is dangling
+
+  const WalkFacts carl = reader.ReadFacts(2);
+  EXPECT_EQ(carl.sex, Sex::kUnknown);
+  EXPECT_EQ(carl.birth_year, 1860);  // the first christening with a year
+  EXPECT_EQ(reader.BirthDateText(2), "1860");
+  place.clear();
+  reader.AppendBirthPlace(2, 1, place);
+  EXPECT_EQ(place, "CHAPEL");
+  EXPECT_EQ(carl.parents, 0u);
+
+  const FamilyId family = reader.FamilyAt(carl.first_family);
+  EXPECT_EQ(reader.Husband(family), 2u);
+  EXPECT_EQ(reader.Wife(family), 0u);
+  std::vector<PersonId> children;
+  for (ListPosition c = reader.FirstChild(family); c != 0; c = reader.NextChild(c)) {
+    children.push_back(reader.ChildAt(c));
+  }
+  EXPECT_EQ(children, (std::vector<PersonId>{1, 0, 2}));
+}
+
+// Each pointer finds the record of exactly its xref, whatever the xrefs'
+// letters, leading zeros, case or spread of numbers.
+TEST(GedcomReader, PointersFindTheRecordOfTheirWholeXref) {
+  const std::vector<std::string> xrefs = {
+      "I1", "I01", "i1", "P1", "I999999999", "A1B", "I2", "Q1",          "R1",    "S1",    "T1",
+      "U1", "V1",  "W1", "X1", "Y1",         "I0",  "12", "I1000000000", "I4096", "I4097", "I3"};
+  std::string file = "0 HEAD\n";
+  for (const std::string& xref : xrefs) {
+    file += "0 @" + xref + "@ INDI\n1 NAME A /" + xref + "/\n1 FAMS @F" + xref + "@\n";
+  }
+  file += "0 @I1@ INDI\n1 NAME A /DUPLICATE/\n";
+  for (const std::string& xref : xrefs) {
+    file += "0 @F" + xref + "@ FAM\n1 HUSB @" + xref + "@\n1 CHIL @" + xref + "@\n";
+  }
+  const GedcomReader reader = Read(file);
+  ASSERT_EQ(reader.IndividualCount(), xrefs.size());
+  for (std::size_t i = 0; i < xrefs.size(); ++i) {
+    const PersonId id = static_cast<PersonId>(i + 1);
+    const FamilyId family = reader.FamilyAt(reader.ReadFacts(id).first_family);
+    ASSERT_NE(family, 0u) << xrefs[i];
+    EXPECT_EQ(reader.Husband(family), id) << xrefs[i];
+    EXPECT_EQ(reader.ChildAt(reader.FirstChild(family)), id) << xrefs[i];
+    EXPECT_EQ(reader.SurnameText(reader.ReadFacts(id).surname_key), xrefs[i]);
+  }
+}
+
+TEST(GedcomReader, ShowsAPersonInTheSelectionFields) {
+  const GedcomReader reader = Read(
+      "0 HEAD\n"
+      "0 @I10@ INDI\n1 NAME John Henry Paul Peter /SMITH/\n1 SEX M\n"
+      "1 BIRT\n2 DATE ABT 12 JANUARY 1850 (he said)\n"
+      "2 PLAC St. Mary, Leeds, Yorkshire, England, UK\n"
+      "1 FAMC @F1@\n1 FAMS @F2@\n1 FAMS @F3@\n1 FAMS @F4@\n1 FAMS @F5@\n"
+      "0 @I20@ INDI\n1 NAME William /SMITH/\n1 SEX M\n1 FAMS @F1@\n"
+      "0 @I30@ INDI\n1 NAME Ellen /BROWN/\n1 SEX F\n1 FAMS @F2@\n1 FAMS @F5@\n"
+      "0 @I40@ INDI\n1 NAME Pat /GREEN/\n1 SEX U\n1 FAMS @F4@\n"
+      "0 @F1@ FAM\n1 HUSB @I20@\n1 CHIL @I10@\n"
+      "0 @F2@ FAM\n1 HUSB @I10@\n1 WIFE @I30@\n"
+      "0 @F3@ FAM\n1 HUSB @I10@\n"
+      "0 @F4@ FAM\n1 HUSB @I10@\n1 WIFE @I40@\n"
+      "0 @F5@ FAM\n1 HUSB @I10@\n1 WIFE @I30@\n");
+  const PersonFields f = LookUpPerson(&reader, "10");
+  EXPECT_EQ(f.record_text, "10");
+  EXPECT_EQ(f.surname, "SMITH");
+  EXPECT_EQ(f.first_name, "John");
+  EXPECT_EQ(f.middle1_name, "Henry");
+  EXPECT_EQ(f.middle2_name, "Paul Peter");
+  EXPECT_EQ(f.birth_date, "ABT 12 JANUARY 1");  // cut to the label
+  EXPECT_EQ(f.birth_place, "St. Mary, Leeds, Yorkshire, England, UK");
+  EXPECT_EQ(f.father, "William SMITH-20");
+  EXPECT_EQ(f.mother, "");
+  EXPECT_EQ(f.spouses, (std::array<std::string, 3>{"Ellen BROWN-30", "", "Pat GREEN-40"}));
+
+  // A woman's spouses are the husbands; unknown sex reads as a woman's.
+  EXPECT_EQ(LookUpPerson(&reader, "30").spouses,
+            (std::array<std::string, 3>{"John Henry Paul Peter SMITH-10",
+                                        "John Henry Paul Peter SMITH-10", ""}));
+  EXPECT_EQ(LookUpPerson(&reader, "40").spouses[0], "John Henry Paul Peter SMITH-10");
+  // Numbers with no individual, and numbers past 65535, which PAF cannot hold.
+  for (const char* text : {"1", "0", "", "abc", "99999999999"}) {
+    const PersonFields none = LookUpPerson(&reader, text);
+    EXPECT_EQ(none.record_text, text);
+    EXPECT_EQ(none.surname, "") << text;
+    EXPECT_EQ(none.father, "") << text;
+  }
+}
+
+TEST(GedcomReader, NumbersPast65535AreKept) {
+  const GedcomReader reader = Read(
+      "0 HEAD\n0 @I70000@ INDI\n1 NAME Big /NUMBER/\n0 @I4000000000@ INDI\n"
+      "1 NAME Bigger /NUMBER/\n1 FAMC @F1@\n0 @F1@ FAM\n1 WIFE @I70000@\n");
+  const PersonFields f = LookUpPerson(&reader, "4000000000");
+  EXPECT_EQ(f.record_text, "4000000000");
+  EXPECT_EQ(f.first_name, "Bigger");
+  EXPECT_EQ(f.mother, "Big NUMBER-70000");
+}
+
+TEST(GedcomReader, BadInputReadsWithoutHarm) {
+  std::string huge_line = "0 @I1@ INDI\n1 NAME A /" + std::string(10 << 20, 'X') + "/\n";
+  std::string deep = "0 HEAD\n0 @I1@ INDI\n1 NAME Deep /NEST/\n";
+  for (int level = 1; level <= 100; ++level) deep += std::to_string(level) + " NOTE x\n";
+  const struct {
+    std::string name;
+    std::string bytes;
+    std::uint32_t individuals;
+  } cases[] = {
+      {"a 10 MB line", huge_line, 1},
+      {"100 levels", deep, 1},
+      {"NUL bytes", std::string("0 @I1@ INDI\n1 NAME A\0B /C\0D/\n\0\0\0", 30), 1},
+      {"cut short", "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /CUT/\n0 @I2@ IN", 1},
+      {"loops",
+       "0 @I1@ INDI\n1 NAME A /LOOP/\n1 SEX M\n1 FAMC @F1@\n1 FAMS @F1@\n1 FAMS @F1@\n"
+       "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I1@\n1 CHIL @I1@\n1 CHIL @I1@\n",
+       1},
+  };
+  for (const auto& c : cases) {
+    const GedcomReader reader = Read(c.bytes);
+    ASSERT_EQ(reader.IndividualCount(), c.individuals) << c.name;
+    SurnameTable table;
+    PersonQueue up, down;
+    WalkComplete(reader, table, {});
+    WalkAncestors(reader, 1, table, up, {});
+    WalkDescendants(reader, 1, table, down, {});
+    EXPECT_LE(up.Length() + down.Length(), 2u) << c.name;
+    EXPECT_LE(reader.SurnameText(reader.ReadFacts(1).surname_key).size(), 17u) << c.name;
+  }
+}
+
+TEST(GedcomReader, ReportsFilesThatGiveNoIndividualNamingTheFile) {
+  TempDir dir;
+  const struct {
+    std::string name;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"EMPTY.GED", "", "the file is empty"},
+      {"NOINDI.GED", "0 HEAD\n1 CHAR UTF-8\n0 @F1@ FAM\n0 TRLR\n",
+       "not a GEDCOM file with individual records"},
+      {"BINARY.GED",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0\xFF\xFE\x00\x01",
+                   14),
+       "not a GEDCOM file with individual records"},
+      {"TAFEL.GED", "N John Smith\r\nB260 1800 1860 BAKER\\LEEDS/YORK\r\nW 01/01/1994\r\n",
+       "not a GEDCOM file with individual records"},
+  };
+  for (const auto& c : cases) {
+    dir.Write(c.name, c.bytes);
+    const Result<GedcomReader> reader = GedcomReader::Open(dir / c.name);
+    ASSERT_FALSE(reader.ok()) << c.name;
+    EXPECT_EQ(reader.error().Describe(), "cannot read " + (dir / c.name) + ": " + c.message);
+  }
+  const Result<GedcomReader> missing = GedcomReader::Open(dir / "MISSING.GED");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().Describe(),
+            "cannot read " + (dir / "MISSING.GED") + ": No such file or directory");
+}
+
+TEST(CountGedcomIndividuals, CountsIndividualLinesInEveryEncoding) {
+  TempDir dir;
+  const std::string utf8 =
+      "0 HEAD\r\n0 @I1@ INDI\r\n1 NOTE 0 @X@ INDI\r\n  0 @P2@ INDI\r\n"
+      "0 @F1@ FAM\r\n0 INDI\r\n0 @I3@ INDI\r\n";
+  const struct {
+    std::string name;
+    std::string bytes;
+    std::optional<std::uint32_t> count;
+  } cases[] = {
+      {"a.ged", utf8, 3},
+      {"b.ged", "\xEF\xBB\xBF" + utf8, 3},
+      {"c.ged", "\xFF\xFE" + Utf16(utf8, false), 3},
+      {"d.ged", Utf16(utf8, true), 3},
+      {"e.ged", "0 HEAD\n" + std::string(200000, '\n') + "0 @I1@ INDI", 1},
+      {"f.ged", "0 HEAD\n", 0},
+      {"g.ged", "N John Smith\r\nB260 1800 1860 BAKER\r\n", std::nullopt},
+      {"h.ged", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    dir.Write(c.name, c.bytes);
+    EXPECT_EQ(CountGedcomIndividuals(dir / c.name), c.count) << c.name;
+  }
+  EXPECT_EQ(CountGedcomIndividuals(dir / "none.ged"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kinfold

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gedcom/gedcom_date.h"
+#include "gedcom/gedcom_place.h"
+
+namespace kinfold {
+namespace {
+
+TEST(GedcomBirthYear, ReadsTheYearOfADateValue) {
+  struct Case {
+    std::string value;
+    int year;
+  } cases[] = {
+      {"1850", 1850},
+      {"5 JAN 1850", 1850},
+      {"5 jan 1850", 1850},
+      {"  1850  ", 1850},
+      {"ABT 1850", 1850},
+      {"abt 1850", 1850},
+      {"CAL 1850", 1850},
+      {"EST 1850", 1850},
+      {"BEF 1850", 1850},
+      {"AFT MAR 1850", 1850},
+      {"BET 1850 AND 1860", 1850},
+      {"FROM 1850 TO 1860", 1850},
+      {"FROM 1850", 1850},
+      {"TO 1860", 1860},
+      {"INT 1850 (about the time of the war)", 1850},
+      {"1850 (1851)", 1850},
+      {"(unknown)", 0},
+      {"1750/51", 1750},
+      {"1750/1", 1750},
+      {"1750/123", 0},
+      {"1750/", 0},
+      {"9", 9},
+      {"0850", 850},
+      {"9999", 9999},
+      {"10000", 0},
+      {"0", 0},
+      {"1850?", 0},
+      {"JAN", 0},
+      {"", 0},
+      {"ABT", 0},
+      {"@#DGREGORIAN@ 1850", 1850},
+      {"@#DJULIAN@ 3 MAR 1700", 1700},
+      {"ABT @#DJULIAN@ 1700", 1700},
+      {"JULIAN 1700", 1700},
+      {"GREGORIAN 12 DEC 1900", 1900},
+      {"@#DHEBREW@ 5610", 0},
+      {"@#DFRENCH R@ 1 VEND 12", 0},
+      {"@#DROMAN@ 2500", 0},
+      {"@#DUNKNOWN@ 1850", 0},
+      {"HEBREW 5610", 0},
+      {"FRENCH_R 12", 0},
+      {"44 B.C.", 0},
+      {"44 BC", 0},
+      {"44 BCE", 0},
+      {"ABT 1850 1860", 1860},  // the last word is the year
+      {"BET JAN 1850 AND FEB 1851", 1850},
+      {"ABT ABT 1850", 1850},
+      {"INT", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GedcomBirthYear(c.value), c.year) << c.value;
+}
+
+TEST(SplitPlace, GivesTheLevelsFromTheLastPartBackwards) {
+  struct Case {
+    std::string value;
+    PlaceLevels levels;
+    std::string generation;  // levels 2-4
+    std::string dialog;      // levels 1-4
+  } cases[] = {
+      {"LEEDS, YORKSHIRE, ENGLAND, UK",
+       {"LEEDS", "YORKSHIRE", "ENGLAND", "UK"},
+       "YORKSHIRE, ENGLAND, UK",
+       "LEEDS, YORKSHIRE, ENGLAND, UK"},
+      {"LEEDS", {"", "", "", "LEEDS"}, "LEEDS", "LEEDS"},
+      {"LEEDS, UK", {"", "", "LEEDS", "UK"}, "LEEDS, UK", "LEEDS, UK"},
+      {"  LEEDS ,YORKSHIRE,  UK  ",
+       {"", "LEEDS", "YORKSHIRE", "UK"},
+       "LEEDS, YORKSHIRE, UK",
+       "LEEDS, YORKSHIRE, UK"},
+      {"LEEDS, , , UK", {"LEEDS", "", "", "UK"}, "UK", "LEEDS, UK"},
+      {", , YORKSHIRE, ", {"", "", "YORKSHIRE", ""}, "YORKSHIRE", "YORKSHIRE"},
+      {"A, B, C, D, E, F", {"A, B, C", "D", "E", "F"}, "D, E, F", "A, B, C, D, E, F"},
+      {"A, , C, D, E, F", {"A, C", "D", "E", "F"}, "D, E, F", "A, C, D, E, F"},
+      {", , D, E, F", {"", "D", "E", "F"}, "D, E, F", "D, E, F"},
+      {"", {"", "", "", ""}, "", ""},
+      {",", {"", "", "", ""}, "", ""},
+  };
+  for (const Case& c : cases) {
+    const PlaceLevels levels = SplitPlace(c.value);
+    EXPECT_EQ(levels, c.levels) << c.value;
+    std::string generation, dialog;
+    AppendPlaceLevels(levels, 2, generation);
+    AppendPlaceLevels(levels, 1, dialog);
+    EXPECT_EQ(generation, c.generation) << c.value;
+    EXPECT_EQ(dialog, c.dialog) << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace kinfold
