@@ -11,7 +11,7 @@
 #include "host/files.h"
 #include "host/lines.h"
 #include "settings/data_sets.h"
-#include "settings/fileset.h"
+#include "ui/fileset.h"
 
 namespace kinfold {
 namespace {

@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "dialogs/pafrin.h"
+#include "dialogs/setup_ini.h"
 #include "document/tafel_file.h"
 #include "generate/generation.h"
 #include "host/files.h"
 #include "host/printer.h"
-#include "paf/pafrin.h"
-#include "settings/setup_ini.h"
 #include "ui/printout.h"
 #include "ui/ttmain.h"
 

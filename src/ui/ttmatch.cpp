@@ -5,7 +5,7 @@
 #include "forms/enter_keys.h"
 #include "host/files.h"
 #include "match/match_report.h"
-#include "settings/fileset.h"
+#include "ui/fileset.h"
 
 namespace kinfold {
 namespace {

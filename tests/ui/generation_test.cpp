@@ -2,8 +2,8 @@
 // person selection, and what a run does to the lists and the Edit menu.
 #include <filesystem>
 
-#include "paf/pafrin.h"
-#include "settings/setup_ini.h"
+#include "dialogs/pafrin.h"
+#include "dialogs/setup_ini.h"
 #include "support/golden.h"
 #include "support/paf_builder.h"
 #include "ui/ui_fixture.h"

@@ -1,4 +1,4 @@
-#include "paf/pafrin.h"
+#include "dialogs/pafrin.h"
 
 #include "family/person_lookup.h"
 #include "forms/enter_keys.h"

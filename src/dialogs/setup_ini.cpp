@@ -1,4 +1,4 @@
-#include "settings/setup_ini.h"
+#include "dialogs/setup_ini.h"
 
 #include <initializer_list>
 

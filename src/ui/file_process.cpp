@@ -1,4 +1,4 @@
-#include "settings/file_process.h"
+#include "ui/file_process.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "settings/fileset.h"
+#include "ui/fileset.h"
 
 #include "host/lines.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "forms/application.h"
-#include "settings/file_process.h"
+#include "ui/file_process.h"
 
 namespace kinfold {
 
