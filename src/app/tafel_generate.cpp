@@ -44,7 +44,7 @@ int NoDataSet() {
 }  // namespace
 
 int TafelGenerate(std::span<const std::string> args) {
-  enum class Mode { kComplete, kAncestors, kDescendants };
+  using Mode = GenerationKind;
   std::optional<Mode> mode;
   std::string start_text;
   std::optional<std::string> data_set;
@@ -101,18 +101,7 @@ int TafelGenerate(std::span<const std::string> args) {
   // tafel keeps no work files, so it touches no file of that name that the
   // user has and runs in a folder it may not write.
   const WorkFiles no_work_files{.directory = "", .kept = false};
-  Status run;
-  switch (*mode) {
-    case Mode::kComplete:
-      run = GenerateComplete(*dir, doc, {}, no_work_files);
-      break;
-    case Mode::kAncestors:
-      run = GenerateAncestors(*dir, start, doc, {}, no_work_files);
-      break;
-    case Mode::kDescendants:
-      run = GenerateDescendants(*dir, start, doc, {}, no_work_files);
-      break;
-  }
+  const Status run = Generate(*mode, *dir, start, doc, {}, no_work_files);
   if (!run) return TafelFail(run.error().Describe());
   UpdateCountLine(doc);
 

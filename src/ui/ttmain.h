@@ -7,14 +7,12 @@
 #include "dialogs/main_window_access.h"
 #include "document/tafel_document.h"
 #include "forms/forms.h"
-#include "paf/paf_reader.h"
+#include "generate/generation.h"
 #include "ui/document_models.h"
 
 namespace kinfold {
 
 class SetupINI;
-
-enum class GenerationKind { kComplete, kAncestors, kDescendants };
 
 // The main window: the document in three lists, the default DataSet, and the
 // menus of every command. Its load step is the program's start-up.

@@ -11,6 +11,7 @@
 #include "generate/generation.h"
 #include "host/files.h"
 #include "host/printer.h"
+#include "paf/paf_reader.h"
 #include "ui/printout.h"
 #include "ui/ttmain.h"
 
@@ -20,10 +21,8 @@ void Ttmain::PrintTafel() {
   std::optional<std::string> port = app().Load<Printout>().Exec();
   if (!port) return;
   printer_port_ = *port;
-  ShowPleaseWait(app(), "PRINTING TAFEL", "Please wait Printing Tafel...", 40);
-  Status printed = PrintJob(printer_port_, FormatPrintout(doc_, Today()));
-  HidePleaseWait(app());
-  if (!printed) MsgBox(app(), printed.error().Describe(), kMbOkOnly, "PRINTING TAFEL");
+  WithPleaseWait(app(), {"PRINTING TAFEL", "Please wait Printing Tafel...", 40}, "PRINTING TAFEL",
+                 [this] { return PrintJob(printer_port_, FormatPrintout(doc_, Today())); });
 }
 
 SetupINI& Ttmain::LoadDataSetSettings() {
@@ -80,35 +79,25 @@ void Ttmain::RunGeneration(GenerationKind kind, std::uint32_t start) {
     MsgBox(app(), "No default Data Set is chosen.", kMbOkOnly, "GENERATING TAFEL");
     return;
   }
-  ShowPleaseWait(app(), "GENERATING TAFEL", "Please wait Generating TAFEL...", 44);
-  ProgressSink progress = PleaseWaitTextSink(app());
-  const std::string data_set = DefaultDataSetPath();
-  Status run;
-  try {
-    switch (kind) {
-      case GenerationKind::kComplete:
-        run = GenerateComplete(data_set, doc_, progress);
-        break;
-      case GenerationKind::kAncestors:
-        run = GenerateAncestors(data_set, start, doc_, progress);
-        break;
-      case GenerationKind::kDescendants:
-        run = GenerateDescendants(data_set, start, doc_, progress);
-        break;
-    }
-  } catch (const std::bad_alloc&) {
-    // The lines are added all at once or not at all: the document stays.
-    run = ErrnoError("generate from", data_set, ENOMEM);
-  }
-  // A run that succeeded counts as a change even when every line it found
-  // was there already.
-  if (run) doc_.set_modified(true);
-  UpdateCountLine(doc_);
-  LinesChanged();
-  List3.ItemsChanged();
-  if (doc_.NotAddedCount() > 0) mnuEdit.set_visible(true);
-  HidePleaseWait(app());
-  if (!run) MsgBox(app(), run.error().Describe(), kMbOkOnly, "GENERATING TAFEL");
+  WithPleaseWait(app(), {"GENERATING TAFEL", "Please wait Generating TAFEL...", 44},
+                 "GENERATING TAFEL", [&] {
+                   const std::string data_set = DefaultDataSetPath();
+                   Status run;
+                   try {
+                     run = Generate(kind, data_set, start, doc_, PleaseWaitTextSink(app()));
+                   } catch (const std::bad_alloc&) {
+                     // The lines are added all at once or not at all: the document stays.
+                     run = ErrnoError("generate from", data_set, ENOMEM);
+                   }
+                   // A run that succeeded counts as a change even when every line it
+                   // found was there already.
+                   if (run) doc_.set_modified(true);
+                   UpdateCountLine(doc_);
+                   LinesChanged();
+                   List3.ItemsChanged();
+                   if (doc_.NotAddedCount() > 0) mnuEdit.set_visible(true);
+                   return run;
+                 });
 }
 
 }  // namespace kinfold
