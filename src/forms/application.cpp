@@ -1,32 +1,18 @@
 #include "forms/application.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cctype>
 
 #include "forms/controls.h"
 #include "forms/file_lists.h"
 #include "forms/message_box.h"
+#include "host/clock.h"
 #include "host/cp437.h"
 
 namespace kinfold {
 
-namespace {
-
-// The throttle of RefreshNow asks for the time once per progress text, tens of
-// thousands of times a run: the coarse monotonic clock answers in a few
-// nanoseconds, and its resolution of a few milliseconds is far finer than
-// the refresh interval.
-std::chrono::steady_clock::time_point CoarseNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return std::chrono::steady_clock::time_point(std::chrono::seconds(ts.tv_sec) +
-                                               std::chrono::nanoseconds(ts.tv_nsec));
-}
-
-}  // namespace
-
+// The throttle of RefreshNow asks for the time once per progress text: the
+// coarse clock's resolution is far finer than the refresh interval.
 Application::Application(Backend& backend) : backend_(&backend), clock_(CoarseNow) {}
 
 Application::~Application() {

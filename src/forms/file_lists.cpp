@@ -1,15 +1,8 @@
 #include "forms/file_lists.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
 
 #include "forms/application.h"
 #include "forms/form.h"
@@ -60,58 +53,14 @@ bool MatchOne(std::string_view name, std::string_view pat) {
 
 class HostFileSystem : public FileSystemView {
  public:
-  std::vector<std::string> Drives() override {
-    static const std::set<std::string> kReal = {
-        "ext2", "ext3", "ext4", "xfs",     "btrfs", "vfat", "exfat", "ntfs", "ntfs3",   "fuseblk",
-        "zfs",  "f2fs", "jfs",  "overlay", "9p",    "nfs",  "nfs4",  "cifs", "hfsplus", "virtiofs"};
-    std::vector<std::string> drives;
-    std::ifstream mounts("/proc/self/mounts");
-    std::string line;
-    while (std::getline(mounts, line)) {
-      std::istringstream fields(line);
-      std::string device, dir, type;
-      fields >> device >> dir >> type;
-      if (!kReal.count(type)) continue;
-      if (std::find(drives.begin(), drives.end(), dir) == drives.end()) drives.push_back(dir);
-    }
-    if (std::find(drives.begin(), drives.end(), "/") == drives.end()) drives.push_back("/");
-    std::sort(drives.begin(), drives.end());
-    return drives;
-  }
-
+  std::vector<std::string> Drives() override { return MountedDrives(); }
   std::string DriveOf(std::string_view path) override {
-    std::string best = "/";
-    for (const std::string& d : Drives()) {
-      bool under =
-          d == "/" || path == d ||
-          (path.size() > d.size() && path.substr(0, d.size()) == d && path[d.size()] == '/');
-      if (under && d.size() > best.size()) best = d;
-    }
-    return best;
+    return DriveHolding(MountedDrives(), path);
   }
-
   Result<std::vector<DirectoryEntry>> List(std::string_view directory) override {
-    std::error_code ec;
-    std::filesystem::directory_iterator it(std::string(directory), ec);
-    if (ec) return ErrnoError("read", std::string(directory), ec.value());
-    std::vector<DirectoryEntry> out;
-    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-      if (ec) return ErrnoError("read", std::string(directory), ec.value());
-      std::error_code type_ec;
-      // Symbolic links count as what they point at, as the shell shows them.
-      bool dir = it->is_directory(type_ec);
-      bool file = it->is_regular_file(type_ec);
-      if (!dir && !file) continue;
-      out.push_back({it->path().filename().string(), dir});
-    }
-    return out;
+    return ListDirectory(directory);
   }
-
-  std::string CurrentDirectory() override {
-    std::error_code ec;
-    auto p = std::filesystem::current_path(ec);
-    return ec ? std::string("/") : p.string();
-  }
+  std::string CurrentDirectory() override { return kinfold::CurrentDirectory(); }
 };
 
 }  // namespace

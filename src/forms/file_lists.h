@@ -6,19 +6,14 @@
 #include <vector>
 
 #include "forms/controls.h"
+#include "host/drives.h"
 #include "host/error.h"
 
 namespace kinfold {
 
-struct DirectoryEntry {
-  std::string name;
-  bool is_directory = false;
-};
-
-// The drives and directories the file lists show. On this host a drive is a
-// mounted file system, named by its mount point ("/", "/home"); paths are
-// absolute, without a closing "/" except the root. Tests give the lists a
-// fake one through Application::set_file_system.
+// The drives and directories the file lists show (see host/drives.h for what
+// a drive is). The host's own is the default; tests give the lists a fake one
+// through Application::set_file_system.
 class FileSystemView {
  public:
   virtual ~FileSystemView() = default;
