@@ -16,13 +16,12 @@
 #include "gedcom/gedcom_reader.h"
 #include "host/files.h"
 #include "host/lines.h"
+#include "paf/paf_reader.h"
 
 namespace kinfold {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kIndividualFile = "Indiv2.Dat";
-constexpr std::uint64_t kIndividualRecordBytes = 92;
 
 std::string WithSeparator(std::string_view dir) {
   std::string d(dir);
@@ -44,12 +43,12 @@ std::uint64_t CountValue(std::string_view text) {
 
 // The count of the DataSet in an open directory (see DataSetCount).
 std::optional<std::uint32_t> DataSetCountAt(int dir_fd) {
-  const std::optional<std::string> file = FindEntryAt(dir_fd, kIndividualFile);
+  const std::optional<std::string> file = FindEntryAt(dir_fd, kIndividualFileName);
   struct stat st;
   if (!file || fstatat(dir_fd, file->c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) {
     return std::nullopt;
   }
-  const std::uint64_t records = static_cast<std::uint64_t>(st.st_size) / kIndividualRecordBytes;
+  const std::uint64_t records = static_cast<std::uint64_t>(st.st_size) / kIndividualRecordLength;
   // Fewer than two whole records would give a count below 1.
   if (records < 2) return std::nullopt;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(records - 1, UINT32_MAX));
