@@ -11,6 +11,7 @@
 #include "family/person_lookup.h"
 #include "generate/family_source.h"
 #include "generate/generation.h"
+#include "host/drives.h"
 #include "host/files.h"
 #include "settings/data_sets.h"
 

@@ -1,5 +1,10 @@
 #include "host/drives.h"
 
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +62,40 @@ std::string CurrentDirectory() {
   std::error_code ec;
   auto p = std::filesystem::current_path(ec);
   return ec ? std::string("/") : p.string();
+}
+
+namespace {
+
+std::string WithSeparator(std::string_view dir) {
+  std::string d(dir);
+  if (d.empty() || d.back() != '/') d += '/';
+  return d;
+}
+
+}  // namespace
+
+std::string DriveRoot(std::string_view directory) {
+  std::string dir = WithSeparator(directory);
+  char resolved[PATH_MAX];
+  if (realpath(dir.c_str(), resolved) == nullptr) return "/";
+  std::string path = resolved;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return "/";
+  const dev_t device = st.st_dev;
+  while (path != "/") {
+    const std::size_t slash = path.find_last_of('/');
+    std::string parent = slash == 0 ? std::string(1, '/') : path.substr(0, slash);
+    struct stat pst;
+    if (stat(parent.c_str(), &pst) != 0 || pst.st_dev != device) break;
+    path = parent;
+  }
+  return WithSeparator(path);
+}
+
+std::string CurrentDriveRoot() {
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return "/";
+  return DriveRoot(cwd);
 }
 
 }  // namespace kinfold

@@ -33,4 +33,10 @@ Result<std::vector<DirectoryEntry>> ListDirectory(std::string_view directory);
 // The current directory, "/" when it cannot be read.
 std::string CurrentDirectory();
 
+// The mount point of the file system holding the directory ("/" at worst),
+// ending in "/": the root of the drive that the data set search walks.
+std::string DriveRoot(std::string_view directory);
+// DriveRoot of the current directory: the root of the current drive.
+std::string CurrentDriveRoot();
+
 }  // namespace kinfold

@@ -14,6 +14,7 @@
 
 #include "family/family_database.h"
 #include "gedcom/gedcom_reader.h"
+#include "host/drives.h"
 #include "host/files.h"
 #include "host/lines.h"
 #include "paf/paf_reader.h"
@@ -141,30 +142,6 @@ std::vector<std::string> ListSubdirectories(std::string_view directory,
   for (Subdirectory& sub : ReadSubdirectories(d, device)) names.push_back(std::move(sub.name));
   closedir(d);
   return names;
-}
-
-std::string DriveRoot(std::string_view directory) {
-  std::string dir = WithSeparator(directory);
-  char resolved[PATH_MAX];
-  if (realpath(dir.c_str(), resolved) == nullptr) return "/";
-  std::string path = resolved;
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return "/";
-  const dev_t device = st.st_dev;
-  while (path != "/") {
-    std::string parent = path.substr(0, path.find_last_of('/'));
-    if (parent.empty()) parent = "/";
-    struct stat pst;
-    if (stat(parent.c_str(), &pst) != 0 || pst.st_dev != device) break;
-    path = parent;
-  }
-  return WithSeparator(path);
-}
-
-std::string CurrentDriveRoot() {
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr) return "/";
-  return DriveRoot(cwd);
 }
 
 SearchResult FindDataSets(std::string_view root, const SearchProgress& progress) {

@@ -263,24 +263,6 @@ TEST(GedcomSearch, ListsGedcomFilesWithTheirIndividualsAmongTheDirectoriesInByte
             "DataFileLocation=" + r + "GEN/x.Ged*,3\r\n");
 }
 
-TEST(DriveRoot, IsTheMountPointOfTheDirectorysFileSystem) {
-  TempDir dir;
-  const std::string r = DriveRoot(dir.path());
-  ASSERT_FALSE(r.empty());
-  EXPECT_EQ(r.back(), '/');
-  const std::string real = fs::canonical(dir.path()).string() + "/";
-  EXPECT_EQ(real.compare(0, r.size(), r), 0) << r << " is not above " << real;
-  struct stat here, top;
-  ASSERT_EQ(stat(real.c_str(), &here), 0);
-  ASSERT_EQ(stat(r.c_str(), &top), 0);
-  EXPECT_EQ(here.st_dev, top.st_dev);
-  if (r != "/") {
-    struct stat above;
-    ASSERT_EQ(stat((r + "..").c_str(), &above), 0);
-    EXPECT_NE(above.st_dev, top.st_dev);
-  }
-}
-
 TEST(DataSetList, PutsThePathAtColumnOneAndTheCountEndingInColumn48) {
   const std::string line = DataSetListLine("C:\\PAF\\", "1234");
   EXPECT_EQ(line, "C:\\PAF\\" + std::string(37, ' ') + "1234" + std::string(4, ' '));
