@@ -3,9 +3,13 @@ JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
+DEB_BUILD := build-deb
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps build check check-format check-plain check-asan bench fuzz demo clean
+.PHONY: all deps build check check-format check-plain check-asan bench fuzz demo install deb \
+  clean
 
 all: build
 
@@ -45,5 +49,22 @@ fuzz: deps
 demo: build
 	@scripts/demo.sh $(BUILD)
 
+# The programs, manual pages, completion, README and samples under PREFIX,
+# staged under DESTDIR when that is given.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# kinfold_VERSION_ARCH.deb in $(DEB_BUILD)/: the build the tests run (-O2),
+# with Debian's hardening flags; the programs are stripped in the package.
+deb: deps
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	  cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINFOLD_WERROR=ON \
+	  -DKINFOLD_BUILD_TESTS=OFF -DKINFOLD_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack --config CPackConfig.cmake
+	@ls $(DEB_BUILD)/kinfold_*.deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)

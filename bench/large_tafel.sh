@@ -10,7 +10,9 @@ tafel="$top/$build/src/app/tafel"
 kinfold="$top/$build/src/app/kinfold"
 work=$(mktemp -d)
 socket=""
-trap '[ -z "$socket" ] || tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# Each server's socket lies in the work folder: every one still there is
+# ended, and removing the folder leaves nothing in the system's tmux folder.
+trap 'for s in "$work"/tmux-*; do tmux -S "$s" kill-server 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
 # Lines of about 72 bytes, as in the large tafels people share, in an order
 # that is not sorted.
@@ -42,16 +44,16 @@ measure "$work/SORTED.TT" "$tafel" normalize "$work/SORTED.TT" -o "$work/AGAIN.T
 times=()
 peaks=()
 for run in 1 2 3; do
-  socket="kinfold-large-$$-$run"
-  tmux -L "$socket" -f /dev/null new-session -d -s bench -x 80 -y 25 -c "$work" sleep 60
+  socket="$work/tmux-$run"
+  tmux -S "$socket" -f /dev/null new-session -d -s bench -x 80 -y 25 -c "$work" sleep 60
   start=$(date +%s%N)
-  tmux -L "$socket" respawn-pane -k -t bench "$kinfold" BIG.TT
-  until tmux -L "$socket" capture-pane -p -t bench | grep -q "Kinfold - BIG.TT"; do :; done
+  tmux -S "$socket" respawn-pane -k -t bench "$kinfold" BIG.TT
+  until tmux -S "$socket" capture-pane -p -t bench | grep -q "Kinfold - BIG.TT"; do :; done
   end=$(date +%s%N)
-  pid=$(tmux -L "$socket" display-message -p -t bench '#{pane_pid}')
+  pid=$(tmux -S "$socket" display-message -p -t bench '#{pane_pid}')
   peaks+=($(awk '/VmHWM/ { print int($2 / 1024) }' "/proc/$pid/status"))
   times+=($(( (end - start) / 1000000 )))
-  tmux -L "$socket" kill-server
+  tmux -S "$socket" kill-server
   socket=""
 done
 sorted=($(printf '%s\n' "${times[@]}" | sort -n))

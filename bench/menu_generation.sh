@@ -14,12 +14,14 @@ maker=$build/tests/support/make_paf_dataset
 
 work=$(mktemp -d)
 socket=""
-trap '[ -z "$socket" ] || tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# Each server's socket lies in the work folder: every one still there is
+# ended, and removing the folder leaves nothing in the system's tmux folder.
+trap 'for s in "$work"/tmux-*; do tmux -S "$s" kill-server 2>/dev/null || true; done; rm -rf "$work"' EXIT
 mkdir "$work/data" "$work/run"
 "$maker" 7 65535 "$work/data" >/dev/null
 printf '[DataLocations]\r\nDataFileLocation=%s/data/*,65535\r\n' "$work" > "$work/run/KINFOLD.INI"
 
-pane() { tmux -L "$socket" capture-pane -p -t bench; }
+pane() { tmux -S "$socket" capture-pane -p -t bench; }
 wait_for() { until pane | grep -q -- "$1"; do :; done; }
 ms() { echo $(( ($2 - $1) / 1000000 )); }
 median() { printf '%s\n' "$@" | sort -n | sed -n 4p; }
@@ -29,15 +31,15 @@ median() { printf '%s\n' "$@" | sort -n | sed -n 4p; }
 session() {
   local answer=$1 run=$2
   # A server of its own each run: a new one on a socket just closed may not start.
-  socket="kinfold-bench-$$-$answer-$run"
+  socket="$work/tmux-$answer-$run"
   rm -f "$work/run/Tafel.Idx"
-  tmux -L "$socket" -f /dev/null new-session -d -s bench -x 80 -y 25 -c "$work/run" "$kinfold"
+  tmux -S "$socket" -f /dev/null new-session -d -s bench -x 80 -y 25 -c "$work/run" "$kinfold"
   wait_for "Default Data Set: "
-  tmux -L "$socket" send-keys -t bench C-c
+  tmux -S "$socket" send-keys -t bench C-c
   wait_for "COMPLETE GENERATION"
   local start end s
   start=$(date +%s%N)
-  tmux -L "$socket" send-keys -t bench "$answer"
+  tmux -S "$socket" send-keys -t bench "$answer"
   if [ "$answer" = y ]; then
     # Done when the box is gone and the first data line stands in row 13.
     until s=$(pane) && ! grep -q -e "GENERATING TAFEL" -e "COMPLETE GENERATION" <<<"$s" &&
@@ -47,7 +49,7 @@ session() {
   fi
   end=$(date +%s%N)
   ms "$start" "$end"
-  tmux -L "$socket" kill-server
+  tmux -S "$socket" kill-server
   socket=""
 }
 

@@ -7,7 +7,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 kinfold="$top/$build/src/app/kinfold"
 work=$(mktemp -d)
 socket=""
-trap '[ -z "$socket" ] || tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# Each server's socket lies in the work folder: every one still there is
+# ended, and removing the folder leaves nothing in the system's tmux folder.
+trap 'for s in "$work"/tmux-*; do tmux -S "$s" kill-server 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
 awk 'BEGIN {
   printf "N Ann Example\r\nZ 0 Kinfold Generator and Editor\r\n";
@@ -18,14 +20,14 @@ awk 'BEGIN {
 times=()
 for run in 1 2 3 4 5 6 7; do
   # A server of its own each run: a new one on a socket just closed may not start.
-  socket="kinfold-bench-$$-$run"
-  tmux -L "$socket" -f /dev/null new-session -d -s bench -x 80 -y 25 -c "$work" sleep 60
+  socket="$work/tmux-$run"
+  tmux -S "$socket" -f /dev/null new-session -d -s bench -x 80 -y 25 -c "$work" sleep 60
   start=$(date +%s%N)
-  tmux -L "$socket" respawn-pane -k -t bench "$kinfold" BIG.TT
-  until tmux -L "$socket" capture-pane -p -t bench | grep -q "Kinfold - BIG.TT"; do :; done
+  tmux -S "$socket" respawn-pane -k -t bench "$kinfold" BIG.TT
+  until tmux -S "$socket" capture-pane -p -t bench | grep -q "Kinfold - BIG.TT"; do :; done
   end=$(date +%s%N)
   times+=($(( (end - start) / 1000000 )))
-  tmux -L "$socket" kill-server
+  tmux -S "$socket" kill-server
   socket=""
 done
 sorted=($(printf '%s\n' "${times[@]}" | sort -n))

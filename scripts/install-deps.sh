@@ -3,7 +3,10 @@
 set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux
-          libexpat1-dev clang-format)
+          libexpat1-dev clang-format
+          # the manual pages, the shell completion and the Debian package, and
+          # their tests
+          gzip groff-base man-db bash-completion dpkg-dev file lintian)
 # clang with its runtime builds the fuzz targets; wanted but not required.
 optional=(clang libclang-rt-14-dev)
 

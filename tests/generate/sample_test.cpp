@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "document/tafel_file.h"
 #include "generate/generation.h"
 #include "support/paf_builder.h"
 #include "support/temp_dir.h"
@@ -15,10 +16,12 @@ namespace {
 
 using testing::TempDir;
 
-std::string SampleDir() {
+std::string SamplesDir() {
   const char* source = std::getenv("KINFOLD_SOURCE_DIR");
-  return std::string(source ? source : ".") + "/samples/FAMILY/";
+  return std::string(source ? source : ".") + "/samples/";
 }
+
+std::string SampleDir() { return SamplesDir() + "FAMILY/"; }
 
 TEST(SampleDataSet, IsTheSyntheticDatabaseOfItsSeed) {
   const auto builder = testing::MakeSyntheticDataSet({.seed = 1994, .individuals = 1200});
@@ -47,6 +50,31 @@ TEST(SampleDataSet, EveryModeGivesLines) {
       EXPECT_EQ(line[14], ' ') << line;
     }
   }
+}
+
+// The sample tafel is a researcher's header with the lines that ancestor
+// generation from person 1200 gives; it must stay what the generator makes of
+// the sample DataSet, or the first screen would show lines no run can give.
+TEST(SampleTafel, HoldsTheAncestorLinesOfItsResearcher) {
+  TafelDocument sample;
+  ClearTafel(sample);
+  ASSERT_TRUE(LoadTafelFile(sample, SamplesDir() + "MYTAFEL.TT").ok());
+  EXPECT_EQ(sample.Header(0), "N Mara Stiehatt");
+
+  TempDir work;
+  TafelDocument generated;
+  ClearTafel(generated);
+  for (int slot = 0; slot < TafelDocument::kSlotCount; ++slot) {
+    generated.SetHeader(slot, sample.Header(slot));
+  }
+  ASSERT_TRUE(GenerateAncestors(SampleDir(), 1200, generated, {}, {work.path()}).ok());
+  UpdateCountLine(generated);
+  // A file holds each line cut to 79 characters.
+  ASSERT_EQ(sample.LineCount(), generated.LineCount());
+  for (std::size_t i = 0; i < sample.LineCount(); ++i) {
+    EXPECT_EQ(sample.Line(i), generated.Line(i).substr(0, 79)) << "line " << i;
+  }
+  EXPECT_EQ(sample.Header(TafelDocument::kCountSlot), generated.Header(TafelDocument::kCountSlot));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "support/tmux_driver.h"
 
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <mutex>
 #include <thread>
 
 namespace kinfold::testing {
@@ -37,15 +40,85 @@ std::string RunCapture(const std::vector<std::string>& argv, int* status_out) {
   return out;
 }
 
-std::string UniqueSocket() {
-  static std::atomic<int> counter{0};
-  return "kinfold-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+// The servers this process has running, so that a test that dies on a signal
+// (an abort, a crash, a timeout's SIGTERM) still ends them and removes their
+// sockets. The handler touches only these fixed buffers and async-signal-safe
+// calls.
+struct LiveServer {
+  volatile sig_atomic_t used = 0;
+  volatile pid_t pid = 0;
+  char dir[128] = {};
+  char socket[160] = {};
+};
+constexpr int kMaxLiveServers = 64;
+LiveServer g_live[kMaxLiveServers];
+std::mutex g_live_mutex;
+constexpr int kEndingSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
+                                  SIGILL,  SIGTERM, SIGINT, SIGHUP};
+struct sigaction g_previous[NSIG];
+
+void EndLiveServers(int sig) {
+  for (LiveServer& server : g_live) {
+    if (!server.used) continue;
+    if (server.pid > 0) kill(server.pid, SIGTERM);
+    unlink(server.socket);
+    rmdir(server.dir);
+    server.used = 0;
+  }
+  // Whatever handled the signal before (a sanitizer's report, the default
+  // ending) handles it now.
+  sigaction(sig, &g_previous[sig], nullptr);
+  raise(sig);
+}
+
+void InstallHandlersOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int sig : kEndingSignals) {
+      struct sigaction action = {};
+      action.sa_handler = EndLiveServers;
+      sigemptyset(&action.sa_mask);
+      sigaction(sig, &action, &g_previous[sig]);
+    }
+  });
+}
+
+int Register(const std::string& dir, const std::string& socket) {
+  InstallHandlersOnce();
+  std::lock_guard lock(g_live_mutex);
+  for (int i = 0; i < kMaxLiveServers; ++i) {
+    LiveServer& server = g_live[i];
+    if (server.used || dir.size() >= sizeof server.dir || socket.size() >= sizeof server.socket) {
+      continue;
+    }
+    std::snprintf(server.dir, sizeof server.dir, "%s", dir.c_str());
+    std::snprintf(server.socket, sizeof server.socket, "%s", socket.c_str());
+    server.pid = 0;
+    server.used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void Unregister(int slot) {
+  if (slot < 0) return;
+  std::lock_guard lock(g_live_mutex);
+  g_live[slot].used = 0;
+}
+
+// A private directory for the server's socket, so that nothing of the server
+// is left in the system's tmux folder and the socket can be removed with it.
+std::string MakeSocketDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kinfold-tmux-XXXXXX").string();
+  return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 }  // namespace
 
 TmuxSession::TmuxSession(const std::vector<std::string>& argv, const Options& options)
-    : socket_(UniqueSocket()), target_("main") {
+    : dir_(MakeSocketDir()), socket_(dir_ + "/tmux"), target_("main") {
+  if (dir_.empty()) return;
+  slot_ = Register(dir_, socket_);
   std::vector<std::string> args = {"-f",          "/dev/null",
                                    "new-session", "-d",
                                    "-s",          target_,
@@ -61,18 +134,27 @@ TmuxSession::TmuxSession(const std::vector<std::string>& argv, const Options& op
   args.push_back("TERM=tmux-256color");
   for (const auto& [name, value] : options.env) args.push_back(name + "=" + value);
   for (const std::string& a : argv) args.push_back(a);
-  std::vector<std::string> full = {"tmux", "-L", socket_};
+  std::vector<std::string> full = {"tmux", "-S", socket_};
   full.insert(full.end(), args.begin(), args.end());
   int status = 0;
   RunCapture(full, &status);
   ok_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (ok_) Tmux({"set-option", "-t", target_, "remain-on-exit", "on"});
+  if (!ok_) return;
+  if (slot_ >= 0) g_live[slot_].pid = std::atoi(Tmux({"display-message", "-p", "#{pid}"}).c_str());
+  Tmux({"set-option", "-t", target_, "remain-on-exit", "on"});
 }
 
-TmuxSession::~TmuxSession() { Tmux({"kill-server"}); }
+TmuxSession::~TmuxSession() {
+  if (dir_.empty()) return;
+  Tmux({"kill-server"});
+  Unregister(slot_);
+  // tmux leaves its socket file behind when the server ends.
+  unlink(socket_.c_str());
+  rmdir(dir_.c_str());
+}
 
 std::string TmuxSession::Tmux(const std::vector<std::string>& args) const {
-  std::vector<std::string> full = {"tmux", "-L", socket_};
+  std::vector<std::string> full = {"tmux", "-S", socket_};
   full.insert(full.end(), args.begin(), args.end());
   return RunCapture(full, nullptr);
 }

@@ -10,7 +10,8 @@ namespace kinfold::testing {
 
 // A program running in a detached tmux session of its own (its own tmux
 // server, so tests may run side by side), at exactly 80x25 unless asked
-// otherwise. The session is killed when the object goes away.
+// otherwise. The server is killed and its socket removed when the object goes
+// away, and also when the test process dies on a signal.
 //
 //   TmuxSession s({"/path/kinfold", "MYTAFEL.TT"}, {.working_dir = dir});
 //   ASSERT_TRUE(s.WaitFor("Kinfold"));
@@ -36,6 +37,8 @@ class TmuxSession {
 
   // Whether the session came up.
   bool ok() const { return ok_; }
+  // The server's socket, in a directory of its own under the temporary folder.
+  const std::string& socket_path() const { return socket_; }
 
   void SendKeys(const std::vector<std::string>& keys);
   // Literal text, each character typed.
@@ -69,8 +72,10 @@ class TmuxSession {
 
  private:
   std::string Tmux(const std::vector<std::string>& args) const;
+  std::string dir_;
   std::string socket_;
   std::string target_;
+  int slot_ = -1;
   bool ok_ = false;
 };
 
