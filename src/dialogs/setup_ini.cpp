@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "forms/message_box.h"
 #include "host/files.h"
 
 namespace kinfold {

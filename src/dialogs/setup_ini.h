@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "forms/forms.h"
+#include "forms/application.h"
+#include "forms/controls.h"
 #include "settings/data_sets.h"
 
 namespace kinfold {

@@ -2,7 +2,8 @@
 
 #include "dialogs/header_boxes.h"
 #include "dialogs/main_window_access.h"
-#include "forms/forms.h"
+#include "forms/application.h"
+#include "forms/controls.h"
 
 namespace kinfold {
 

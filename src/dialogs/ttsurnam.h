@@ -4,7 +4,8 @@
 
 #include "dialogs/main_window_access.h"
 #include "document/entry_fields.h"
-#include "forms/forms.h"
+#include "forms/application.h"
+#include "forms/controls.h"
 
 namespace kinfold {
 

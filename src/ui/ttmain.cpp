@@ -7,6 +7,8 @@
 #include "document/startup.h"
 #include "document/tafel_file.h"
 #include "forms/enter_keys.h"
+#include "forms/message_box.h"
+#include "forms/please_wait.h"
 #include "generate/generation.h"
 #include "host/files.h"
 #include "host/lines.h"

@@ -6,7 +6,9 @@
 
 #include "dialogs/main_window_access.h"
 #include "document/tafel_document.h"
-#include "forms/forms.h"
+#include "forms/application.h"
+#include "forms/controls.h"
+#include "forms/menu.h"
 #include "generate/generation.h"
 #include "ui/document_models.h"
 

@@ -8,6 +8,8 @@
 #include "dialogs/pafrin.h"
 #include "dialogs/setup_ini.h"
 #include "document/tafel_file.h"
+#include "forms/message_box.h"
+#include "forms/please_wait.h"
 #include "generate/generation.h"
 #include "host/files.h"
 #include "host/printer.h"

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "forms/enter_keys.h"
+#include "forms/message_box.h"
 #include "host/files.h"
 #include "match/match_report.h"
 #include "ui/fileset.h"
