@@ -19,13 +19,22 @@ Ttbbs::Ttbbs(Application& app, MainWindowAccess& main) : Form(app, "Ttbbs"), mai
   set_caption("Submitters Bulletin Board Information");
   Move(3, 2, 18, 74);
   set_control_box(true);
-  Label1.Move(1, 3, 1, 23);
+  PlaceControls({
+      {Label1, 1, 3, 1, 23},
+      {Text1, 1, 27, 1, 42},
+      {Label2, 3, 5, 1, 21},
+      {Frame1, 2, 27, 3, 42},
+      {Label3, 6, 9, 1, 17},
+      {Frame2, 5, 27, 3, 42},
+      {Label4, 8, 2, 1, 24},
+      {Text2, 8, 27, 1, 42},
+      {Label5, 10, 8, 6, 29},
+      {Command1, 10, 54, 3, 10},
+      {Command2, 13, 54, 3, 10},
+  });
   Label1.set_caption("BBS Name/Phone Number:");
-  Text1.Move(1, 27, 1, 42);
   StyleStackedBox(Text1);
-  Label2.Move(3, 5, 1, 21);
   Label2.set_caption("Maximum Modem Speed:");
-  Frame1.Move(2, 27, 3, 42);
   OptionButton* speeds[] = {&Option1, &Option2, &Option3, &Option4};
   const int speed_left[] = {1, 11, 21, 31};
   const int speed_width[] = {8, 9, 9, 9};
@@ -39,9 +48,7 @@ Ttbbs::Ttbbs(Application& app, MainWindowAccess& main) : Form(app, "Ttbbs"), mai
     speeds[i]->on_got_focus = [this] { Text1.set_enabled(true); };
   }
   Option1.set_value(true);
-  Label3.Move(6, 9, 1, 17);
   Label3.set_caption("Modem Direction:");
-  Frame2.Move(5, 27, 3, 42);
   OptionButton* directions[] = {&Option5, &Option6, &Option7};
   const int direction_left[] = {1, 17, 31};
   const int direction_width[] = {14, 11, 9};
@@ -52,18 +59,13 @@ Ttbbs::Ttbbs(Application& app, MainWindowAccess& main) : Form(app, "Ttbbs"), mai
     EnterMovesTo(*directions[i], Text2);
   }
   Option5.set_value(true);
-  Label4.Move(8, 2, 1, 24);
   Label4.set_caption("File-Transfer Protocol:");
-  Text2.Move(8, 27, 1, 42);
   StyleStackedBox(Text2);
-  Label5.Move(10, 8, 6, 29);
   Label5.set_border(true);
   Label5.set_caption(
       "Optional.  These lines contain information about the BBS that you use as well as Modem "
       "information.");
-  Command1.Move(10, 54, 3, 10);
   Command1.set_caption("E&xit");
-  Command2.Move(13, 54, 3, 10);
   WireOkCancel(*this, Command1, Command2, [this] { Write(); });
 
   EnterMovesPast(Text1, Text1);

@@ -23,18 +23,20 @@ Ttsurnam::Ttsurnam(Application& app, MainWindowAccess& main) : Form(app, "Ttsurn
   set_caption("Surname Entry");
   Move(2, 1, 21, 78);
   set_control_box(true);
-  Label1.Move(0, 3, 1, 14);
+  PlaceControls({
+      {Label1, 0, 3, 1, 14},
+      {Frame1, 1, 2, 3, 60},
+      {Text1, 0, 0, 1, 58},
+      {Command1, 1, 64, 3, 10},
+      {Command2, 5, 64, 3, 10},
+      {Label8, 14, 2, 5, 60},
+  });
   Label1.set_caption(SoundexDisplay(""));
-  Frame1.Move(1, 2, 3, 60);
   Frame1.set_caption("Surname");
-  Text1.Move(0, 0, 1, 58);
   LayOut(earliest_, 4, "Earliest Ancestor");
   LayOut(latest_, 9, "Latest Ancestor");
-  Command1.Move(1, 64, 3, 10);
   Command1.set_caption("E&xit");
-  Command2.Move(5, 64, 3, 10);
   WireOkCancel(*this, Command1, Command2, [this] { Store(); });
-  Label8.Move(14, 2, 5, 60);
   Label8.set_border(true);
   Label8.set_caption(
       "This is to enter any surname to be included in the Tiny Tafel.  The total line length "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,5 +145,19 @@ class Container {
   friend class Control;
   std::vector<Control*> children_;
 };
+
+// One row of a form's layout table: a control's place in its container and,
+// when not -1, its place in the tab order.
+struct Placement {
+  Control& control;
+  int top = 0;
+  int left = 0;
+  int height = 0;
+  int width = 0;
+  int tab_index = -1;
+};
+
+// Places the controls of a layout table, row by row.
+void PlaceControls(std::initializer_list<Placement> layout);
 
 }  // namespace kinfold

@@ -36,19 +36,21 @@ FileProcess::FileProcess(Application& app) : Dialog(app, "FileProcess") {
   set_control_box(true);
   set_border(BorderStyle::kSingle);
 
-  Label1.Move(2, 1, 1, 11);
+  PlaceControls({
+      {Label1, 2, 1, 1, 11},
+      {Text1, 1, 12, 3, 23},
+      {Label2, 4, 2, 1, 33},
+      {File1, 5, 1, 11, 16},
+      {Dir1, 7, 19, 9, 16},
+      {Drive1, 6, 19, 1, 16},
+      {Command1, 1, 37, 3, 12},
+      {Command2, 4, 37, 3, 12},
+  });
   Label1.set_caption("File &Name:");
-  Text1.Move(1, 12, 3, 23);
   Text1.set_border(true);
-  Label2.Move(4, 2, 1, 33);
   Label2.set_use_mnemonic(false);
   Label2.set_cut_left(true);
-  File1.Move(5, 1, 11, 16);
-  Dir1.Move(7, 19, 9, 16);
-  Drive1.Move(6, 19, 1, 16);
-  Command1.Move(1, 37, 3, 12);
   Command1.set_caption("&OK");
-  Command2.Move(4, 37, 3, 12);
   Command2.set_caption("Cancel");
 
   key_help = {{"Insert", "copy the file to a .RUN name"},

@@ -33,26 +33,28 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   set_fore_color(colors::kBlack);
   set_back_color(colors::kGrey);
 
-  List1.Move(1, 0, 10, 78);
+  PlaceControls({
+      {List1, 1, 0, 10, 78},
+      {Label1, 21, 1, 1, 44},
+      {List2, 11, 0, 10, 78},
+      {Picture1, 5, 13, 12, 45},
+      {List3, 1, 1, 9, 23},
+      {Label2, 0, 2, 1, 21},
+      {Command1, 1, 27, 3, 14},
+      {Command2, 6, 27, 3, 14},
+      {Label3, 0, 1, 1, 18},
+  });
   List1.set_model(&slot_model_);
-  Label1.Move(21, 1, 1, 44);
   Label1.set_caption("Press the <INSERT> key to insert a surname.");
   Label1.set_visible(false);
-  List2.Move(11, 0, 10, 78);
   List2.set_model(&line_model_);
-  Picture1.Move(5, 13, 12, 45);
   Picture1.set_border(true);
   Picture1.set_visible(false);
-  List3.Move(1, 1, 9, 23);
   List3.set_model(&not_added_model_);
-  Label2.Move(0, 2, 1, 21);
   Label2.set_caption("Surname's Not added:");
-  Command1.Move(1, 27, 3, 14);
   Command1.set_caption("E&xit");
-  Command2.Move(6, 27, 3, 14);
   Command2.set_caption("Cancel");
   Command2.set_cancel(true);
-  Label3.Move(0, 1, 1, 18);
   Label3.set_use_mnemonic(false);
   Label3.set_auto_size(true);
   Label3.set_cut_left(true, kDataSetPrefix.size());

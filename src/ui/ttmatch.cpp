@@ -52,19 +52,21 @@ Ttmatch::Ttmatch(Application& app, MatchResults results)
   set_caption("Matching Tafels");
   Move(1, 0, 23, 80);
   set_control_box(true);
-  Label1.Move(0, 1, 1, 76);
+  PlaceControls({
+      {Label1, 0, 1, 1, 76},
+      {Label2, 1, 1, 1, 76},
+      {List1, 2, 0, 16, 78},
+      {Command1, 18, 16, 3, 18},
+      {Command2, 18, 44, 3, 18},
+  });
   Label1.set_use_mnemonic(false);
   Label1.set_caption(Heading(results_));
-  Label2.Move(1, 1, 1, 76);
   Label2.set_use_mnemonic(false);
   Label2.set_caption(Column("Submitter", 16) + Column("Mine", 23) + Column("Theirs", 23) +
                      "Kind  Years");
-  List1.Move(2, 0, 16, 78);
   List1.set_model(&rows_);
   List1.set_list_index(0);
-  Command1.Move(18, 16, 3, 18);
   Command1.set_caption("&Save Report");
-  Command2.Move(18, 44, 3, 18);
   Command2.set_caption("&Close");
   Command2.set_cancel(true);
 

@@ -28,16 +28,20 @@ Tttimeline::Tttimeline(Application& app, const TafelDocument& doc)
   set_caption("Timeline - " + TimelineTitle(doc));
   set_maximized(true);
   set_control_box(true);
-  Label1.Move(0, 0, 1, kListWidth);
+  PlaceControls({
+      {Label1, 0, 0, 1, kListWidth},
+      {Label2, 1, 0, 1, kListWidth},
+      {List1, 2, 0, 18, kListWidth},
+      {Label3, 20, 0, 1, kListWidth},
+      {Label4, 21, 0, 1, 50},
+      {Command1, 20, 64, 3, 14},
+  });
   Label1.set_use_mnemonic(false);
   Label1.set_caption(NameColumn("Surname") + timeline_.AxisYearCells(kPlotWidth));
-  Label2.Move(1, 0, 1, kListWidth);
   Label2.set_use_mnemonic(false);
   Label2.set_caption(std::string(kNameWidth + 1, ' ') + timeline_.AxisLineCells(kPlotWidth));
-  List1.Move(2, 0, 18, kListWidth);
   List1.set_model(&model_);
   List1.SetColors(colors::kBlue, colors::kGrey);
-  Label3.Move(20, 0, 1, kListWidth);
   Label3.set_use_mnemonic(false);
   Label3.set_caption(timeline_.empty()
                          ? std::string("no years to show")
@@ -45,9 +49,7 @@ Tttimeline::Tttimeline(Application& app, const TafelDocument& doc)
                                " : medium  " + cp437::kMediumShade + " . low  " +
                                cp437::kLowerHalfBlock + " no mark  " + cp437::kSmallSquare +
                                " one year");
-  Label4.Move(21, 0, 1, 50);
   Label4.set_caption(" Enter selects the line in the main window.");
-  Command1.Move(20, 64, 3, 14);
   Command1.set_caption("Close");
   Command1.set_cancel(true);
 
