@@ -49,6 +49,8 @@ Pafrin::Pafrin(Application& app, std::string data_set)
   EnterMovesTo(Text1, Command1);
   Command1.on_click = [this] {
     reader_.reset();
+    // The same record number the dialog showed, read as the data set reads
+    // its numbers.
     Done(NumberFromRecordText(Text1.text(),
                               IsGedcomDataSet(data_set_) ? NumberRule::kWide : NumberRule::kRin));
   };
@@ -56,14 +58,16 @@ Pafrin::Pafrin(Application& app, std::string data_set)
     reader_.reset();
     Unload();
   };
-  on_load = [this] {
-    // Without an INDIV2.DAT (or a GEDCOM file that reads) the dialog reads nothing and shows
-    // nothing; a DataSet whose other files cannot be read shows nothing either, and the generation
-    // reports which file it was.
-    auto opened = OpenPersonReader(data_set_);
-    if (opened) reader_ = std::move(*opened);
-    Text1.set_text("");
-  };
+  on_load = [this] { OpenReader(); };
+}
+
+void Pafrin::OpenReader() {
+  // Without an INDIV2.DAT (or a GEDCOM file that reads) the dialog reads nothing and shows
+  // nothing; a DataSet whose other files cannot be read shows nothing either, and the generation
+  // reports which file it was.
+  auto opened = OpenPersonReader(data_set_);
+  if (opened) reader_ = std::move(*opened);
+  Text1.set_text("");
 }
 
 void Pafrin::ShowPerson() {

@@ -45,6 +45,7 @@ class Pafrin : public Dialog<std::uint32_t> {
   CommandButton Command2{*this, "Command2"};
 
  private:
+  void OpenReader();
   void ShowPerson();
 
   std::string data_set_;

@@ -35,6 +35,24 @@ Ttbbs::Ttbbs(Application& app, MainWindowAccess& main) : Form(app, "Ttbbs"), mai
   Label1.set_caption("BBS Name/Phone Number:");
   StyleStackedBox(Text1);
   Label2.set_caption("Maximum Modem Speed:");
+  Label3.set_caption("Modem Direction:");
+  LayOutModemOptions();
+  Label4.set_caption("File-Transfer Protocol:");
+  StyleStackedBox(Text2);
+  Label5.set_border(true);
+  Label5.set_caption(
+      "Optional.  These lines contain information about the BBS that you use as well as Modem "
+      "information.");
+  Command1.set_caption("E&xit");
+  WireOkCancel(*this, Command1, Command2, [this] { Write(); });
+
+  EnterMovesPast(Text1, Text1);
+  EnterMovesTo(Text2, Command1);
+  on_load = [this] { Fill(); };
+}
+
+// The speeds and the directions, each group with its first option chosen.
+void Ttbbs::LayOutModemOptions() {
   OptionButton* speeds[] = {&Option1, &Option2, &Option3, &Option4};
   const int speed_left[] = {1, 11, 21, 31};
   const int speed_width[] = {8, 9, 9, 9};
@@ -48,7 +66,6 @@ Ttbbs::Ttbbs(Application& app, MainWindowAccess& main) : Form(app, "Ttbbs"), mai
     speeds[i]->on_got_focus = [this] { Text1.set_enabled(true); };
   }
   Option1.set_value(true);
-  Label3.set_caption("Modem Direction:");
   OptionButton* directions[] = {&Option5, &Option6, &Option7};
   const int direction_left[] = {1, 17, 31};
   const int direction_width[] = {14, 11, 9};
@@ -59,18 +76,6 @@ Ttbbs::Ttbbs(Application& app, MainWindowAccess& main) : Form(app, "Ttbbs"), mai
     EnterMovesTo(*directions[i], Text2);
   }
   Option5.set_value(true);
-  Label4.set_caption("File-Transfer Protocol:");
-  StyleStackedBox(Text2);
-  Label5.set_border(true);
-  Label5.set_caption(
-      "Optional.  These lines contain information about the BBS that you use as well as Modem "
-      "information.");
-  Command1.set_caption("E&xit");
-  WireOkCancel(*this, Command1, Command2, [this] { Write(); });
-
-  EnterMovesPast(Text1, Text1);
-  EnterMovesTo(Text2, Command1);
-  on_load = [this] { Fill(); };
 }
 
 void Ttbbs::Fill() {

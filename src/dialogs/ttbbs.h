@@ -38,6 +38,7 @@ class Ttbbs : public Form {
   CommandButton Command2{*this, "Command2"};
 
  private:
+  void LayOutModemOptions();
   void Fill();
   void Write();
   MainWindowAccess& main_;

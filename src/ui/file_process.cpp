@@ -57,6 +57,26 @@ FileProcess::FileProcess(Application& app) : Dialog(app, "FileProcess") {
               {"Delete", "delete the file"},
               {"Alt+Down", "open the drive list"}};
 
+  WireLists();
+  Text1.on_got_focus = [this] { Text1.SelectAll(); };
+  Command1.on_click = [this] { OkFileDialog(); };
+  Command2.on_click = [this] {
+    Text1.SetFocus();
+    Hide();
+  };
+
+  on_load = [this] {
+    const std::string cwd = this->app().file_system().CurrentDirectory();
+    (void)Drive1.set_drive(cwd);
+    (void)Dir1.set_path(cwd);
+    (void)File1.set_path(cwd);
+    Label2.set_caption(File1.path());
+  };
+}
+
+// The file, directory and drive lists follow each other: a path chosen in
+// one moves the others there, and an error puts them back.
+void FileProcess::WireLists() {
   File1.on_click = [this] { Text1.set_text(File1.file_name()); };
   File1.on_dbl_click = [this] { AcceptFileDialog(); };
   File1.on_key_up = [this](int key_code, int) {
@@ -84,20 +104,6 @@ FileProcess::FileProcess(Application& app) : Dialog(app, "FileProcess") {
     if (!moved) ShowListError(moved.error(), false);
   };
   Drive1.on_error = [this](const Error& e) { ShowListError(e, false); };
-  Text1.on_got_focus = [this] { Text1.SelectAll(); };
-  Command1.on_click = [this] { OkFileDialog(); };
-  Command2.on_click = [this] {
-    Text1.SetFocus();
-    Hide();
-  };
-
-  on_load = [this] {
-    const std::string cwd = this->app().file_system().CurrentDirectory();
-    (void)Drive1.set_drive(cwd);
-    (void)Dir1.set_path(cwd);
-    (void)File1.set_path(cwd);
-    Label2.set_caption(File1.path());
-  };
 }
 
 void FileProcess::ShowError(const std::string& text) { MsgBox(app(), text, kMbOkOnly, caption()); }

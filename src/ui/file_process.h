@@ -47,6 +47,7 @@ class FileProcess : public Dialog<FileChoice> {
   // go back to the directory of Dir1.
   void ShowListError(const Error& error, bool reset_file_path);
   void ShowError(const std::string& text);
+  void WireLists();
 
   FileAction action_ = FileAction::kOpen;
   // While OK chooses the typed name: the name the answer carries.

@@ -66,6 +66,26 @@ Ttmain::Ttmain(Application& app, std::string command_line)
               {"Delete", "delete the surname line"},
               {"Space", "mark a left-out surname"}};
 
+  WireLists();
+  WireMenus();
+
+  on_paint = [this] {
+    this->app().settings().desktop_color = colors::kBlue;
+    this->app().settings().active_title_color = colors::kMagenta;
+    if (!start_up_message_.empty()) {
+      MsgBox(this->app(), std::exchange(start_up_message_, {}), kMbOkOnly, "OPEN FILE");
+    }
+  };
+  on_load = [this] { StartUp(); };
+  // The control box is the Exit command, question included.
+  on_control_box = [this] { Exit(); };
+  on_unload = [this] {
+    (void)RemoveWorkFiles();
+    this->app().Quit();
+  };
+}
+
+void Ttmain::WireLists() {
   EnterRuns(List1, [this] { OpenSlotEditor(); });
   List1.on_dbl_click = [this] { OpenSlotEditor(); };
   List1.on_got_focus = [this] { Label1.set_visible(false); };
@@ -107,7 +127,9 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   List3.on_dbl_click = [this] { AdoptSelectedEntry(); };
   Command1.on_click = [this] { CloseNotAddedPanel(true); };
   Command2.on_click = [this] { CloseNotAddedPanel(false); };
+}
 
+void Ttmain::WireMenus() {
   mnuNew.on_click = [this] { NewTafel(); };
   mnuOpen.on_click = [this] { OpenTafel(); };
   mnuSave.on_click = [this] { SaveTafel(); };
@@ -124,21 +146,6 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   mnuNotAdded.on_click = [this] { OpenNotAddedPanel(); };
   mnuCheck.on_click = [this] { CheckTafel(); };
   mnuTimeline.on_click = [this] { ShowTimeline(); };
-
-  on_paint = [this] {
-    this->app().settings().desktop_color = colors::kBlue;
-    this->app().settings().active_title_color = colors::kMagenta;
-    if (!start_up_message_.empty()) {
-      MsgBox(this->app(), std::exchange(start_up_message_, {}), kMbOkOnly, "OPEN FILE");
-    }
-  };
-  on_load = [this] { StartUp(); };
-  // The control box is the Exit command, question included.
-  on_control_box = [this] { Exit(); };
-  on_unload = [this] {
-    (void)RemoveWorkFiles();
-    this->app().Quit();
-  };
 }
 
 void Ttmain::StartUp() {

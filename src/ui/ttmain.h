@@ -115,6 +115,9 @@ class Ttmain : public Form, public MainWindowAccess {
 
  private:
   void StartUp();
+  // The handlers of the three lists and the not-added panel, and of the menus.
+  void WireLists();
+  void WireMenus();
   void GenerateFromPerson(GenerationKind kind);
   SetupINI& LoadDataSetSettings();
   // Reads a Tiny Tafel under the progress box. Returns what the user is to
