@@ -1,13 +1,11 @@
 #include "forms/application.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "forms/controls.h"
 #include "forms/file_lists.h"
 #include "forms/message_box.h"
 #include "host/clock.h"
-#include "host/cp437.h"
 
 namespace kinfold {
 
