@@ -7,6 +7,7 @@
 #include "forms/application.h"
 #include "forms/form.h"
 #include "host/cp437.h"
+#include "host/files.h"
 
 namespace kinfold {
 namespace {
@@ -79,13 +80,6 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     start = end + 1;
   }
   return false;
-}
-
-std::string JoinDir(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
 }
 
 std::string ParentDir(std::string_view path) {
@@ -323,13 +317,13 @@ Result<std::string> ResolveDirectory(FileSystemView& fs, std::string_view path) 
     }
   }
   std::string spelled = "/";
-  for (std::string_view part : parts) spelled = JoinDir(spelled, part);
+  for (std::string_view part : parts) spelled = JoinPath(spelled, part);
   auto listing = fs.List(spelled);
   if (listing.ok()) return spelled;
 
   std::string resolved = "/";
   for (std::string_view part : parts) {
-    std::string exact = JoinDir(resolved, part);
+    std::string exact = JoinPath(resolved, part);
     auto entries = fs.List(resolved);
     std::string found;
     if (entries.ok()) {
@@ -342,7 +336,7 @@ Result<std::string> ResolveDirectory(FileSystemView& fs, std::string_view path) 
         if (EqualNoCase(e.name, part) && (found.empty() || e.name < found)) found = e.name;
       }
     }
-    resolved = found.empty() ? exact : JoinDir(resolved, found);
+    resolved = found.empty() ? exact : JoinPath(resolved, found);
   }
   // The last listing says whether the directory found can be read.
   auto last = fs.List(resolved);
@@ -355,7 +349,7 @@ Result<std::string> ResolveDirectory(FileSystemView& fs, std::string_view path) 
 // read, so the list stays where it was.
 Result<std::string> ReadablePath(FileSystemView& fs, const std::string& current, std::string path) {
   if (path.empty()) path = fs.CurrentDirectory();
-  if (path.front() != '/') path = JoinDir(current.empty() ? fs.CurrentDirectory() : current, path);
+  if (path.front() != '/') path = JoinPath(current.empty() ? fs.CurrentDirectory() : current, path);
   return ResolveDirectory(fs, path);
 }
 
@@ -395,7 +389,7 @@ void DirListBox::Rebuild() {
   std::sort(subdirs_.begin(), subdirs_.end(), LessNoCase);
   rows_.Clear();
   for (const std::string& l : levels_) rows_.Insert(rows_.Count(), l);
-  for (const std::string& s : subdirs_) rows_.Insert(rows_.Count(), JoinDir(path_, s));
+  for (const std::string& s : subdirs_) rows_.Insert(rows_.Count(), JoinPath(path_, s));
   ItemsChanged();
   ListBox::set_list_index(static_cast<int>(levels_.size()) - 1);
 }
@@ -417,7 +411,7 @@ std::string DirListBox::DirItem(int index) const {
     return level >= 0 ? levels_[level] : std::string();
   }
   if (index >= static_cast<int>(subdirs_.size())) return {};
-  return JoinDir(path_, subdirs_[index]);
+  return JoinPath(path_, subdirs_[index]);
 }
 
 int DirListBox::dir_index() const {

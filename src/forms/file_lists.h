@@ -34,8 +34,6 @@ FileSystemView& DefaultFileSystem();
 // by ";". Letters match without regard to case.
 bool MatchesPattern(std::string_view name, std::string_view pattern);
 
-// Joins a directory and a name with one "/".
-std::string JoinDir(std::string_view dir, std::string_view name);
 // The directory above `path` ("/" stays "/").
 std::string ParentDir(std::string_view path);
 

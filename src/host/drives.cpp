@@ -11,6 +11,8 @@
 #include <set>
 #include <sstream>
 
+#include "host/files.h"
+
 namespace kinfold {
 
 std::vector<std::string> MountedDrives() {
@@ -64,18 +66,8 @@ std::string CurrentDirectory() {
   return ec ? std::string("/") : p.string();
 }
 
-namespace {
-
-std::string WithSeparator(std::string_view dir) {
-  std::string d(dir);
-  if (d.empty() || d.back() != '/') d += '/';
-  return d;
-}
-
-}  // namespace
-
 std::string DriveRoot(std::string_view directory) {
-  std::string dir = WithSeparator(directory);
+  std::string dir = WithClosingSeparator(directory);
   char resolved[PATH_MAX];
   if (realpath(dir.c_str(), resolved) == nullptr) return "/";
   std::string path = resolved;
@@ -89,7 +81,7 @@ std::string DriveRoot(std::string_view directory) {
     if (stat(parent.c_str(), &pst) != 0 || pst.st_dev != device) break;
     path = parent;
   }
-  return WithSeparator(path);
+  return WithClosingSeparator(path);
 }
 
 std::string CurrentDriveRoot() {

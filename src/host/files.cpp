@@ -634,6 +634,12 @@ Status RemoveFile(std::string_view path) {
   return {};
 }
 
+std::string WithClosingSeparator(std::string_view dir) {
+  std::string d(dir);
+  if (d.empty() || d.back() != '/') d += '/';
+  return d;
+}
+
 std::string JoinPath(std::string_view dir, std::string_view name) {
   if (dir.empty()) return std::string(name);
   std::string joined(dir);

@@ -96,5 +96,7 @@ Status RemoveFile(std::string_view path);
 
 // dir + name with exactly one separator between them; an empty dir gives name.
 std::string JoinPath(std::string_view dir, std::string_view name);
+// The directory ending in "/", as a DataSet path is written.
+std::string WithClosingSeparator(std::string_view dir);
 
 }  // namespace kinfold

@@ -24,12 +24,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-std::string WithSeparator(std::string_view dir) {
-  std::string d(dir);
-  if (d.empty() || d.back() != '/') d += '/';
-  return d;
-}
-
 // The numeric value of a count text: digits after leading blanks, saturating.
 std::uint64_t CountValue(std::string_view text) {
   std::size_t i = 0;
@@ -137,7 +131,7 @@ void WriteDataSetEntry(std::string& text, std::string_view path) {
 std::vector<std::string> ListSubdirectories(std::string_view directory,
                                             std::optional<std::uint64_t> device) {
   std::vector<std::string> names;
-  DIR* d = opendir(WithSeparator(directory).c_str());
+  DIR* d = opendir(WithClosingSeparator(directory).c_str());
   if (d == nullptr) return names;
   for (Subdirectory& sub : ReadSubdirectories(d, device)) names.push_back(std::move(sub.name));
   closedir(d);
@@ -147,7 +141,7 @@ std::vector<std::string> ListSubdirectories(std::string_view directory,
 SearchResult FindDataSets(std::string_view root, const SearchProgress& progress) {
   SearchResult result;
   result.settings_text = std::string(kDataLocationsSection) + std::string(kLineEnd);
-  const std::string start = WithSeparator(root);
+  const std::string start = WithClosingSeparator(root);
   struct stat st;
   if (stat(start.c_str(), &st) != 0) return result;
   const std::uint64_t device = static_cast<std::uint64_t>(st.st_dev);
