@@ -3,6 +3,16 @@
 #include <utility>
 
 namespace kinfold {
+namespace {
+
+void MoveFocusPast(Control& past) {
+  // Disabling moves the focus at once, so the control can take it again as
+  // soon as the call returns.
+  past.set_enabled(false);
+  past.set_enabled(true);
+}
+
+}  // namespace
 
 void EnterMovesTo(Control& from, Control& to) {
   EnterRuns(from, [&to] { to.SetFocus(); });
@@ -18,13 +28,6 @@ void EnterRuns(Control& from, std::function<void()> action) {
     key = 0;
     action();
   };
-}
-
-void MoveFocusPast(Control& past) {
-  // Disabling moves the focus at once, so the control can take it again as
-  // soon as the call returns.
-  past.set_enabled(false);
-  past.set_enabled(true);
 }
 
 }  // namespace kinfold

@@ -26,8 +26,4 @@ void EnterMovesPast(Control& from, Control& past);
 // Enter in `from` runs `action`; the key goes no further.
 void EnterRuns(Control& from, std::function<void()> action);
 
-// The step that EnterMovesPast takes, for a handler that answers other keys
-// too.
-void MoveFocusPast(Control& past);
-
 }  // namespace kinfold
