@@ -1,8 +1,5 @@
 #include "gedcom/gedcom_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -670,15 +667,14 @@ PersonId GedcomReader::ChildAt(ListPosition position) const {
 }
 
 std::optional<std::uint32_t> CountGedcomIndividuals(std::string_view path) {
-  const int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenForReading(path);
   if (fd < 0) return std::nullopt;
   std::optional<std::uint32_t> count = CountGedcomIndividualsIn(fd);
-  close(fd);
+  CloseFile(fd);
   return count;
 }
 
 std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd) {
-  std::string buffer(1 << 16, '\0');
   std::string line;
   std::uint32_t count = 0;
   bool first_piece = true;
@@ -693,11 +689,7 @@ std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd) {
     }
     line.clear();
   };
-  for (;;) {
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
+  ReadPieces(fd, [&](std::string_view piece) {
     if (first_piece) {
       first_piece = false;
       if (piece.starts_with("\xEF\xBB\xBF")) piece.remove_prefix(3);
@@ -720,7 +712,7 @@ std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd) {
         line += c;
       }
     }
-  }
+  });
   end_line();
   if (!gedcom) return std::nullopt;
   return count;

@@ -634,6 +634,28 @@ Status RemoveFile(std::string_view path) {
   return {};
 }
 
+int OpenForReading(std::string_view path) {
+  return open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+void CloseFile(int fd) { close(fd); }
+
+void ReadPieces(int fd, const std::function<void(std::string_view)>& visit) {
+  std::string buffer(1 << 16, '\0');
+  for (;;) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    visit(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+}
+
+std::string WithClosingSeparator(std::string_view dir) {
+  std::string d(dir);
+  if (d.empty() || d.back() != '/') d += '/';
+  return d;
+}
+
 std::string JoinPath(std::string_view dir, std::string_view name) {
   if (dir.empty()) return std::string(name);
   std::string joined(dir);

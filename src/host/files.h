@@ -91,10 +91,20 @@ Status ReplaceFile(std::string_view path, const ByteWriter& write);
 // it is open.
 Result<int> OpenWithoutWaiting(const std::string& path, int flags, mode_t mode);
 
+// Opens a file for reading, its name resolved as ResolvePath does; -1 when
+// it cannot be opened. CloseFile closes it again.
+int OpenForReading(std::string_view path);
+void CloseFile(int fd);
+// Reads an open file from where it stands to its end, handing each piece
+// read (up to 64 KiB) to `visit`. A read that fails ends the file.
+void ReadPieces(int fd, const std::function<void(std::string_view)>& visit);
+
 // Deletes the file at the resolved path. A file that is not there is no error.
 Status RemoveFile(std::string_view path);
 
 // dir + name with exactly one separator between them; an empty dir gives name.
 std::string JoinPath(std::string_view dir, std::string_view name);
+// The directory ending in "/", as a DataSet path is written.
+std::string WithClosingSeparator(std::string_view dir);
 
 }  // namespace kinfold
