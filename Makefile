@@ -8,7 +8,8 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps build check check-plain check-asan bench fuzz demo install deb clean
+.PHONY: all deps build check check-format check-plain check-asan bench fuzz demo install deb \
+  clean
 
 all: build
 
@@ -19,7 +20,12 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINFOLD_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-check: check-plain check-asan
+check: check-format check-plain check-asan
+
+# Fails on any C++ file that .clang-format would change, naming the lines.
+check-format: deps
+	find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | \
+	  xargs -0 clang-format --dry-run --Werror
 
 check-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -14,8 +14,8 @@ namespace kinfold {
 namespace {
 
 std::string RandomSurname(std::mt19937& random) {
-  static const char* kParts[] = {"SM", "ITH", "JOHN", "SON", "MIL", "LER", "WA", "SHING",
-                                 "TON", "BR", "OWN", "LEE", "KENT", "ASH", "CRAFT", "O'"};
+  static const char* kParts[] = {"SM",  "ITH", "JOHN", "SON", "MIL",  "LER", "WA",    "SHING",
+                                 "TON", "BR",  "OWN",  "LEE", "KENT", "ASH", "CRAFT", "O'"};
   std::string name;
   int parts = 1 + static_cast<int>(random() % 3);
   for (int i = 0; i < parts; ++i) name += kParts[random() % 16];

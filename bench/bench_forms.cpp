@@ -66,8 +66,9 @@ void BM_ProgressTexts(benchmark::State& state) {
   app.Run();
   for (auto _ : state) {
     ShowPleaseWait(app, "GENERATING TAFEL", "Please wait Generating TAFEL...", 44);
+    const auto text = PleaseWaitTextSink(app);
     for (int i = 1; i <= 65535; ++i) {
-      SetPleaseWaitText(app, "Please wait Processing Record " + std::to_string(i) + "...");
+      text("Please wait Processing Record " + std::to_string(i) + "...");
     }
     HidePleaseWait(app);
   }

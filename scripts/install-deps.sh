@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux
-          libexpat1-dev
+          libexpat1-dev clang-format
           # the manual pages, the shell completion and the Debian package, and
           # their tests
           gzip groff-base man-db bash-completion dpkg-dev file lintian)

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "document/tafel_document.h"
-
 #include "host/files.h"
 
 namespace kinfold {

@@ -11,6 +11,7 @@
 #include "family/person_lookup.h"
 #include "generate/family_source.h"
 #include "generate/generation.h"
+#include "host/drives.h"
 #include "host/files.h"
 #include "settings/data_sets.h"
 
@@ -44,7 +45,7 @@ int NoDataSet() {
 }  // namespace
 
 int TafelGenerate(std::span<const std::string> args) {
-  enum class Mode { kComplete, kAncestors, kDescendants };
+  using Mode = GenerationKind;
   std::optional<Mode> mode;
   std::string start_text;
   std::optional<std::string> data_set;
@@ -101,18 +102,7 @@ int TafelGenerate(std::span<const std::string> args) {
   // tafel keeps no work files, so it touches no file of that name that the
   // user has and runs in a folder it may not write.
   const WorkFiles no_work_files{.directory = "", .kept = false};
-  Status run;
-  switch (*mode) {
-    case Mode::kComplete:
-      run = GenerateComplete(*dir, doc, {}, no_work_files);
-      break;
-    case Mode::kAncestors:
-      run = GenerateAncestors(*dir, start, doc, {}, no_work_files);
-      break;
-    case Mode::kDescendants:
-      run = GenerateDescendants(*dir, start, doc, {}, no_work_files);
-      break;
-  }
+  const Status run = Generate(*mode, *dir, start, doc, {}, no_work_files);
   if (!run) return TafelFail(run.error().Describe());
   UpdateCountLine(doc);
 

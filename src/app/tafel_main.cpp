@@ -56,14 +56,9 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"soundex", TafelSoundex},
-    {"normalize", TafelNormalize},
-    {"generate", TafelGenerate},
-    {"person", TafelPerson},
-    {"datasets", TafelDatasets},
-    {"check", TafelCheck},
-    {"timeline", TafelTimeline},
-    {"match", TafelMatch},
+    {"soundex", TafelSoundex},   {"normalize", TafelNormalize}, {"generate", TafelGenerate},
+    {"person", TafelPerson},     {"datasets", TafelDatasets},   {"check", TafelCheck},
+    {"timeline", TafelTimeline}, {"match", TafelMatch},
 };
 
 }  // namespace

@@ -1,14 +1,19 @@
 #include "dialogs/header_boxes.h"
 
-#include "dialogs/enter_advance.h"
 #include "document/entry_fields.h"
+#include "document/tafel_document.h"
+#include "forms/enter_keys.h"
 #include "forms/form.h"
 
 namespace kinfold {
 
-HeaderBoxes::HeaderBoxes(MainWindowAccess& main, int first_slot, std::vector<TextBox*> boxes,
+HeaderBoxes::HeaderBoxes(MainWindowAccess& main, char code, std::vector<TextBox*> boxes,
                          CommandButton& ok, CommandButton& cancel)
-    : main_(main), first_slot_(first_slot), boxes_(std::move(boxes)), ok_(ok), cancel_(cancel) {
+    : main_(main),
+      first_slot_(SlotsOf(code).first),
+      boxes_(std::move(boxes)),
+      ok_(ok),
+      cancel_(cancel) {
   WireKeys();
 }
 
@@ -17,12 +22,7 @@ void HeaderBoxes::WireKeys() {
   for (int i = 0; i < n; ++i) {
     Control* next = i + 1 < n ? static_cast<Control*>(boxes_[i + 1]) : &ok_;
     Control* previous = i > 0 ? static_cast<Control*>(boxes_[i - 1]) : &cancel_;
-    boxes_[i]->on_key_press = [next](int& key) {
-      if (key == kCharEnter) {
-        key = 0;
-        next->SetFocus();
-      }
-    };
+    EnterMovesTo(*boxes_[i], *next);
     boxes_[i]->on_key_up = [next, previous](int key_code, int) {
       if (key_code == keys::kUp) previous->SetFocus();
       if (key_code == keys::kDown) next->SetFocus();
@@ -90,13 +90,13 @@ void AttachSingleBox(Form& form, MainWindowAccess& main, TextBox& box, CommandBu
   };
 }
 
-int SlotForCode(MainWindowAccess& main, std::string_view code, int own_slot) {
+int SlotForCode(MainWindowAccess& main, char code) {
   const int selected = main.SlotList().list_index();
-  if (selected >= 0 && selected < TafelDocument::kSlotCount &&
-      main.document().Header(selected).starts_with(code)) {
-    return selected;
+  if (selected >= 0 && selected < TafelDocument::kSlotCount) {
+    const std::string& line = main.document().Header(selected);
+    if (line.size() >= 2 && line[0] == code && line[1] == ' ') return selected;
   }
-  return own_slot;
+  return SlotsOf(code).first;
 }
 
 void StyleStackedBox(TextBox& box) { box.SetColors(colors::kWhite, colors::kBlue); }

@@ -10,12 +10,12 @@
 
 namespace kinfold {
 
-// The dialogs that edit a run of header slots of one code, one stacked box
+// The dialogs that edit the run of header slots of one code, one stacked box
 // per slot (address, communications service, remarks).
 class HeaderBoxes {
  public:
-  HeaderBoxes(MainWindowAccess& main, int first_slot, std::vector<TextBox*> boxes,
-              CommandButton& ok, CommandButton& cancel);
+  HeaderBoxes(MainWindowAccess& main, char code, std::vector<TextBox*> boxes, CommandButton& ok,
+              CommandButton& cancel);
 
   // Each box gets its slot's text without the code and the blanks after it,
   // all of it selected so that typing replaces it.
@@ -57,11 +57,11 @@ void AttachSingleBox(Form& form, MainWindowAccess& main, TextBox& box, CommandBu
                      CommandButton& cancel, std::function<int()> slot,
                      std::string (*box_text)(std::string_view));
 
-// The slot a single-line dialog of `code` ("N ", "T ") edits: the slot
-// selected in the main window when it carries that code, else `own_slot`. A
-// selection moved to a line of another kind while the dialog was open thus
-// never gets a line of this kind written over it.
-int SlotForCode(MainWindowAccess& main, std::string_view code, int own_slot);
+// The slot a single-line dialog of `code` ('N', 'T') edits: the slot
+// selected in the main window when it carries that code, else the code's own
+// slot. A selection moved to a line of another kind while the dialog was open
+// thus never gets a line of this kind written over it.
+int SlotForCode(MainWindowAccess& main, char code);
 
 // The stacked one-row boxes: bright white on blue, no frame.
 void StyleStackedBox(TextBox& box);

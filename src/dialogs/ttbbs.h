@@ -1,7 +1,9 @@
 #pragma once
 
 #include "dialogs/main_window_access.h"
-#include "forms/forms.h"
+#include "document/tafel_document.h"
+#include "forms/application.h"
+#include "forms/controls.h"
 
 namespace kinfold {
 
@@ -11,8 +13,8 @@ namespace kinfold {
 // protocol is given.
 class Ttbbs : public Form {
  public:
-  static constexpr int kBoardSlot = 12;
-  static constexpr int kModemSlot = 13;
+  static constexpr int kBoardSlot = SlotsOf('B').first;
+  static constexpr int kModemSlot = SlotsOf('C').first;
 
   Ttbbs(Application& app, MainWindowAccess& main);
 
@@ -36,6 +38,7 @@ class Ttbbs : public Form {
   CommandButton Command2{*this, "Command2"};
 
  private:
+  void LayOutModemOptions();
   void Fill();
   void Write();
   MainWindowAccess& main_;

@@ -6,13 +6,15 @@ TtComm::TtComm(Application& app, MainWindowAccess& main) : Form(app, "TtComm"), 
   set_caption("Submitters Communications Service");
   Move(3, 9, 17, 52);
   set_control_box(true);
-  Label1.Move(8, 2, 6, 29);
+  PlaceControls({
+      {Label1, 8, 2, 6, 29},
+      {Command1, 7, 37, 3, 10},
+      {Command2, 11, 37, 3, 10},
+  });
   Label1.set_border(true);
   Label1.set_caption(
       "Optional.  Generally these lines will be in the form \"Name of Service/Telephone Number.\"");
-  Command1.Move(7, 37, 3, 10);
   Command1.set_caption("E&xit");
-  Command2.Move(11, 37, 3, 10);
   boxes_.Attach(*this, 2);
 }
 

@@ -2,7 +2,8 @@
 
 #include "dialogs/header_boxes.h"
 #include "dialogs/main_window_access.h"
-#include "forms/forms.h"
+#include "forms/application.h"
+#include "forms/controls.h"
 
 namespace kinfold {
 
@@ -23,7 +24,7 @@ class TtComm : public Form {
 
  private:
   MainWindowAccess& main_;
-  HeaderBoxes boxes_{main_, 7, {&Text1, &Text2, &Text3, &Text4, &Text5}, Command1, Command2};
+  HeaderBoxes boxes_{main_, 'S', {&Text1, &Text2, &Text3, &Text4, &Text5}, Command1, Command2};
 };
 
 }  // namespace kinfold

@@ -1,23 +1,16 @@
 #include "dialogs/ttdisk.h"
 
-#include "dialogs/enter_advance.h"
+#include <algorithm>
+
 #include "dialogs/header_boxes.h"
 #include "document/entry_fields.h"
+#include "forms/enter_keys.h"
+#include "host/cp437.h"
 
 namespace kinfold {
 namespace {
 
 constexpr char kDiameters[] = {'3', '5', '8'};
-
-// Sets a handler that drops Enter and moves the focus to `next`.
-void EnterMovesTo(Control& from, Control& next) {
-  from.on_key_press = [&next](int& key) {
-    if (key == kCharEnter) {
-      key = 0;
-      next.SetFocus();
-    }
-  };
-}
 
 }  // namespace
 
@@ -25,35 +18,37 @@ Ttdisk::Ttdisk(Application& app, MainWindowAccess& main) : Form(app, "Ttdisk"), 
   set_caption("Submitters Disk Information");
   Move(4, 6, 15, 70);
   set_control_box(true);
-  Label1.Move(2, 2, 1, 19);
+  PlaceControls({
+      {Label1, 2, 2, 1, 19},
+      {Frame1, 1, 21, 3, 26},
+      {Option1, 0, 1, 1, 7},
+      {Option2, 0, 9, 1, 7},
+      {Option3, 0, 17, 1, 8},
+      {Label2, 4, 4, 1, 17},
+      {Text1, 4, 21, 1, 16},
+      {Label3, 4, 39, 1, 29},
+      {Label4, 5, 2, 1, 19},
+      {Text2, 5, 21, 1, 16},
+      {Label5, 5, 39, 1, 29},
+      {Label6, 7, 9, 5, 28},
+      {Command1, 7, 46, 3, 10},
+      {Command2, 10, 46, 3, 10},
+  });
   Label1.set_caption("Diskette Diameter:");
-  Frame1.Move(1, 21, 3, 26);
   // The inch sizes in code page 437: 3 1/2, 5 1/4 and 8 with an inch mark.
-  Option1.Move(0, 1, 1, 7);
-  Option1.set_caption("3\xAB\"");
-  Option2.Move(0, 9, 1, 7);
-  Option2.set_caption("5\xAC\"");
-  Option3.Move(0, 17, 1, 8);
+  Option1.set_caption(std::string("3") + cp437::kOneHalf + "\"");
+  Option2.set_caption(std::string("5") + cp437::kOneQuarter + "\"");
   Option3.set_caption("8\"");
   Option1.set_value(true);
-  Label2.Move(4, 4, 1, 17);
   Label2.set_caption("Diskette Format:");
-  Text1.Move(4, 21, 1, 16);
   StyleStackedBox(Text1);
-  Label3.Move(4, 39, 1, 29);
   Label3.set_caption("(MS-DOS, AppleII, MAC, ect.)");
-  Label4.Move(5, 2, 1, 19);
   Label4.set_caption("Diskette Capacity:");
-  Text2.Move(5, 21, 1, 16);
   StyleStackedBox(Text2);
-  Label5.Move(5, 39, 1, 29);
   Label5.set_caption("(360, 720, 1200, 1440, ect.)");
-  Label6.Move(7, 9, 5, 28);
   Label6.set_border(true);
   Label6.set_caption("Optional.  It is included to enable exchange of diskettes with others.");
-  Command1.Move(7, 46, 3, 10);
   Command1.set_caption("OK");
-  Command2.Move(10, 46, 3, 10);
   WireOkCancel(*this, Command1, Command2, [this] { Write(); });
 
   EnterMovesTo(Option1, Text1);
@@ -67,9 +62,8 @@ Ttdisk::Ttdisk(Application& app, MainWindowAccess& main) : Form(app, "Ttdisk"), 
 void Ttdisk::Fill() {
   const std::string& line = main_.document().Header(kDiskSlot);
   const DiskFields disk = SplitDiskLine(line);
-  OptionButton* options[] = {&Option1, &Option2, &Option3};
   for (int i = 0; i < 3; ++i) {
-    if (disk.diameter == kDiameters[i]) options[i]->set_value(true);
+    if (disk.diameter == kDiameters[i]) SelectOption(Frame1, i);
   }
   if (line.find('/') == std::string::npos) return;
   Text1.set_text(disk.format);
@@ -80,11 +74,9 @@ void Ttdisk::Fill() {
 
 void Ttdisk::Write() {
   if (Text1.text().empty() || Text2.text().empty()) return;
-  const char diameter = Option1.value()   ? kDiameters[0]
-                        : Option2.value() ? kDiameters[1]
-                                          : kDiameters[2];
-  main_.document().SetHeader(
-      kDiskSlot, std::string("D ") + diameter + "/" + Text1.text() + "/" + Text2.text());
+  // One diameter is always chosen: the first until another is.
+  const char diameter = kDiameters[std::max(SelectedOption(Frame1), 0)];
+  main_.document().SetHeader(kDiskSlot, ComposeDiskLine({diameter, Text1.text(), Text2.text()}));
   main_.SlotsChanged();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "dialogs/main_window_access.h"
-#include "forms/forms.h"
+#include "document/tafel_document.h"
+#include "forms/application.h"
+#include "forms/controls.h"
 
 namespace kinfold {
 
@@ -10,7 +12,7 @@ namespace kinfold {
 // both format and capacity are given.
 class Ttdisk : public Form {
  public:
-  static constexpr int kDiskSlot = 14;
+  static constexpr int kDiskSlot = SlotsOf('D').first;
 
   Ttdisk(Application& app, MainWindowAccess& main);
 

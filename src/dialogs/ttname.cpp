@@ -9,17 +9,19 @@ Ttname::Ttname(Application& app, MainWindowAccess& main) : Form(app, "Ttname"), 
   set_caption("Submitters Name");
   Move(4, 7, 15, 63);
   set_control_box(true);
-  Label1.Move(5, 2, 7, 42);
+  PlaceControls({
+      {Label1, 5, 2, 7, 42},
+      {Command1, 1, 50, 3, 10},
+      {Command2, 5, 50, 3, 10},
+  });
   Label1.set_border(true);
   Label1.set_caption(
       "This item is mandatory.   Data Entry is free form text. If submitting to the Tafel Matching "
       "System (TMS) you MUST spell your name the same as it is on the BBS.");
-  Command1.Move(1, 50, 3, 10);
-  Command2.Move(5, 50, 3, 10);
-  AttachSingleBox(*this, main_, Text1, Command1, Command2, [this] { return Slot(); },
-                  NameBoxText);
+  AttachSingleBox(
+      *this, main_, Text1, Command1, Command2, [this] { return Slot(); }, NameBoxText);
 }
 
-int Ttname::Slot() const { return SlotForCode(main_, "N ", 0); }
+int Ttname::Slot() const { return SlotForCode(main_, 'N'); }
 
 }  // namespace kinfold

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "dialogs/main_window_access.h"
-#include "forms/forms.h"
+#include "forms/application.h"
+#include "forms/controls.h"
 
 namespace kinfold {
 

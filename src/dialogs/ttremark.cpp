@@ -6,13 +6,15 @@ Ttremark::Ttremark(Application& app, MainWindowAccess& main) : Form(app, "Ttrema
   set_caption("Submitters Remarks");
   Move(5, 15, 13, 47);
   set_control_box(true);
-  Label1.Move(5, 1, 5, 29);
+  PlaceControls({
+      {Label1, 5, 1, 5, 29},
+      {Command1, 5, 34, 3, 10},
+      {Command2, 8, 34, 3, 10},
+  });
   Label1.set_border(true);
   Label1.set_caption(
       "Optional.  Any remarks that would be helpful to anyone reading the Tiny Tafel.");
-  Command1.Move(5, 34, 3, 10);
   Command1.set_caption("OK");
-  Command2.Move(8, 34, 3, 10);
   boxes_.Attach(*this, 1);
 }
 

@@ -2,7 +2,8 @@
 
 #include "dialogs/header_boxes.h"
 #include "dialogs/main_window_access.h"
-#include "forms/forms.h"
+#include "forms/application.h"
+#include "forms/controls.h"
 
 namespace kinfold {
 
@@ -21,7 +22,7 @@ class Ttremark : public Form {
 
  private:
   MainWindowAccess& main_;
-  HeaderBoxes boxes_{main_, 16, {&Text1, &Text2, &Text3}, Command1, Command2};
+  HeaderBoxes boxes_{main_, 'R', {&Text1, &Text2, &Text3}, Command1, Command2};
 };
 
 }  // namespace kinfold

@@ -2,6 +2,7 @@
 
 #include "dialogs/header_boxes.h"
 #include "document/entry_fields.h"
+#include "document/tafel_document.h"
 
 namespace kinfold {
 
@@ -9,16 +10,18 @@ Ttsoftwa::Ttsoftwa(Application& app, MainWindowAccess& main) : Form(app, "Ttsoft
   set_caption("Submitters Software");
   Move(4, 15, 13, 47);
   set_control_box(true);
-  Label1.Move(5, 2, 6, 24);
+  PlaceControls({
+      {Label1, 5, 2, 6, 24},
+      {Command1, 5, 34, 3, 10},
+      {Command2, 8, 34, 3, 10},
+  });
   Label1.set_border(true);
   Label1.set_caption(
       "Optional.  This should contain the Name and version number of the software you use.");
-  Command1.Move(5, 34, 3, 10);
-  Command2.Move(8, 34, 3, 10);
-  AttachSingleBox(*this, main_, Text1, Command1, Command2, [this] { return Slot(); },
-                  SlotBoxText);
+  AttachSingleBox(
+      *this, main_, Text1, Command1, Command2, [this] { return Slot(); }, SlotBoxText);
 }
 
-int Ttsoftwa::Slot() const { return 15; }
+int Ttsoftwa::Slot() const { return SlotsOf('F').first; }
 
 }  // namespace kinfold

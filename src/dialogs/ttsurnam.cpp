@@ -1,7 +1,10 @@
 #include "dialogs/ttsurnam.h"
 
-#include "dialogs/enter_advance.h"
+#include <algorithm>
+
 #include "dialogs/header_boxes.h"
+#include "document/soundex.h"
+#include "forms/enter_keys.h"
 
 namespace kinfold {
 namespace {
@@ -20,24 +23,29 @@ Ttsurnam::Ttsurnam(Application& app, MainWindowAccess& main) : Form(app, "Ttsurn
   set_caption("Surname Entry");
   Move(2, 1, 21, 78);
   set_control_box(true);
-  Label1.Move(0, 3, 1, 14);
+  PlaceControls({
+      {Label1, 0, 3, 1, 14},
+      {Frame1, 1, 2, 3, 60},
+      {Text1, 0, 0, 1, 58},
+      {Command1, 1, 64, 3, 10},
+      {Command2, 5, 64, 3, 10},
+      {Label8, 14, 2, 5, 60},
+  });
   Label1.set_caption(SoundexDisplay(""));
-  Frame1.Move(1, 2, 3, 60);
   Frame1.set_caption("Surname");
-  Text1.Move(0, 0, 1, 58);
   LayOut(earliest_, 4, "Earliest Ancestor");
   LayOut(latest_, 9, "Latest Ancestor");
-  Command1.Move(1, 64, 3, 10);
   Command1.set_caption("E&xit");
-  Command2.Move(5, 64, 3, 10);
   WireOkCancel(*this, Command1, Command2, [this] { Store(); });
-  Label8.Move(14, 2, 5, 60);
   Label8.set_border(true);
   Label8.set_caption(
       "This is to enter any surname to be included in the Tiny Tafel.  The total line length "
       "for any Tiny Tafel is 80 Characters.  Any characters after that will be truncated.");
 
-  Text1.on_change = [this] { Label1.set_caption(SoundexDisplay(Text1.text())); };
+  Text1.on_change = [this] {
+    soundex_ = Text1.text().empty() ? std::string() : ComputeSoundex(Text1.text());
+    Label1.set_caption(SoundexDisplay(Text1.text()));
+  };
   Text1.on_key_press = [this](int& key) { SurnameKey(key); };
   WireKeys(earliest_);
   WireKeys(latest_);
@@ -74,7 +82,7 @@ void Ttsurnam::WireKeys(Ancestor& end) {
   TextBox& year = end.year;
   TextBox& place = end.place;
   year.on_key_press = [&year, &place](int& key) {
-    if (key == kCharEnter) {
+    if (key == chars::kEnter) {
       key = 0;
       place.SetFocus();
     } else if (IsDigit(key)) {
@@ -94,28 +102,15 @@ void Ttsurnam::WireKeys(Ancestor& end) {
       key = 0;
     }
   };
-  place.on_key_press = [&place](int& key) {
-    if (key == kCharEnter) {
-      key = 0;
-      EnterAdvance(place);
-    }
-  };
-  Frame& frame = end.frame;
-  for (OptionButton* option : end.options) {
-    option->on_key_press = [&frame](int& key) {
-      if (key == kCharEnter) {
-        key = 0;
-        EnterAdvance(frame);
-      }
-    };
-  }
+  EnterMovesPast(place, place);
+  for (OptionButton* option : end.options) EnterMovesPast(*option, end.frame);
 }
 
 void Ttsurnam::SurnameKey(int& key) {
   const std::string& text = Text1.text();
   if (text.empty()) {
     if (IsAsciiLetter(key)) return;
-    if (key == kCharEnter) Text2.SetFocus();
+    if (key == chars::kEnter) Text2.SetFocus();
     key = 0;
     return;
   }
@@ -133,7 +128,7 @@ void Ttsurnam::SurnameKey(int& key) {
       Text1.set_sel_length(length > 0 ? length - 1 : 0);
     }
   }
-  if (key == kCharEnter) {
+  if (key == chars::kEnter) {
     key = 0;
     Text2.SetFocus();
   }
@@ -145,6 +140,7 @@ void Ttsurnam::FillFromSelection() {
   if (index < 0 || index >= static_cast<int>(main_.document().LineCount())) return;
   const DataLineFields fields =
       FillFromDataLine(main_.document().Line(static_cast<std::size_t>(index)));
+  soundex_ = fields.soundex;
   Label1.set_caption("Soundex: " + fields.soundex);
   Text2.set_text(fields.earliest_year);
   Text4.set_text(fields.latest_year);
@@ -160,11 +156,11 @@ void Ttsurnam::FillFromSelection() {
 
 void Ttsurnam::Store() {
   TafelDocument& doc = main_.document();
-  const std::string& display = Label1.caption();
-  // "Soundex: _000" marks an empty surname: nothing is stored.
-  if (display.size() >= 10 && display[9] != '_') {
+  // Without a code (an empty surname) nothing is stored; nor is a line whose
+  // own code is the blank mark.
+  if (!soundex_.empty() && soundex_[0] != '_') {
     DataLineFields fields;
-    fields.soundex = display.substr(display.size() - 4);
+    fields.soundex = soundex_;
     fields.earliest_year = Text2.text();
     fields.earliest_interest = Interest(earliest_);
     fields.latest_year = Text4.text();
@@ -187,14 +183,12 @@ void Ttsurnam::Store() {
 }
 
 void Ttsurnam::SetInterest(Ancestor& end, InterestLevel level) {
-  end.options[static_cast<int>(level)]->set_value(true);
+  SelectOption(end.frame, static_cast<int>(level));
 }
 
 InterestLevel Ttsurnam::Interest(const Ancestor& end) {
-  if (end.options[0]->value()) return InterestLevel::kNone;
-  if (end.options[1]->value()) return InterestLevel::kLow;
-  if (end.options[2]->value()) return InterestLevel::kMedium;
-  return InterestLevel::kHigh;
+  // The options stand in the order of the levels, one always chosen.
+  return static_cast<InterestLevel>(std::max(SelectedOption(end.frame), 0));
 }
 
 }  // namespace kinfold

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <string>
+
 #include "dialogs/main_window_access.h"
 #include "document/entry_fields.h"
-#include "forms/forms.h"
+#include "forms/application.h"
+#include "forms/controls.h"
 
 namespace kinfold {
 
@@ -62,6 +65,9 @@ class Ttsurnam : public Form {
   static InterestLevel Interest(const Ancestor& end);
 
   MainWindowAccess& main_;
+  // The code the line is stored with: the surname's, or the line's own
+  // after filling from a line without a surname; empty for no surname.
+  std::string soundex_;
   Ancestor earliest_{
       Frame2, Label2, Text2, Label3, Text3, Label4, {&Option1, &Option2, &Option3, &Option4}};
   Ancestor latest_{

@@ -118,7 +118,8 @@ std::string ComposeDataLine(const DataLineFields& f) {
 
 std::string AdoptedSurnameLine(std::string_view entry) {
   std::string name = StripTrailingBlanks(entry.size() > 2 ? entry.substr(2) : "");
-  return ComputeSoundex(name) + " 0000 0000 " + name;
+  return ComposeDataLine({ComputeSoundex(name), "0000", InterestLevel::kNone, "0000",
+                          InterestLevel::kNone, name, "", ""});
 }
 
 std::string SlotBoxText(std::string_view slot) {
@@ -138,12 +139,20 @@ ModemFields SplitModemLine(std::string_view slot) {
   return f;
 }
 
+std::string ComposeModemLine(const ModemFields& f) {
+  return "C " + f.speed + "/" + f.direction + "/" + f.protocol;
+}
+
 DiskFields SplitDiskLine(std::string_view slot) {
   DiskFields f;
   if (slot.size() >= 3) f.diameter = slot[2];
   std::string diameter_text;
   SplitTwoSlashes(slot, &diameter_text, &f.format, &f.capacity);
   return f;
+}
+
+std::string ComposeDiskLine(const DiskFields& f) {
+  return std::string("D ") + f.diameter + "/" + f.format + "/" + f.capacity;
 }
 
 }  // namespace kinfold

@@ -22,14 +22,15 @@ std::optional<int> KnownYear(std::string_view line, std::size_t at);
 
 // A surname line taken apart into the fields of the surname dialog.
 struct DataLineFields {
-  std::string soundex;         // columns 1-4
-  std::string earliest_year;   // columns 6-9, blanks included
+  std::string soundex;                                     // columns 1-4
+  std::string earliest_year;                               // columns 6-9, blanks included
   InterestLevel earliest_interest = InterestLevel::kNone;  // column 10
-  std::string latest_year;     // columns 11-14
+  std::string latest_year;                                 // columns 11-14
   InterestLevel latest_interest = InterestLevel::kNone;    // column 15
-  std::string surname;         // column 16 up to the first "\" or "/"
-  std::string earliest_place;  // after "\" up to "/"
-  std::string latest_place;    // after "/"
+  std::string surname;                                     // column 16 up to the first "\" or "/"
+  std::string earliest_place;                              // after "\" up to "/"
+  std::string latest_place;                                // after "/"
+  bool operator==(const DataLineFields&) const = default;
 };
 
 // Splits a line into its fields. Separators are looked for from column 16
@@ -61,20 +62,26 @@ struct ModemFields {
   std::string speed;
   std::string direction;
   std::string protocol;
+  bool operator==(const ModemFields&) const = default;
 };
 // Splits "C " + speed + "/" + direction + "/" + protocol. Without a first "/"
 // all three are empty; without a second one the rest after the first is the
 // direction and the protocol is empty.
 ModemFields SplitModemLine(std::string_view slot);
+// "C " + speed + "/" + direction + "/" + protocol.
+std::string ComposeModemLine(const ModemFields& fields);
 
 // The "D " line: diameter (column 3), format and capacity.
 struct DiskFields {
   char diameter = 0;  // the character in column 3, 0 when the line is shorter
   std::string format;
   std::string capacity;
+  bool operator==(const DiskFields&) const = default;
 };
 // Without a first "/" format and capacity are empty; without a second one the
 // rest after the first is the format and the capacity is empty.
 DiskFields SplitDiskLine(std::string_view slot);
+// "D " + diameter + "/" + format + "/" + capacity.
+std::string ComposeDiskLine(const DiskFields& fields);
 
 }  // namespace kinfold

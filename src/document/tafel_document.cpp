@@ -8,7 +8,7 @@ namespace kinfold {
 TafelDocument::TafelDocument() { ClearTafel(*this); }
 
 std::string TafelDocument::SlotCode(int slot) {
-  return std::string(1, kSlotCodes[static_cast<std::size_t>(slot)]) + ' ';
+  return std::string(1, kHeaderSlotCodes[static_cast<std::size_t>(slot)]) + ' ';
 }
 
 void TafelDocument::AddLinesNotPresent(std::vector<std::string> lines) {
@@ -30,18 +30,22 @@ void ClearTafel(TafelDocument& doc) {
   doc.SetFileName("");
   doc.RemoveAllLines();
   for (int i = 0; i < TafelDocument::kSlotCount; ++i) doc.SetHeader(i, TafelDocument::SlotCode(i));
-  doc.SetHeader(TafelDocument::kCountSlot,
-                "Z 0 " + std::string(TafelDocument::kDefaultCountText));
+  doc.SetHeader(TafelDocument::kCountSlot, ComposeCountLine(0, TafelDocument::kDefaultCountText));
   doc.set_modified(false);
 }
 
-std::string CountLine(std::string_view count_line, std::size_t count) {
-  std::string_view trailing;
-  if (count_line.size() > 2) {
-    std::size_t blank = count_line.find(' ', 2);
-    if (blank != std::string_view::npos) trailing = count_line.substr(blank + 1);
-  }
+std::string CountLineTrailingText(std::string_view count_line) {
+  const std::size_t blank = count_line.size() > 2 ? count_line.find(' ', 2) : std::string::npos;
+  return blank == std::string_view::npos ? std::string()
+                                         : std::string(count_line.substr(blank + 1));
+}
+
+std::string ComposeCountLine(std::size_t count, std::string_view trailing) {
   return "Z " + std::to_string(count) + " " + std::string(trailing);
+}
+
+std::string CountLine(std::string_view count_line, std::size_t count) {
+  return ComposeCountLine(count, CountLineTrailingText(count_line));
 }
 
 void UpdateCountLine(TafelDocument& doc) {
@@ -69,41 +73,31 @@ std::vector<std::string> DescribeLinesWithoutSlot(const LinesWithoutSlot& lines)
 }
 
 bool PlaceHeaderLine(TafelDocument& doc, std::string_view line, PlaceCounters& counters) {
-  // A slot of its own: a second line of the kind replaces the first, which
-  // then has no slot.
-  auto place_in_slot = [&](int slot) {
-    const std::uint32_t bit = std::uint32_t{1} << slot;
-    if (counters.filled_slots & bit) counters.without_slot.Add(doc.Header(slot));
-    counters.filled_slots |= bit;
+  auto filled = [&](int slot) { return (counters.filled_slots >> slot) & 1u; };
+  auto fill = [&](int slot) {
+    counters.filled_slots |= std::uint32_t{1} << slot;
     doc.SetHeader(slot, std::string(line));
-    return false;
-  };
-  // A run of slots of one kind: the counter picks the next one, and a line
-  // past the last has no slot.
-  auto place_in_run = [&](int& counter, int first_slot, int run_length) {
-    if (counter < run_length) {
-      doc.SetHeader(first_slot + counter++, std::string(line));
-    } else {
-      counters.without_slot.Add(std::string(line));
-    }
-    return false;
   };
   const bool coded = line.size() >= 2 && line[1] == ' ';
-  if (coded) {
-    switch (line[0]) {
-      case 'N': return place_in_slot(0);
-      case 'A': return place_in_run(counters.address, 1, 5);
-      case 'T': return place_in_slot(6);
-      case 'S': return place_in_run(counters.service, 7, 5);
-      case 'B': return place_in_slot(12);
-      case 'C': return place_in_slot(13);
-      case 'D': return place_in_slot(14);
-      case 'F': return place_in_slot(15);
-      case 'R': return place_in_run(counters.remark, 16, 3);
-      case 'Z': return place_in_slot(TafelDocument::kCountSlot);
-      case 'W': return false;
-      default: break;
+  if (coded && line[0] == 'W') return false;
+  const SlotRun run = coded ? SlotsOf(line[0]) : SlotRun{};
+  if (run.count == 1) {
+    // A slot of its own: a second line of the kind replaces the first, which
+    // then has no slot.
+    if (filled(run.first)) counters.without_slot.Add(doc.Header(run.first));
+    fill(run.first);
+    return false;
+  }
+  if (run.count > 1) {
+    // A run of slots of one kind: the line takes the first this file has not
+    // filled, and a line past the last has no slot.
+    for (int slot = run.first; slot < run.first + run.count; ++slot) {
+      if (filled(slot)) continue;
+      fill(slot);
+      return false;
     }
+    counters.without_slot.Add(std::string(line));
+    return false;
   }
   if (line.size() >= 5 && line[4] == ' ') return true;
   const bool letter =

@@ -11,6 +11,29 @@
 
 namespace kinfold {
 
+// Header slot i holds the lines of the code at position i of this text, each
+// line the code and a blank: one name, five address lines, one telephone,
+// five services, the board, modem, disk and software lines, three remarks and
+// the count line.
+inline constexpr std::string_view kHeaderSlotCodes = "NAAAAATSSSSSBCDFRRRZ";
+
+// The slots of one code: the first and how many there are.
+struct SlotRun {
+  int first = 0;
+  int count = 0;
+  bool operator==(const SlotRun&) const = default;
+};
+
+// The run of `code` in kHeaderSlotCodes ({1, 5} for 'A'); a count of 0 for a
+// code the header does not know.
+constexpr SlotRun SlotsOf(char code) {
+  const std::size_t first = kHeaderSlotCodes.find(code);
+  if (first == std::string_view::npos) return {static_cast<int>(kHeaderSlotCodes.size()), 0};
+  std::size_t end = kHeaderSlotCodes.find_first_not_of(code, first);
+  if (end == std::string_view::npos) end = kHeaderSlotCodes.size();
+  return {static_cast<int>(first), static_cast<int>(end - first)};
+}
+
 // The one Tiny Tafel being edited: 20 header slots, the data lines, the
 // surnames the last generation left out, and the file name as the user gave it.
 //
@@ -23,10 +46,8 @@ namespace kinfold {
 // none.
 class TafelDocument {
  public:
-  static constexpr int kSlotCount = 20;
-  static constexpr int kCountSlot = 19;
-  // Slot i has the code at position i of this text, followed by a blank.
-  static constexpr std::string_view kSlotCodes = "NAAAAATSSSSSBCDFRRRZ";
+  static constexpr int kSlotCount = static_cast<int>(kHeaderSlotCodes.size());
+  static constexpr int kCountSlot = SlotsOf('Z').first;
   static constexpr std::string_view kDefaultCountText = "Kinfold Generator and Editor";
   // A data line in a file holds at most this many characters.
   static constexpr std::size_t kFileLineLength = 79;
@@ -122,6 +143,11 @@ void ClearTafel(TafelDocument& doc);
 void UpdateCountLine(TafelDocument& doc);
 // The count line that gives count with the trailing text of count_line.
 std::string CountLine(std::string_view count_line, std::size_t count);
+// The trailing text of a count line: everything after its first blank at or
+// after the third character, empty when there is none.
+std::string CountLineTrailingText(std::string_view count_line);
+// "Z " + count + " " + trailing.
+std::string ComposeCountLine(std::size_t count, std::string_view trailing);
 
 // The header lines of a file that found no slot: a line of a single-slot
 // kind replaced by a later one of its kind, a sixth "A " or "S " line, a
@@ -141,13 +167,9 @@ struct LinesWithoutSlot {
 // none.
 std::vector<std::string> DescribeLinesWithoutSlot(const LinesWithoutSlot& lines);
 
-// What the lines of one file have done to the header so far: how many "A ",
-// "S " and "R " lines it gave, which single slots it filled, and the lines
-// that found no slot.
+// What the lines of one file have done to the header so far: which slots it
+// filled, and the lines that found no slot.
 struct PlaceCounters {
-  int address = 0;
-  int service = 0;
-  int remark = 0;
   std::uint32_t filled_slots = 0;  // bit i: slot i was set by this file
   LinesWithoutSlot without_slot;
 };

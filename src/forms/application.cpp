@@ -1,31 +1,16 @@
 #include "forms/application.h"
 
-#include <time.h>
-
 #include <algorithm>
-#include <cctype>
 
 #include "forms/controls.h"
 #include "forms/file_lists.h"
 #include "forms/message_box.h"
+#include "host/clock.h"
 
 namespace kinfold {
 
-namespace {
-
-// The throttle of RefreshNow asks for the time once per progress text, tens of
-// thousands of times a run: the coarse monotonic clock answers in a few
-// nanoseconds, and its resolution of a few milliseconds is far finer than
-// the refresh interval.
-std::chrono::steady_clock::time_point CoarseNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return std::chrono::steady_clock::time_point(std::chrono::seconds(ts.tv_sec) +
-                                               std::chrono::nanoseconds(ts.tv_nsec));
-}
-
-}  // namespace
-
+// The throttle of RefreshNow asks for the time once per progress text: the
+// coarse clock's resolution is far finer than the refresh interval.
 Application::Application(Backend& backend) : backend_(&backend), clock_(CoarseNow) {}
 
 Application::~Application() {
@@ -124,7 +109,7 @@ void Application::FormHidden(Form& form) {
   }
   bool was_active = !activation_.empty() && activation_.back() == &form;
   activation_.erase(std::remove(activation_.begin(), activation_.end(), &form), activation_.end());
-  if (!menu_path_.empty() && &menu_path_.front()->form() == &form) CloseMenus();
+  menu_bar_.CloseFor(form);
   if (!was_active) return;
   if (form.loaded() && form.active_control() && form.active_control()->on_lost_focus) {
     form.active_control()->on_lost_focus();
@@ -224,7 +209,7 @@ void Application::Dispatch(const Event& event) {
 
 void Application::DispatchKey(const Key& key) {
   if (menu_open()) {
-    MenuKey(key);
+    menu_bar_.HandleKey(key);
     return;
   }
   if (Form* f = active_form()) f->HandleKey(key);
@@ -232,7 +217,7 @@ void Application::DispatchKey(const Key& key) {
 
 void Application::DispatchMouse(const MouseEvent& mouse) {
   if (menu_open()) {
-    MenuMouse(mouse);
+    menu_bar_.HandleMouse(mouse);
     return;
   }
   Form* f = FormAt(mouse.row, mouse.col);
@@ -255,7 +240,7 @@ bool Application::HandleShortcut(Form& form, const Key& key) {
   if (key.IsAlt()) {
     for (const auto& [item, col] : form.MenuBarLayout()) {
       if (item->enabled() && AccessLetter(item->Label()) == key.code) {
-        OpenMenu(*item);
+        menu_bar_.Open(*item);
         return true;
       }
     }
@@ -402,7 +387,7 @@ void Application::Compose() {
   for (Form* f : DrawOrder()) f->Draw(screen_, f == active);
   if (menu_open()) {
     screen_.cursor_visible = false;
-    DrawMenus();
+    menu_bar_.Draw(screen_);
   }
 }
 
@@ -414,243 +399,6 @@ void Application::Present() {
 
 void Application::RefreshNow() {
   if (clock_() - last_present_ >= refresh_interval_) Present();
-}
-
-// Menus.
-
-std::vector<MenuItem*> Application::Selectable(const MenuItem& menu) const {
-  std::vector<MenuItem*> out;
-  for (MenuItem* m : menu.items()) {
-    if (m->visible() && !m->is_separator() && m->enabled()) out.push_back(m);
-  }
-  return out;
-}
-
-void Application::OpenMenu(MenuItem& top) {
-  CloseMenus();
-  if (top.on_click) top.on_click();
-  if (!top.IsAvailable() || active_form() != &top.form()) return;
-  menu_path_ = {&top};
-  menu_highlight_ = {Selectable(top).empty() ? -1 : 0};
-}
-
-void Application::OpenSubmenu(MenuItem& item) {
-  if (item.on_click) item.on_click();
-  if (menu_path_.empty()) return;
-  menu_path_.push_back(&item);
-  menu_highlight_.push_back(Selectable(item).empty() ? -1 : 0);
-}
-
-void Application::ChooseMenuItem(MenuItem& item) {
-  if (!item.IsAvailable()) return;
-  bool has_items = std::any_of(item.items().begin(), item.items().end(),
-                               [](const MenuItem* m) { return m->visible(); });
-  if (has_items) {
-    OpenSubmenu(item);
-    return;
-  }
-  CloseMenus();
-  if (item.on_click) item.on_click();
-}
-
-void Application::CloseMenus() {
-  menu_path_.clear();
-  menu_highlight_.clear();
-}
-
-int Application::MenuBarColumn(const Form& form, const MenuItem& top) const {
-  for (const auto& [item, col] : form.MenuBarLayout()) {
-    if (item == &top) return col;
-  }
-  return form.bounds().left + 2;
-}
-
-std::vector<Application::Dropdown> Application::BuildDropdowns() const {
-  std::vector<Dropdown> out;
-  for (size_t level = 0; level < menu_path_.size(); ++level) {
-    MenuItem* menu = menu_path_[level];
-    Dropdown d{menu, {}, {}, -1};
-    int width = 0;
-    for (MenuItem* m : menu->items()) {
-      if (!m->visible()) continue;
-      d.items.push_back(m);
-      int w = static_cast<int>(StripAccess(m->Label()).size());
-      if (!m->ShortcutText().empty()) w += 3 + static_cast<int>(m->ShortcutText().size());
-      if (!m->items().empty()) w += 2;
-      width = std::max(width, w);
-    }
-    std::vector<MenuItem*> selectable = Selectable(*menu);
-    int h = menu_highlight_[level];
-    if (h >= 0 && h < static_cast<int>(selectable.size())) {
-      MenuItem* lit = selectable[h];
-      d.highlight =
-          static_cast<int>(std::find(d.items.begin(), d.items.end(), lit) - d.items.begin());
-    }
-    int top, left;
-    if (level == 0) {
-      top = menu->form().menu_bar_row() + 1;
-      left = MenuBarColumn(menu->form(), *menu) - 2;
-    } else {
-      const Dropdown& parent = out.back();
-      int at = static_cast<int>(std::find(parent.items.begin(), parent.items.end(), menu) -
-                                parent.items.begin());
-      top = parent.rect.top + at;
-      left = parent.rect.right() - 1;
-    }
-    d.rect = Rect{top, left, static_cast<int>(d.items.size()) + 2, width + 4};
-    d.rect.left = std::max(0, std::min(d.rect.left, kScreenCols - d.rect.width));
-    d.rect.top = std::max(0, std::min(d.rect.top, kScreenRows - d.rect.height));
-    out.push_back(std::move(d));
-  }
-  return out;
-}
-
-void Application::DrawMenus() {
-  for (const Dropdown& d : BuildDropdowns()) {
-    Canvas cv(screen_, d.rect, d.rect.top, d.rect.left);
-    int w = d.rect.width;
-    cv.Fill(Rect{0, 0, d.rect.height, w}, ' ', colors::kBlack, colors::kGrey);
-    cv.Box(Rect{0, 0, d.rect.height, w}, colors::kBlack, colors::kGrey);
-    for (size_t i = 0; i < d.items.size(); ++i) {
-      MenuItem* m = d.items[i];
-      int row = static_cast<int>(i) + 1;
-      if (m->is_separator()) {
-        cv.Put(row, 0, 0xC3, colors::kBlack, colors::kGrey);
-        for (int x = 1; x < w - 1; ++x) cv.Put(row, x, 0xC4, colors::kBlack, colors::kGrey);
-        cv.Put(row, w - 1, 0xB4, colors::kBlack, colors::kGrey);
-        continue;
-      }
-      bool lit = static_cast<int>(i) == d.highlight;
-      int bg = lit ? colors::kBlack : colors::kGrey;
-      int fg = !m->enabled() ? colors::kDarkGrey : lit ? colors::kWhite : colors::kBlack;
-      cv.Fill(Rect{row, 1, 1, w - 2}, ' ', fg, bg);
-      if (m->checked()) cv.Put(row, 1, 0xFB, fg, bg);
-      cv.Caption(row, 2, m->Label(), fg, bg, m->enabled() ? HotColor(bg) : fg);
-      std::string_view sc = m->ShortcutText();
-      int end = w - 2;
-      if (!m->items().empty()) {
-        cv.Put(row, w - 3, 0x10, fg, bg);
-        end = w - 4;
-      }
-      cv.Text(row, end - static_cast<int>(sc.size()), sc, fg, bg);
-    }
-  }
-}
-
-void Application::MenuKey(const Key& key) {
-  MenuItem* menu = menu_path_.back();
-  std::vector<MenuItem*> items = Selectable(*menu);
-  int n = static_cast<int>(items.size());
-  int& h = menu_highlight_.back();
-  Form& form = menu_path_.front()->form();
-  auto bar = form.MenuBarLayout();
-  auto switch_top = [&](int delta) {
-    int at = 0;
-    for (size_t i = 0; i < bar.size(); ++i) {
-      if (bar[i].first == menu_path_.front()) at = static_cast<int>(i);
-    }
-    int count = static_cast<int>(bar.size());
-    for (int step = 1; step <= count; ++step) {
-      MenuItem* next = bar[((at + delta * step) % count + count) % count].first;
-      if (next->enabled()) {
-        OpenMenu(*next);
-        return;
-      }
-    }
-  };
-  if (key.shift == 0) {
-    switch (key.code) {
-      case keys::kEscape:
-        menu_path_.pop_back();
-        menu_highlight_.pop_back();
-        return;
-      case keys::kUp:
-        if (n > 0) h = (h - 1 + n) % n;
-        return;
-      case keys::kDown:
-        if (n > 0) h = (h + 1) % n;
-        return;
-      case keys::kLeft:
-        if (menu_path_.size() > 1) {
-          menu_path_.pop_back();
-          menu_highlight_.pop_back();
-        } else {
-          switch_top(-1);
-        }
-        return;
-      case keys::kRight:
-        if (h >= 0 && h < n && !items[h]->items().empty()) {
-          OpenSubmenu(*items[h]);
-        } else {
-          switch_top(1);
-        }
-        return;
-      case keys::kReturn:
-        if (h >= 0 && h < n) ChooseMenuItem(*items[h]);
-        return;
-      default:
-        break;
-    }
-  }
-  if (key.IsAlt()) {
-    for (const auto& [item, col] : bar) {
-      if (item->enabled() && AccessLetter(item->Label()) == key.code) {
-        OpenMenu(*item);
-        return;
-      }
-    }
-    return;
-  }
-  if (key.ch > ' ' && key.ch < 127 && !key.IsCtrl()) {
-    int letter = std::toupper(key.ch);
-    for (int i = 0; i < n; ++i) {
-      if (AccessLetter(items[i]->Label()) == letter) {
-        h = i;
-        ChooseMenuItem(*items[i]);
-        return;
-      }
-    }
-    return;
-  }
-  if (key.IsCtrl() || (key.code >= keys::F(1) && key.code <= keys::F(12))) {
-    CloseMenus();
-    HandleShortcut(form, key);
-  }
-}
-
-void Application::MenuMouse(const MouseEvent& mouse) {
-  if (mouse.action != MouseAction::kClick && mouse.action != MouseAction::kDoubleClick) return;
-  std::vector<Dropdown> drops = BuildDropdowns();
-  for (int level = static_cast<int>(drops.size()) - 1; level >= 0; --level) {
-    const Dropdown& d = drops[level];
-    if (!d.rect.Contains(mouse.row, mouse.col)) continue;
-    int i = mouse.row - d.rect.top - 1;
-    if (i < 0 || i >= static_cast<int>(d.items.size())) return;
-    MenuItem* item = d.items[i];
-    if (item->is_separator() || !item->enabled()) return;
-    menu_path_.resize(level + 1);
-    menu_highlight_.resize(level + 1);
-    std::vector<MenuItem*> sel = Selectable(*menu_path_.back());
-    menu_highlight_.back() =
-        static_cast<int>(std::find(sel.begin(), sel.end(), item) - sel.begin());
-    ChooseMenuItem(*item);
-    return;
-  }
-  Form& form = menu_path_.front()->form();
-  if (mouse.row == form.menu_bar_row() && form.bounds().Contains(mouse.row, mouse.col)) {
-    for (const auto& [item, col] : form.MenuBarLayout()) {
-      int w = static_cast<int>(StripAccess(item->Label()).size());
-      if (mouse.col >= col - 1 && mouse.col <= col + w) {
-        if (item == menu_path_.front()) {
-          CloseMenus();
-        } else if (item->enabled()) {
-          OpenMenu(*item);
-        }
-        return;
-      }
-    }
-  }
-  CloseMenus();
 }
 
 }  // namespace kinfold

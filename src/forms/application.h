@@ -10,6 +10,8 @@
 
 #include "forms/backend.h"
 #include "forms/form.h"
+#include "forms/menu_bar.h"
+#include "host/cp437.h"
 
 namespace kinfold {
 
@@ -17,9 +19,9 @@ class FileSystemView;
 
 // Screen-wide colours and the desktop: what shows where no window is.
 struct ScreenSettings {
-  int desktop_color = colors::kBlack;      // background of the desktop
-  unsigned char desktop_fill = 0xB0;       // the desktop's fill character
-  int active_title_color = colors::kBlue;  // title bar of the active window
+  int desktop_color = colors::kBlack;               // background of the desktop
+  unsigned char desktop_fill = cp437::kLightShade;  // the desktop's fill character
+  int active_title_color = colors::kBlue;           // title bar of the active window
 };
 
 // The program's forms and its one event loop. Events go one at a time to the
@@ -92,9 +94,9 @@ class Application {
 
   Form* active_form() const;
   Control* focused_control() const;
-  bool menu_open() const { return !menu_path_.empty(); }
+  bool menu_open() const { return menu_bar_.open(); }
   // The open menus, the menu bar's item first.
-  const std::vector<MenuItem*>& open_menus() const { return menu_path_; }
+  const std::vector<MenuItem*>& open_menus() const { return menu_bar_.path(); }
 
   // The directories and drives the file lists show.
   FileSystemView& file_system() const;
@@ -106,7 +108,7 @@ class Application {
   void FormHidden(Form& form);
   bool IsBlocked(const Form& form) const;
   ModalResult RunModal(Form& form);
-  void OpenMenu(MenuItem& top);
+  void OpenMenu(MenuItem& top) { menu_bar_.Open(top); }
   bool HandleShortcut(Form& form, const Key& key);
 
  private:
@@ -123,23 +125,6 @@ class Application {
   // The box that F1 shows: the keys of `form`.
   void ShowKeyHelp(Form& form);
 
-  // Menus.
-  struct Dropdown {
-    MenuItem* owner;
-    Rect rect;
-    std::vector<MenuItem*> items;
-    int highlight;
-  };
-  std::vector<Dropdown> BuildDropdowns() const;
-  void MenuKey(const Key& key);
-  void MenuMouse(const MouseEvent& mouse);
-  void OpenSubmenu(MenuItem& item);
-  void ChooseMenuItem(MenuItem& item);
-  void CloseMenus();
-  void DrawMenus();
-  int MenuBarColumn(const Form& form, const MenuItem& top) const;
-  std::vector<MenuItem*> Selectable(const MenuItem& menu) const;
-
   Backend* backend_;
   Screen screen_;
   ScreenSettings settings_;
@@ -149,10 +134,9 @@ class Application {
     Form* form;
     std::vector<Form*> blocked;  // the forms that were up when it was shown
   };
-  std::vector<ModalEntry> modal_;     // the running modal loops, innermost last
-  std::vector<MenuItem*> menu_path_;  // open menus, the bar's item first
-  std::vector<int> menu_highlight_;   // per open menu
-  int busy_ = 0;                      // handlers and modal loops running
+  std::vector<ModalEntry> modal_;  // the running modal loops, innermost last
+  MenuBar menu_bar_{*this};
+  int busy_ = 0;  // handlers and modal loops running
   bool quit_ = false;
   bool input_ended_ = false;
   bool composing_ = false;

@@ -77,4 +77,11 @@ void Control::HandleMouse(const MouseEvent& mouse, int, int) {
 
 void Control::OnAccessKey() { SetFocus(); }
 
+void PlaceControls(std::initializer_list<Placement> layout) {
+  for (const Placement& p : layout) {
+    p.control.Move(p.top, p.left, p.height, p.width);
+    if (p.tab_index >= 0) p.control.set_tab_index(p.tab_index);
+  }
+}
+
 }  // namespace kinfold

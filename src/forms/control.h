@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@ class Form;
 
 // What every control has: a name (and an index in a control array), a place
 // in its container, enabled and visible flags, a place in the form's tab
-// order, colours, a tag text, and the events that every kind can raise.
+// order, colours, and the events that every kind can raise.
 //
 // A control registers itself with its container when it is constructed, so a
 // form declares its controls as members, containers before what they hold:
@@ -68,9 +69,6 @@ class Control {
     fore_color_ = fore;
     back_color_ = back;
   }
-
-  const std::string& tag() const { return tag_; }
-  void set_tag(std::string tag) { tag_ = std::move(tag); }
 
   // Moves the focus here when the control can take it; otherwise nothing.
   // Before the form is shown this chooses where the focus starts.
@@ -129,7 +127,6 @@ class Control {
   bool tab_stop_ = true;
   int fore_color_ = colors::kBlack;
   int back_color_ = colors::kGrey;
-  std::string tag_;
   int registration_ = 0;
 };
 
@@ -148,5 +145,19 @@ class Container {
   friend class Control;
   std::vector<Control*> children_;
 };
+
+// One row of a form's layout table: a control's place in its container and,
+// when not -1, its place in the tab order.
+struct Placement {
+  Control& control;
+  int top = 0;
+  int left = 0;
+  int height = 0;
+  int width = 0;
+  int tab_index = -1;
+};
+
+// Places the controls of a layout table, row by row.
+void PlaceControls(std::initializer_list<Placement> layout);
 
 }  // namespace kinfold

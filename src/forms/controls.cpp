@@ -4,6 +4,7 @@
 
 #include "forms/application.h"
 #include "forms/form.h"
+#include "host/cp437.h"
 
 namespace kinfold {
 namespace {
@@ -269,11 +270,11 @@ void CommandButton::Draw(Canvas& cv, bool focused) {
   int w = Len(StripAccess(caption_));
   int col = std::max(0, (b.width - w) / 2);
   if (b.height < 3 && b.width >= w + 2) {
-    cv.Put(row, col - 1, focused ? 0x10 : '<', fg, bg);
-    cv.Put(row, col + w, focused ? 0x11 : '>', fg, bg);
+    cv.Put(row, col - 1, focused ? cp437::kPointerRight : '<', fg, bg);
+    cv.Put(row, col + w, focused ? cp437::kPointerLeft : '>', fg, bg);
   } else if (focused) {
-    cv.Put(row, col - 1, 0x10, fg, bg);
-    cv.Put(row, col + w, 0x11, fg, bg);
+    cv.Put(row, col - 1, cp437::kPointerRight, fg, bg);
+    cv.Put(row, col + w, cp437::kPointerLeft, fg, bg);
   }
   cv.Caption(row, col, caption_, fg, bg, enabled ? HotColor(bg) : fg);
 }
@@ -283,13 +284,32 @@ void CommandButton::Draw(Canvas& cv, bool focused) {
 OptionButton::OptionButton(Container& container, std::string name, int index)
     : Control(container, std::move(name), index) {}
 
-std::vector<OptionButton*> OptionButton::Group() const {
+namespace {
+
+std::vector<OptionButton*> OptionsOf(const Container& container) {
   std::vector<OptionButton*> group;
-  for (Control* c : container().children()) {
+  for (Control* c : container.children()) {
     if (auto* o = dynamic_cast<OptionButton*>(c)) group.push_back(o);
   }
   return group;
 }
+
+}  // namespace
+
+int SelectedOption(const Container& group) {
+  const std::vector<OptionButton*> options = OptionsOf(group);
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (options[i]->value()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void SelectOption(Container& group, int index) {
+  const std::vector<OptionButton*> options = OptionsOf(group);
+  if (index >= 0 && index < static_cast<int>(options.size())) options[index]->set_value(true);
+}
+
+std::vector<OptionButton*> OptionButton::Group() const { return OptionsOf(container()); }
 
 void OptionButton::set_value(bool on) {
   if (!on) {
@@ -350,7 +370,7 @@ void OptionButton::Draw(Canvas& cv, bool focused) {
   int fg = IsEnabledNow() ? fore_color() : colors::kDarkGrey;
   int bg = back_color();
   cv.Fill(Rect{0, 0, b.height, b.width}, ' ', fg, bg);
-  cv.Text(0, 0, value_ ? "(\x07)" : "( )", fg, bg);
+  cv.Text(0, 0, value_ ? std::string{'(', cp437::kBullet, ')'} : std::string("( )"), fg, bg);
   int cap_fg = focused ? colors::kWhite : fg;
   cv.Caption(0, 4, caption_, cap_fg, bg, IsEnabledNow() ? HotColor(bg) : fg);
   if (focused) cv.SetCursor(0, 1);
@@ -636,14 +656,14 @@ void ListBox::Draw(Canvas& cv, bool focused) {
     cv.SetCursor(list_index_ >= top_ && list_index_ < top_ + rows ? list_index_ - top_ : 0, 0);
   if (bar) {
     int x = b.width - 1;
-    for (int r = 0; r < rows; ++r) cv.Put(r, x, 0xB0, fg, bg);
-    cv.Put(0, x, 0x18, fg, bg);
-    cv.Put(rows - 1, x, 0x19, fg, bg);
+    for (int r = 0; r < rows; ++r) cv.Put(r, x, cp437::kLightShade, fg, bg);
+    cv.Put(0, x, cp437::kArrowUp, fg, bg);
+    cv.Put(rows - 1, x, cp437::kArrowDown, fg, bg);
     if (rows > 2) {
       int track = rows - 2;
       int max_top = std::max(1, n - rows);
       int thumb = 1 + static_cast<int>(static_cast<long long>(top_) * (track - 1) / max_top);
-      cv.Put(thumb, x, 0xDB, fg, bg);
+      cv.Put(thumb, x, cp437::kFullBlock, fg, bg);
     }
   }
 }

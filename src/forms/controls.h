@@ -147,6 +147,13 @@ class OptionButton : public Control {
   bool value_ = false;
 };
 
+// The option buttons of a container form its group; these answer and set
+// the group by the place of a button among them, counted from 0.
+// SelectedOption is -1 when none is on; SelectOption does nothing for an
+// index out of range.
+int SelectedOption(const Container& group);
+void SelectOption(Container& group, int index);
+
 // A box with an optional caption that holds controls. Disabling it disables
 // everything in it.
 class Frame : public Control, public Container {

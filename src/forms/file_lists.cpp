@@ -1,18 +1,13 @@
 #include "forms/file_lists.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
 
 #include "forms/application.h"
 #include "forms/form.h"
+#include "host/cp437.h"
+#include "host/files.h"
 
 namespace kinfold {
 namespace {
@@ -59,58 +54,14 @@ bool MatchOne(std::string_view name, std::string_view pat) {
 
 class HostFileSystem : public FileSystemView {
  public:
-  std::vector<std::string> Drives() override {
-    static const std::set<std::string> kReal = {
-        "ext2", "ext3", "ext4", "xfs",     "btrfs", "vfat", "exfat", "ntfs", "ntfs3",   "fuseblk",
-        "zfs",  "f2fs", "jfs",  "overlay", "9p",    "nfs",  "nfs4",  "cifs", "hfsplus", "virtiofs"};
-    std::vector<std::string> drives;
-    std::ifstream mounts("/proc/self/mounts");
-    std::string line;
-    while (std::getline(mounts, line)) {
-      std::istringstream fields(line);
-      std::string device, dir, type;
-      fields >> device >> dir >> type;
-      if (!kReal.count(type)) continue;
-      if (std::find(drives.begin(), drives.end(), dir) == drives.end()) drives.push_back(dir);
-    }
-    if (std::find(drives.begin(), drives.end(), "/") == drives.end()) drives.push_back("/");
-    std::sort(drives.begin(), drives.end());
-    return drives;
-  }
-
+  std::vector<std::string> Drives() override { return MountedDrives(); }
   std::string DriveOf(std::string_view path) override {
-    std::string best = "/";
-    for (const std::string& d : Drives()) {
-      bool under =
-          d == "/" || path == d ||
-          (path.size() > d.size() && path.substr(0, d.size()) == d && path[d.size()] == '/');
-      if (under && d.size() > best.size()) best = d;
-    }
-    return best;
+    return DriveHolding(MountedDrives(), path);
   }
-
   Result<std::vector<DirectoryEntry>> List(std::string_view directory) override {
-    std::error_code ec;
-    std::filesystem::directory_iterator it(std::string(directory), ec);
-    if (ec) return ErrnoError("read", std::string(directory), ec.value());
-    std::vector<DirectoryEntry> out;
-    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-      if (ec) return ErrnoError("read", std::string(directory), ec.value());
-      std::error_code type_ec;
-      // Symbolic links count as what they point at, as the shell shows them.
-      bool dir = it->is_directory(type_ec);
-      bool file = it->is_regular_file(type_ec);
-      if (!dir && !file) continue;
-      out.push_back({it->path().filename().string(), dir});
-    }
-    return out;
+    return ListDirectory(directory);
   }
-
-  std::string CurrentDirectory() override {
-    std::error_code ec;
-    auto p = std::filesystem::current_path(ec);
-    return ec ? std::string("/") : p.string();
-  }
+  std::string CurrentDirectory() override { return kinfold::CurrentDirectory(); }
 };
 
 }  // namespace
@@ -129,13 +80,6 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     start = end + 1;
   }
   return false;
-}
-
-std::string JoinDir(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
 }
 
 std::string ParentDir(std::string_view path) {
@@ -323,7 +267,7 @@ void DriveListBox::Draw(Canvas& cv, bool focused) {
   std::string shown = drive_;
   if (static_cast<int>(shown.size()) > b.width - 1) shown.resize(std::max(0, b.width - 1));
   cv.Text(0, 0, shown, fg, bg);
-  cv.Put(0, b.width - 1, 0x19, fg, bg);
+  cv.Put(0, b.width - 1, cp437::kArrowDown, fg, bg);
   if (!open_) return;
   int rows = b.height - 3;
   cv.Fill(Rect{1, 0, rows + 2, b.width}, ' ', fore_color(), back_color());
@@ -373,13 +317,13 @@ Result<std::string> ResolveDirectory(FileSystemView& fs, std::string_view path) 
     }
   }
   std::string spelled = "/";
-  for (std::string_view part : parts) spelled = JoinDir(spelled, part);
+  for (std::string_view part : parts) spelled = JoinPath(spelled, part);
   auto listing = fs.List(spelled);
   if (listing.ok()) return spelled;
 
   std::string resolved = "/";
   for (std::string_view part : parts) {
-    std::string exact = JoinDir(resolved, part);
+    std::string exact = JoinPath(resolved, part);
     auto entries = fs.List(resolved);
     std::string found;
     if (entries.ok()) {
@@ -392,7 +336,7 @@ Result<std::string> ResolveDirectory(FileSystemView& fs, std::string_view path) 
         if (EqualNoCase(e.name, part) && (found.empty() || e.name < found)) found = e.name;
       }
     }
-    resolved = found.empty() ? exact : JoinDir(resolved, found);
+    resolved = found.empty() ? exact : JoinPath(resolved, found);
   }
   // The last listing says whether the directory found can be read.
   auto last = fs.List(resolved);
@@ -405,7 +349,7 @@ Result<std::string> ResolveDirectory(FileSystemView& fs, std::string_view path) 
 // read, so the list stays where it was.
 Result<std::string> ReadablePath(FileSystemView& fs, const std::string& current, std::string path) {
   if (path.empty()) path = fs.CurrentDirectory();
-  if (path.front() != '/') path = JoinDir(current.empty() ? fs.CurrentDirectory() : current, path);
+  if (path.front() != '/') path = JoinPath(current.empty() ? fs.CurrentDirectory() : current, path);
   return ResolveDirectory(fs, path);
 }
 
@@ -445,7 +389,7 @@ void DirListBox::Rebuild() {
   std::sort(subdirs_.begin(), subdirs_.end(), LessNoCase);
   rows_.Clear();
   for (const std::string& l : levels_) rows_.Insert(rows_.Count(), l);
-  for (const std::string& s : subdirs_) rows_.Insert(rows_.Count(), JoinDir(path_, s));
+  for (const std::string& s : subdirs_) rows_.Insert(rows_.Count(), JoinPath(path_, s));
   ItemsChanged();
   ListBox::set_list_index(static_cast<int>(levels_.size()) - 1);
 }
@@ -467,7 +411,7 @@ std::string DirListBox::DirItem(int index) const {
     return level >= 0 ? levels_[level] : std::string();
   }
   if (index >= static_cast<int>(subdirs_.size())) return {};
-  return JoinDir(path_, subdirs_[index]);
+  return JoinPath(path_, subdirs_[index]);
 }
 
 int DirListBox::dir_index() const {

@@ -6,19 +6,14 @@
 #include <vector>
 
 #include "forms/controls.h"
+#include "host/drives.h"
 #include "host/error.h"
 
 namespace kinfold {
 
-struct DirectoryEntry {
-  std::string name;
-  bool is_directory = false;
-};
-
-// The drives and directories the file lists show. On this host a drive is a
-// mounted file system, named by its mount point ("/", "/home"); paths are
-// absolute, without a closing "/" except the root. Tests give the lists a
-// fake one through Application::set_file_system.
+// The drives and directories the file lists show (see host/drives.h for what
+// a drive is). The host's own is the default; tests give the lists a fake one
+// through Application::set_file_system.
 class FileSystemView {
  public:
   virtual ~FileSystemView() = default;
@@ -39,8 +34,6 @@ FileSystemView& DefaultFileSystem();
 // by ";". Letters match without regard to case.
 bool MatchesPattern(std::string_view name, std::string_view pattern);
 
-// Joins a directory and a name with one "/".
-std::string JoinDir(std::string_view dir, std::string_view name);
 // The directory above `path` ("/" stays "/").
 std::string ParentDir(std::string_view path);
 

@@ -5,6 +5,7 @@
 
 #include "forms/application.h"
 #include "forms/controls.h"
+#include "host/cp437.h"
 
 namespace kinfold {
 
@@ -76,7 +77,7 @@ void Form::Draw(Screen& screen, bool active) {
     cv.Fill(Rect{0, 0, 1, b.width}, ' ', title_fg, title_bg);
     int first = 1;
     if (control_box_) {
-      cv.Text(0, 1, "[\xFE]", title_fg, title_bg);
+      cv.Text(0, 1, std::string{'[', cp437::kSmallSquare, ']'}, title_fg, title_bg);
       first = 5;
     }
     int room = b.width - first - 1;

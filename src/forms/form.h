@@ -63,8 +63,6 @@ class Form : public Container {
   // is set, and otherwise unloads the form.
   bool control_box() const { return control_box_; }
   void set_control_box(bool on) { control_box_ = on; }
-  const std::string& tag() const { return tag_; }
-  void set_tag(std::string tag) { tag_ = std::move(tag); }
   int fore_color() const { return fore_color_; }
   void set_fore_color(int c) { fore_color_ = c; }
   int back_color() const { return back_color_; }
@@ -146,7 +144,6 @@ class Form : public Container {
   bool maximized_ = false;
   BorderStyle border_ = BorderStyle::kSingle;
   bool control_box_ = false;
-  std::string tag_;
   int fore_color_ = colors::kBlack;
   int back_color_ = colors::kGrey;
   bool visible_ = false;

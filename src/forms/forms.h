@@ -6,36 +6,45 @@
 //
 // Writing a form
 // --------------
-// Derive from Form. Declare the controls as members, each constructed with
-// its container and its name (containers before what they hold); declare
-// menu items the same way under the form or under another item. In the
-// constructor set the form's caption and geometry, each control's geometry
-// (top, left, height, width, relative to the interior of its container),
-// captions, colours, and the handlers, which are std::function members:
+// 1. One class per form, in a file named after its module, deriving Form, or
+//    Dialog<R> when it answers a value (Done(value) in a handler, Exec() for
+//    the caller; closing any other way answers nothing).
+// 2. Its controls are public members with the form's own control names, each
+//    built with its container, containers before what they hold.
+// 3. The constructor sets caption and geometry, places the controls from one
+//    PlaceControls table, then captions, colours and std::function handlers;
+//    a handler of more than a few lines calls a member function.
+// 4. State lives in members; captions only show it. Enter uses EnterMovesTo,
+//    EnterMovesPast or EnterRuns; an option group answers SelectedOption.
+//    Long work runs in WithPleaseWait. Glyphs come by name from host/cp437.h.
 //
-//   class Ttphone : public Form {
+//   class Printout : public Dialog<std::string> {
 //    public:
-//     Ttphone(Application& app, Ttmain& main) : Form(app, "Ttphone"), main_(main) {
-//       set_caption("Submitters Phone Number");
-//       Move(5, 15, 13, 48);
-//       Text1.Move(1, 2, 3, 42);
-//       Text1.set_border(true);
-//       Command1.Move(4, 33, 3, 10);
+//     explicit Printout(Application& app) : Dialog(app, "Printout") {
+//       set_caption("Print");
+//       Move(6, 17, 9, 31);
+//       PlaceControls({{Frame2, 1, 2, 5, 13}, {Command1, 1, 18, 3, 10},
+//                      {Command2, 4, 18, 3, 10}});
+//       ...
 //       Command1.set_caption("OK");
 //       Command1.set_default(true);                  // answers Enter
-//       Command1.on_click = [this] { Save(); Unload(); };
-//       Command2.Move(7, 33, 3, 10);
+//       Command1.on_click = [this] {
+//         Done("LPT" + std::to_string(SelectedOption(Frame2) + 1));
+//       };
 //       Command2.set_caption("Cancel");
 //       Command2.set_cancel(true);                   // answers Esc
 //       Command2.on_click = [this] { Unload(); };
-//       on_load = [this] { Text1.set_text(...); Text1.SelectAll(); };
 //     }
-//     TextBox Text1{*this, "Text1"};
+//     Frame Frame2{*this, "Frame2"};
+//     ControlArray<OptionButton> Option3{Frame2, "Option3", 3};
 //     CommandButton Command1{*this, "Command1"};
 //     CommandButton Command2{*this, "Command2"};
-//    private:
-//     Ttmain& main_;
 //   };
+//
+//   std::optional<std::string> port = app.Load<Printout>().Exec();
+//
+// A form includes the engine headers it uses; this header, which includes
+// them all, is for tests and benchmarks.
 //
 // The tab order is the order of construction unless set_tab_index says
 // otherwise; it runs over the whole form, into frames and picture boxes.
@@ -47,6 +56,8 @@
 //   dlg.Show();                            // modeless: returns at once
 //   dlg.ShowModal();                       // runs the loop until hidden or
 //                                          // unloaded
+//   dlg.Exec();                            // a Dialog<R>: ShowModal, then
+//                                          // unloads it and answers
 //   dlg.Hide();
 //   dlg.Unload();                          // raises Unload; the object goes
 //                                          // away after the running handler
@@ -68,14 +79,17 @@
 // focused control or its frame moves the focus to the next tab stop. Mouse
 // clicks focus and click the control under the pointer.
 //
-// Long work runs inside a handler and calls Application::RefreshNow (or the
-// PleaseWaitBox's functions) to show its progress.
+// Long work runs inside a handler, in WithPleaseWait, which shows the
+// progress box around it; its texts go through PleaseWaitTextSink, which
+// redraws through Application::RefreshNow.
 //
 // Tests use HeadlessBackend: queue keys, clicks and checks, run the loop,
 // read the screen rows back as text.
 
 #include "forms/application.h"
 #include "forms/controls.h"
+#include "forms/dialog.h"
+#include "forms/enter_keys.h"
 #include "forms/event.h"
 #include "forms/file_lists.h"
 #include "forms/form.h"

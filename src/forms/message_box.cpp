@@ -7,6 +7,7 @@
 
 #include "forms/application.h"
 #include "forms/controls.h"
+#include "forms/dialog.h"
 
 namespace kinfold {
 namespace {
@@ -30,10 +31,10 @@ class MessageBoxButton : public CommandButton {
   }
 };
 
-class MessageBoxForm : public Form {
+class MessageBoxForm : public Dialog<int> {
  public:
   MessageBoxForm(Application& app, std::string_view text, int buttons, std::string_view title)
-      : Form(app, "MsgBox") {
+      : Dialog(app, "MsgBox") {
     set_caption(std::string(title));
     std::vector<ButtonChoice> choices;
     switch (buttons & 7) {
@@ -76,10 +77,7 @@ class MessageBoxForm : public Form {
       col += w + 2;
       b.set_caption(choices[i].caption);
       int result = choices[i].result;
-      b.on_click = [this, result] {
-        result_ = result;
-        Unload();
-      };
+      b.on_click = [this, result] { Done(result); };
       // Y and N answer at once, as on the PC.
       b.on_key_press = [this](int& key) {
         int letter = std::toupper(key);
@@ -99,19 +97,16 @@ class MessageBoxForm : public Form {
     }
   }
 
-  int result() const { return result_; }
-
  private:
   Label text_{*this, "Label1"};
   ControlArray<MessageBoxButton> buttons_{*this, "Command1"};
-  int result_ = 0;
 };
 
-class InputBoxForm : public Form {
+class InputBoxForm : public Dialog<std::string> {
  public:
   InputBoxForm(Application& app, std::string_view prompt, std::string_view title,
                std::string_view default_text)
-      : Form(app, "InputBox") {
+      : Dialog(app, "InputBox") {
     set_caption(std::string(title));
     std::vector<std::string> lines = SplitTextLines(prompt);
     int prompt_w = 0;
@@ -136,10 +131,7 @@ class InputBoxForm : public Form {
     ok_.Move(1, width - 14, 1, 10);
     ok_.set_caption("OK");
     ok_.set_default(true);
-    ok_.on_click = [this] {
-      answer_ = text_.text();
-      Unload();
-    };
+    ok_.on_click = [this] { Done(text_.text()); };
     cancel_.Move(3, width - 14, 1, 10);
     cancel_.set_caption("Cancel");
     cancel_.set_cancel(true);
@@ -147,14 +139,11 @@ class InputBoxForm : public Form {
     text_.SetFocus();
   }
 
-  const std::string& answer() const { return answer_; }
-
  private:
   Label prompt_{*this, "Label1"};
   TextBox text_{*this, "Text1"};
   CommandButton ok_{*this, "Command1"};
   CommandButton cancel_{*this, "Command2"};
-  std::string answer_;
 };
 
 }  // namespace
@@ -162,20 +151,14 @@ class InputBoxForm : public Form {
 int MsgBox(Application& app, std::string_view text, int buttons, std::string_view title) {
   auto& box = static_cast<MessageBoxForm&>(
       app.Adopt(std::make_unique<MessageBoxForm>(app, text, buttons, title)));
-  box.ShowModal();
-  int result = box.result();
-  box.Unload();
-  return result;
+  return box.Exec().value_or(0);
 }
 
 std::string InputBox(Application& app, std::string_view prompt, std::string_view title,
                      std::string_view default_text) {
   auto& box = static_cast<InputBoxForm&>(
       app.Adopt(std::make_unique<InputBoxForm>(app, prompt, title, default_text)));
-  box.ShowModal();
-  std::string answer = box.answer();
-  box.Unload();
-  return answer;
+  return box.Exec().value_or(std::string());
 }
 
 }  // namespace kinfold

@@ -2,6 +2,7 @@
 
 #include "forms/application.h"
 #include "forms/controls.h"
+#include "forms/message_box.h"
 
 namespace kinfold {
 namespace {
@@ -22,9 +23,9 @@ class ProgressLabel : public Label {
   std::string pending_;
 };
 
-class PleaseWaitBox : public Form {
+class PleaseWaitForm : public Form {
  public:
-  explicit PleaseWaitBox(Application& app) : Form(app, "PleaseWaitBox") {
+  explicit PleaseWaitForm(Application& app) : Form(app, "PleaseWaitBox") {
     // Wider than any box, so that the box's edge, not the label, cuts the text.
     Label1.Move(1, 2, 1, kScreenCols);
     Label1.set_use_mnemonic(false);
@@ -36,7 +37,7 @@ class PleaseWaitBox : public Form {
 
 void ShowPleaseWait(Application& app, const std::string& title, const std::string& text,
                     int width) {
-  PleaseWaitBox& box = app.Load<PleaseWaitBox>();
+  PleaseWaitForm& box = app.Load<PleaseWaitForm>();
   box.set_caption(title);
   box.Move(7, 20, 5, width);
   box.Label1.SetText(text);
@@ -44,15 +45,8 @@ void ShowPleaseWait(Application& app, const std::string& title, const std::strin
   app.Present();
 }
 
-void SetPleaseWaitText(Application& app, std::string_view text) {
-  PleaseWaitBox* box = app.Find<PleaseWaitBox>();
-  if (!box) return;
-  box->Label1.SetText(text);
-  app.RefreshNow();
-}
-
 std::function<void(std::string_view)> PleaseWaitTextSink(Application& app) {
-  PleaseWaitBox* box = app.Find<PleaseWaitBox>();
+  PleaseWaitForm* box = app.Find<PleaseWaitForm>();
   return [&app, box](std::string_view text) {
     if (box == nullptr) return;
     box->Label1.SetText(text);
@@ -61,8 +55,17 @@ std::function<void(std::string_view)> PleaseWaitTextSink(Application& app) {
 }
 
 void HidePleaseWait(Application& app) {
-  if (PleaseWaitBox* box = app.Find<PleaseWaitBox>()) box->Unload();
+  if (PleaseWaitForm* box = app.Find<PleaseWaitForm>()) box->Unload();
   app.RefreshNow();
+}
+
+bool WithPleaseWait(Application& app, const PleaseWaitBox& box, std::string_view command,
+                    const std::function<Status()>& work) {
+  ShowPleaseWait(app, box.title, box.text, box.width);
+  Status done = work();
+  HidePleaseWait(app);
+  if (!done) MsgBox(app, done.error().Describe(), kMbOkOnly, command);
+  return done.ok();
 }
 
 }  // namespace kinfold

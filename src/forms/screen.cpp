@@ -80,10 +80,13 @@ void Canvas::Fill(const Rect& r, unsigned char ch, int fg, int bg) {
 
 void Canvas::Box(const Rect& r, int fg, int bg, bool double_line) {
   if (r.height < 2 || r.width < 2) return;
-  // Code page 437 box lines: corners, horizontal, vertical.
-  const unsigned char tl = double_line ? 0xC9 : 0xDA, tr = double_line ? 0xBB : 0xBF;
-  const unsigned char bl = double_line ? 0xC8 : 0xC0, br = double_line ? 0xBC : 0xD9;
-  const unsigned char h = double_line ? 0xCD : 0xC4, v = double_line ? 0xBA : 0xB3;
+  using namespace cp437;
+  const char tl = double_line ? kDoubleTopLeft : kBoxTopLeft;
+  const char tr = double_line ? kDoubleTopRight : kBoxTopRight;
+  const char bl = double_line ? kDoubleBottomLeft : kBoxBottomLeft;
+  const char br = double_line ? kDoubleBottomRight : kBoxBottomRight;
+  const char h = double_line ? kDoubleHorizontal : kBoxHorizontal;
+  const char v = double_line ? kDoubleVertical : kBoxVertical;
   for (int x = r.left + 1; x < r.right() - 1; ++x) {
     Put(r.top, x, h, fg, bg);
     Put(r.bottom() - 1, x, h, fg, bg);

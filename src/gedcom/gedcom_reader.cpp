@@ -1,10 +1,5 @@
 #include "gedcom/gedcom_reader.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -709,48 +704,7 @@ class GedcomParser {
   std::size_t families_start_ = 0, child_start_ = 0;
 };
 
-GedcomFileBytes& GedcomFileBytes::operator=(GedcomFileBytes&& other) noexcept {
-  if (this != &other) {
-    if (mapped_) munmap(const_cast<char*>(mapped_), mapped_size_);
-    read_ = std::move(other.read_);
-    mapped_ = std::exchange(other.mapped_, nullptr);
-    mapped_size_ = std::exchange(other.mapped_size_, 0);
-  }
-  return *this;
-}
-
-GedcomFileBytes::~GedcomFileBytes() {
-  if (mapped_) munmap(const_cast<char*>(mapped_), mapped_size_);
-}
-
-Result<GedcomFileBytes> GedcomFileBytes::Load(std::string_view path) {
-  const int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        static_cast<std::uintmax_t>(st.st_size) <= kReadLimit) {
-      const auto size = static_cast<std::size_t>(st.st_size);
-      // Every page is read once from the start: map them all now.
-      void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-      close(fd);
-      GedcomFileBytes bytes;
-      if (map != MAP_FAILED) {
-        bytes.mapped_ = static_cast<const char*>(map);
-        bytes.mapped_size_ = size;
-        return bytes;
-      }
-    } else {
-      close(fd);
-    }
-  }
-  // Pipes, empty files, files past the limit and failures to map: read, which
-  // also words every error.
-  Result<std::string> read = ReadFile(path);
-  if (!read) return read.error();
-  return GedcomFileBytes(std::move(read).value());
-}
-
-std::optional<GedcomReader> GedcomReader::FromBytes(GedcomFileBytes bytes, GedcomTexts texts) {
+std::optional<GedcomReader> GedcomReader::FromBytes(FileBytes bytes, GedcomTexts texts) {
   GedcomReader reader;
   reader.file_ = std::move(bytes);
   reader.text_ = PrepareGedcomText(reader.file_.view());
@@ -759,14 +713,23 @@ std::optional<GedcomReader> GedcomReader::FromBytes(GedcomFileBytes bytes, Gedco
   GedcomParser(reader, texts).Run();
   if (reader.people_.size() < 2) return std::nullopt;
   if (texts != GedcomTexts::kDisplay) {
-    reader.file_ = GedcomFileBytes();
+    reader.file_ = FileBytes();
     reader.text_.converted.reset();
   }
   return reader;
 }
 
 Result<GedcomReader> GedcomReader::Open(std::string_view path, GedcomTexts texts) {
-  Result<GedcomFileBytes> bytes = GedcomFileBytes::Load(path);
+  // A reader that shows texts lives on and keeps a copy of its own; the runs
+  // map the file for the one pass that reads it.
+  Result<FileBytes> bytes = FileBytes();
+  if (texts == GedcomTexts::kDisplay) {
+    Result<std::string> read = ReadFile(path);
+    if (!read) return read.error();
+    bytes = FileBytes(std::move(read).value());
+  } else {
+    bytes = MapFile(path);
+  }
   if (!bytes) return bytes.error();
   if (bytes->view().empty()) return Error{"read", std::string(path), "the file is empty"};
   try {
@@ -882,15 +845,14 @@ PersonId GedcomReader::ChildAt(ListPosition position) const {
 }
 
 std::optional<std::uint32_t> CountGedcomIndividuals(std::string_view path) {
-  const int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenForReading(path);
   if (fd < 0) return std::nullopt;
   std::optional<std::uint32_t> count = CountGedcomIndividualsIn(fd);
-  close(fd);
+  CloseFile(fd);
   return count;
 }
 
 std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd) {
-  std::string buffer(1 << 16, '\0');
   std::string line;
   std::uint32_t count = 0;
   bool first_piece = true;
@@ -905,11 +867,7 @@ std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd) {
     }
     line.clear();
   };
-  for (;;) {
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
+  ReadPieces(fd, [&](std::string_view piece) {
     if (first_piece) {
       first_piece = false;
       if (piece.starts_with("\xEF\xBB\xBF")) piece.remove_prefix(3);
@@ -932,7 +890,7 @@ std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd) {
         line += c;
       }
     }
-  }
+  });
   end_line();
   if (!gedcom) return std::nullopt;
   return count;

@@ -11,6 +11,7 @@
 #include "gedcom/gedcom_place.h"
 #include "gedcom/gedcom_text.h"
 #include "host/error.h"
+#include "host/files.h"
 
 namespace kinfold {
 
@@ -23,31 +24,6 @@ inline constexpr std::size_t kGedcomDateWidth = 16;
 // shows (the given names and the birth date), for which the file's text stays
 // in memory while the reader lives.
 enum class GedcomTexts { kIndividuals, kFamilies, kDisplay };
-
-// The bytes of a GEDCOM file: a regular file is mapped into memory rather
-// than copied (a large file is read at memory speed and held once, in the
-// page cache); anything else is read.
-class GedcomFileBytes {
- public:
-  GedcomFileBytes() = default;
-  explicit GedcomFileBytes(std::string bytes) : read_(std::move(bytes)) {}
-  GedcomFileBytes(GedcomFileBytes&& other) noexcept { *this = std::move(other); }
-  GedcomFileBytes& operator=(GedcomFileBytes&& other) noexcept;
-  ~GedcomFileBytes();
-
-  // Fails naming the file as reading it would: it cannot be opened, is a
-  // directory, or is longer than the read limit.
-  static Result<GedcomFileBytes> Load(std::string_view path);
-
-  std::string_view view() const {
-    return mapped_ ? std::string_view(mapped_, mapped_size_) : std::string_view(read_);
-  }
-
- private:
-  std::string read_;
-  const char* mapped_ = nullptr;
-  std::size_t mapped_size_ = 0;
-};
 
 // A GEDCOM 5.5, 5.5.1 or 7.0 file read as a family database. The file is
 // read whole when the reader is opened (converted to UTF-8 only when it is
@@ -71,7 +47,7 @@ class GedcomReader : public FamilyDatabase {
   // individual record.
   static std::optional<GedcomReader> FromContents(std::string bytes,
                                                   GedcomTexts texts = GedcomTexts::kDisplay) {
-    return FromBytes(GedcomFileBytes(std::move(bytes)), texts);
+    return FromBytes(FileBytes(std::move(bytes)), texts);
   }
 
   std::uint32_t IndividualCount() const { return static_cast<std::uint32_t>(people_.size() - 1); }
@@ -126,12 +102,12 @@ class GedcomReader : public FamilyDatabase {
   };
   friend class GedcomParser;
 
-  static std::optional<GedcomReader> FromBytes(GedcomFileBytes bytes, GedcomTexts texts);
+  static std::optional<GedcomReader> FromBytes(FileBytes bytes, GedcomTexts texts);
   std::string_view Text() const { return text_.In(file_.view()); }
   std::string_view ValueAt(const std::vector<std::uint32_t>& offsets, PersonId person) const;
 
   // Kept only for display texts.
-  GedcomFileBytes file_;
+  FileBytes file_;
   GedcomText text_;
   std::vector<Person> people_{1};
   std::vector<Family> families_{1};

@@ -242,4 +242,17 @@ Status RemoveWorkFiles(const WorkFiles& work) {
   return {};
 }
 
+Status Generate(GenerationKind kind, std::string_view data_set, std::uint32_t start,
+                TafelDocument& doc, const ProgressSink& progress, const WorkFiles& work) {
+  switch (kind) {
+    case GenerationKind::kAncestors:
+      return GenerateAncestors(data_set, start, doc, progress, work);
+    case GenerationKind::kDescendants:
+      return GenerateDescendants(data_set, start, doc, progress, work);
+    case GenerationKind::kComplete:
+      break;
+  }
+  return GenerateComplete(data_set, doc, progress, work);
+}
+
 }  // namespace kinfold

@@ -7,6 +7,7 @@
 
 #include "document/tafel_document.h"
 #include "family/family_database.h"
+#include "generate/progress_sink.h"
 #include "generate/surname_table.h"
 #include "host/error.h"
 #include "paf/paf_reader.h"
@@ -61,6 +62,13 @@ Status GenerateAncestors(std::string_view data_set, std::uint32_t start, TafelDo
                          const ProgressSink& progress, const WorkFiles& work = {});
 Status GenerateDescendants(std::string_view data_set, std::uint32_t start, TafelDocument& doc,
                            const ProgressSink& progress, const WorkFiles& work = {});
+
+enum class GenerationKind { kComplete, kAncestors, kDescendants };
+
+// The run of `kind`; the complete run has no start individual and ignores
+// start.
+Status Generate(GenerationKind kind, std::string_view data_set, std::uint32_t start,
+                TafelDocument& doc, const ProgressSink& progress, const WorkFiles& work = {});
 
 // Deletes Tafel.Idx, DEC.DAT and EOL.DAT, each when present.
 Status RemoveWorkFiles(const WorkFiles& work = {});

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "document/soundex.h"
+#include "host/lines.h"
 
 namespace kinfold {
 namespace {
@@ -13,11 +14,6 @@ void Fit(char* column, std::size_t width, std::string_view text) {
   const std::size_t n = std::min(width, text.size());
   if (n != 0) std::memcpy(column, text.data(), n);  // an empty view may hold no pointer
   std::memset(column + n, ' ', width - n);
-}
-
-std::string_view TrimTrailingSpaces(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 
 std::string FourDigits(int year) {
@@ -36,7 +32,7 @@ struct Group {
 };
 
 void CloseGroup(const Group& g, bool blank_surname_not_added, AssembledLines& out) {
-  const std::string_view surname = TrimTrailingSpaces(g.surname);
+  const std::string_view surname = TrimTrailingBlanks(g.surname);
   if (g.first_place.empty() && g.last_place.empty() && g.earliest_year == 0 && g.latest_year == 0) {
     if (blank_surname_not_added || !surname.empty()) {
       out.not_added.push_back("  " + std::string(surname));
@@ -108,7 +104,7 @@ std::uint32_t SurnameTable::SurnameId(std::string_view surname) {
 
 std::uint32_t SurnameTable::PlaceId(std::string_view birth_place) {
   // The column keeps 64 characters; its trailing spaces are not kept.
-  const std::string_view key = TrimTrailingSpaces(birth_place.substr(0, kTablePlaceWidth));
+  const std::string_view key = TrimTrailingBlanks(birth_place.substr(0, kTablePlaceWidth));
   auto it = place_ids_.find(key);
   if (it == place_ids_.end()) {
     places_.emplace_back(key);

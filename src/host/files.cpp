@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -585,6 +586,46 @@ Result<std::string> ReadFile(std::string_view path, std::size_t limit) {
   return ReadUpTo(path, limit, true);
 }
 
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+  if (this != &other) {
+    if (mapped_) munmap(const_cast<char*>(mapped_), mapped_size_);
+    read_ = std::move(other.read_);
+    mapped_ = std::exchange(other.mapped_, nullptr);
+    mapped_size_ = std::exchange(other.mapped_size_, 0);
+  }
+  return *this;
+}
+
+FileBytes::~FileBytes() {
+  if (mapped_) munmap(const_cast<char*>(mapped_), mapped_size_);
+}
+
+Result<FileBytes> MapFile(std::string_view path) {
+  const int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st;
+    void* map = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        static_cast<std::uintmax_t>(st.st_size) <= kReadLimit) {
+      // The file is read once from its start: map every page now.
+      map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
+                 MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    }
+    close(fd);
+    if (map != MAP_FAILED) {
+      FileBytes bytes;
+      bytes.mapped_ = static_cast<const char*>(map);
+      bytes.mapped_size_ = static_cast<std::size_t>(st.st_size);
+      return bytes;
+    }
+  }
+  // Pipes, empty files, files past the limit and failures to map are read,
+  // which also words every error.
+  Result<std::string> read = ReadFile(path);
+  if (!read) return read.error();
+  return FileBytes(std::move(read).value());
+}
+
 Result<std::string> ReadFileStart(std::string_view path, std::size_t max) {
   return ReadUpTo(path, max, false);
 }
@@ -632,6 +673,28 @@ Status RemoveFile(std::string_view path) {
     return ErrnoError("delete", std::string(path), errno);
   }
   return {};
+}
+
+int OpenForReading(std::string_view path) {
+  return open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+void CloseFile(int fd) { close(fd); }
+
+void ReadPieces(int fd, const std::function<void(std::string_view)>& visit) {
+  std::string buffer(1 << 16, '\0');
+  for (;;) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    visit(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+}
+
+std::string WithClosingSeparator(std::string_view dir) {
+  std::string d(dir);
+  if (d.empty() || d.back() != '/') d += '/';
+  return d;
 }
 
 std::string JoinPath(std::string_view dir, std::string_view name) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/error.h"
 
@@ -39,6 +40,35 @@ inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
 // refused with "File too large"; memory that cannot be had is "Cannot
 // allocate memory", never an abort.
 Result<std::string> ReadFile(std::string_view path, std::size_t limit = kReadLimit);
+
+// A file's bytes held in memory: mapped from the file by MapFile, or a copy.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  explicit FileBytes(std::string bytes) : read_(std::move(bytes)) {}
+  FileBytes(FileBytes&& other) noexcept { *this = std::move(other); }
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  ~FileBytes();
+
+  std::string_view view() const {
+    return mapped_ ? std::string_view(mapped_, mapped_size_) : std::string_view(read_);
+  }
+
+ private:
+  friend Result<FileBytes> MapFile(std::string_view path);
+
+  std::string read_;
+  const char* mapped_ = nullptr;
+  std::size_t mapped_size_ = 0;
+};
+
+// The bytes of the file as ReadFile reads them, with its errors, but a
+// regular file is mapped into memory rather than copied: a large file is
+// read at memory speed and held once, in the page cache. Unlike ReadFile's
+// copy, the mapping shares the file, and a program that cuts the file short
+// while it is mapped ends this one (SIGBUS): a reader maps a file only for
+// the one pass in which it reads it, and copies what it keeps.
+Result<FileBytes> MapFile(std::string_view path);
 
 // Reads at most max bytes from the start of the file; what lies past them is
 // never read, so a huge or endless file costs no more than max.
@@ -91,10 +121,20 @@ Status ReplaceFile(std::string_view path, const ByteWriter& write);
 // it is open.
 Result<int> OpenWithoutWaiting(const std::string& path, int flags, mode_t mode);
 
+// Opens a file for reading, its name resolved as ResolvePath does; -1 when
+// it cannot be opened. CloseFile closes it again.
+int OpenForReading(std::string_view path);
+void CloseFile(int fd);
+// Reads an open file from where it stands to its end, handing each piece
+// read (up to 64 KiB) to `visit`. A read that fails ends the file.
+void ReadPieces(int fd, const std::function<void(std::string_view)>& visit);
+
 // Deletes the file at the resolved path. A file that is not there is no error.
 Status RemoveFile(std::string_view path);
 
 // dir + name with exactly one separator between them; an empty dir gives name.
 std::string JoinPath(std::string_view dir, std::string_view name);
+// The directory ending in "/", as a DataSet path is written.
+std::string WithClosingSeparator(std::string_view dir);
 
 }  // namespace kinfold

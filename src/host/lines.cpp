@@ -41,9 +41,13 @@ std::string AsciiUpper(std::string_view text) {
   return upper;
 }
 
+std::string_view TrimTrailingBlanks(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
 std::string StripTrailingBlanks(std::string_view text) {
-  std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+  return std::string(TrimTrailingBlanks(text));
 }
 
 }  // namespace kinfold

@@ -37,5 +37,7 @@ std::string AsciiUpper(std::string_view text);
 
 // The text with trailing blanks removed.
 std::string StripTrailingBlanks(std::string_view text);
+// The same, as a view of the text.
+std::string_view TrimTrailingBlanks(std::string_view text);
 
 }  // namespace kinfold

@@ -14,21 +14,15 @@
 
 #include "family/family_database.h"
 #include "gedcom/gedcom_reader.h"
+#include "host/drives.h"
 #include "host/files.h"
 #include "host/lines.h"
+#include "paf/paf_reader.h"
 
 namespace kinfold {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kIndividualFile = "Indiv2.Dat";
-constexpr std::uint64_t kIndividualRecordBytes = 92;
-
-std::string WithSeparator(std::string_view dir) {
-  std::string d(dir);
-  if (d.empty() || d.back() != '/') d += '/';
-  return d;
-}
 
 // The numeric value of a count text: digits after leading blanks, saturating.
 std::uint64_t CountValue(std::string_view text) {
@@ -44,12 +38,12 @@ std::uint64_t CountValue(std::string_view text) {
 
 // The count of the DataSet in an open directory (see DataSetCount).
 std::optional<std::uint32_t> DataSetCountAt(int dir_fd) {
-  const std::optional<std::string> file = FindEntryAt(dir_fd, kIndividualFile);
+  const std::optional<std::string> file = FindEntryAt(dir_fd, kIndividualFileName);
   struct stat st;
   if (!file || fstatat(dir_fd, file->c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) {
     return std::nullopt;
   }
-  const std::uint64_t records = static_cast<std::uint64_t>(st.st_size) / kIndividualRecordBytes;
+  const std::uint64_t records = static_cast<std::uint64_t>(st.st_size) / kIndividualRecordLength;
   // Fewer than two whole records would give a count below 1.
   if (records < 2) return std::nullopt;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(records - 1, UINT32_MAX));
@@ -137,41 +131,17 @@ void WriteDataSetEntry(std::string& text, std::string_view path) {
 std::vector<std::string> ListSubdirectories(std::string_view directory,
                                             std::optional<std::uint64_t> device) {
   std::vector<std::string> names;
-  DIR* d = opendir(WithSeparator(directory).c_str());
+  DIR* d = opendir(WithClosingSeparator(directory).c_str());
   if (d == nullptr) return names;
   for (Subdirectory& sub : ReadSubdirectories(d, device)) names.push_back(std::move(sub.name));
   closedir(d);
   return names;
 }
 
-std::string DriveRoot(std::string_view directory) {
-  std::string dir = WithSeparator(directory);
-  char resolved[PATH_MAX];
-  if (realpath(dir.c_str(), resolved) == nullptr) return "/";
-  std::string path = resolved;
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return "/";
-  const dev_t device = st.st_dev;
-  while (path != "/") {
-    std::string parent = path.substr(0, path.find_last_of('/'));
-    if (parent.empty()) parent = "/";
-    struct stat pst;
-    if (stat(parent.c_str(), &pst) != 0 || pst.st_dev != device) break;
-    path = parent;
-  }
-  return WithSeparator(path);
-}
-
-std::string CurrentDriveRoot() {
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr) return "/";
-  return DriveRoot(cwd);
-}
-
 SearchResult FindDataSets(std::string_view root, const SearchProgress& progress) {
   SearchResult result;
   result.settings_text = std::string(kDataLocationsSection) + std::string(kLineEnd);
-  const std::string start = WithSeparator(root);
+  const std::string start = WithClosingSeparator(root);
   struct stat st;
   if (stat(start.c_str(), &st) != 0) return result;
   const std::uint64_t device = static_cast<std::uint64_t>(st.st_dev);

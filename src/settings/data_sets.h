@@ -38,13 +38,6 @@ void WriteDataSetEntry(std::string& text, std::string_view path);
 std::vector<std::string> ListSubdirectories(std::string_view directory,
                                             std::optional<std::uint64_t> device = std::nullopt);
 
-
-// The mount point of the file system holding the directory ("/" at worst),
-// ending in "/": the root of the current drive.
-std::string DriveRoot(std::string_view directory);
-// DriveRoot of the current directory.
-std::string CurrentDriveRoot();
-
 // Receives the text the search display shows for each directory it looks at
 // (directory + name + " ..."); returning false stops the search.
 using SearchProgress = std::function<bool(std::string_view)>;

@@ -2,16 +2,17 @@
 
 #include <string>
 
-#include "forms/forms.h"
+#include "forms/controls.h"
+#include "forms/dialog.h"
 
 namespace kinfold {
 
-// Asks for the printer port. OK leaves "OK" in the owner's tag and makes the
-// chosen port the printer port; Cancel leaves "Cancel" and changes nothing.
-// It always opens with "LPT&1" chosen, whatever port was chosen before.
-class Printout : public Form {
+// Asks for the printer port: OK answers the chosen port ("LPT1".."LPT3"),
+// Cancel nothing. It always opens with "LPT&1" chosen, whatever port was
+// chosen before.
+class Printout : public Dialog<std::string> {
  public:
-  Printout(Application& app, Form& owner, std::string& printer_port);
+  explicit Printout(Application& app);
 
   Frame Frame2{*this, "Frame2"};
   ControlArray<OptionButton> Option3{Frame2, "Option3", 3};

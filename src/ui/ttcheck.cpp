@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "forms/enter_keys.h"
+
 namespace kinfold {
 namespace {
-
-constexpr int kCharEnter = 13;
 
 // "   12  late-header " or " file  count       ": the line and the rule in
 // columns of their own.
@@ -29,27 +29,24 @@ Ttcheck::Ttcheck(Application& app, std::vector<DocumentFinding> findings)
     : Form(app, "Ttcheck"), findings_(std::move(findings)) {
   set_caption("Check Tafel");
   Move(1, 1, 22, 78);
-  Label1.Move(0, 1, 1, 74);
+  PlaceControls({
+      {Label1, 0, 1, 1, 74},
+      {List1, 1, 1, 12, 74},
+      {Label2, 13, 1, 1, 74},
+      {Label3, 14, 1, 3, 74},
+      {Command1, 17, 40, 3, 16},
+      {Command2, 17, 58, 3, 16},
+  });
   Label1.set_caption("  Line  Rule        What is wrong");
-  List1.Move(1, 1, 12, 74);
   List1.set_model(&model_);
-  Label2.Move(13, 1, 1, 74);
   Label2.set_use_mnemonic(false);
-  Label3.Move(14, 1, 3, 74);
   Label3.set_use_mnemonic(false);
-  Command1.Move(17, 40, 3, 16);
   Command1.set_caption("&Edit Line");
-  Command2.Move(17, 58, 3, 16);
   Command2.set_caption("Close");
   Command2.set_cancel(true);
 
   List1.on_click = [this] { ShowSelected(); };
-  List1.on_key_press = [this](int& key) {
-    if (key == kCharEnter) {
-      key = 0;
-      EditSelected();
-    }
-  };
+  EnterRuns(List1, [this] { EditSelected(); });
   List1.on_dbl_click = [this] { EditSelected(); };
   Command1.on_click = [this] { EditSelected(); };
   Command2.on_click = [this] { Unload(); };

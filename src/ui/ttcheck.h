@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "check/tafel_check.h"
-#include "forms/forms.h"
+#include "forms/application.h"
+#include "forms/controls.h"
 
 namespace kinfold {
 

@@ -1,30 +1,25 @@
 #include "ui/ttmain.h"
 
+#include <optional>
 #include <utility>
 
 #include "document/header_file.h"
 #include "document/startup.h"
 #include "document/tafel_file.h"
+#include "forms/enter_keys.h"
+#include "forms/message_box.h"
+#include "forms/please_wait.h"
 #include "generate/generation.h"
 #include "host/files.h"
 #include "host/lines.h"
 #include "settings/data_sets.h"
-#include "settings/fileset.h"
+#include "ui/fileset.h"
 
 namespace kinfold {
 namespace {
 
-constexpr int kCharEnter = 13;
-constexpr int kCharDelete = 127;
 // The default DataSet read at start-up is shown padded to the list's width.
 constexpr std::size_t kDataSetPathWidth = 52;
-
-// Everything after the count line's first blank at or after its third
-// character.
-std::string CountLineTrailingText(const std::string& z) {
-  std::size_t blank = z.size() > 2 ? z.find(' ', 2) : std::string::npos;
-  return blank == std::string::npos ? std::string() : z.substr(blank + 1);
-}
 
 }  // namespace
 
@@ -38,26 +33,28 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   set_fore_color(colors::kBlack);
   set_back_color(colors::kGrey);
 
-  List1.Move(1, 0, 10, 78);
+  PlaceControls({
+      {List1, 1, 0, 10, 78},
+      {Label1, 21, 1, 1, 44},
+      {List2, 11, 0, 10, 78},
+      {Picture1, 5, 13, 12, 45},
+      {List3, 1, 1, 9, 23},
+      {Label2, 0, 2, 1, 21},
+      {Command1, 1, 27, 3, 14},
+      {Command2, 6, 27, 3, 14},
+      {Label3, 0, 1, 1, 18},
+  });
   List1.set_model(&slot_model_);
-  Label1.Move(21, 1, 1, 44);
   Label1.set_caption("Press the <INSERT> key to insert a surname.");
   Label1.set_visible(false);
-  List2.Move(11, 0, 10, 78);
   List2.set_model(&line_model_);
-  Picture1.Move(5, 13, 12, 45);
   Picture1.set_border(true);
   Picture1.set_visible(false);
-  List3.Move(1, 1, 9, 23);
   List3.set_model(&not_added_model_);
-  Label2.Move(0, 2, 1, 21);
   Label2.set_caption("Surname's Not added:");
-  Command1.Move(1, 27, 3, 14);
   Command1.set_caption("E&xit");
-  Command2.Move(6, 27, 3, 14);
   Command2.set_caption("Cancel");
   Command2.set_cancel(true);
-  Label3.Move(0, 1, 1, 18);
   Label3.set_use_mnemonic(false);
   Label3.set_auto_size(true);
   Label3.set_cut_left(true, kDataSetPrefix.size());
@@ -69,20 +66,35 @@ Ttmain::Ttmain(Application& app, std::string command_line)
               {"Delete", "delete the surname line"},
               {"Space", "mark a left-out surname"}};
 
-  List1.on_key_press = [this](int& key) {
-    if (key == kCharEnter) {
-      key = 0;
-      OpenSlotEditor();
+  WireLists();
+  WireMenus();
+
+  on_paint = [this] {
+    this->app().settings().desktop_color = colors::kBlue;
+    this->app().settings().active_title_color = colors::kMagenta;
+    if (!start_up_message_.empty()) {
+      MsgBox(this->app(), std::exchange(start_up_message_, {}), kMbOkOnly, "OPEN FILE");
     }
   };
+  on_load = [this] { StartUp(); };
+  // The control box is the Exit command, question included.
+  on_control_box = [this] { Exit(); };
+  on_unload = [this] {
+    (void)RemoveWorkFiles();
+    this->app().Quit();
+  };
+}
+
+void Ttmain::WireLists() {
+  EnterRuns(List1, [this] { OpenSlotEditor(); });
   List1.on_dbl_click = [this] { OpenSlotEditor(); };
   List1.on_got_focus = [this] { Label1.set_visible(false); };
 
   List2.on_key_press = [this](int& key) {
-    if (key == kCharEnter) {
+    if (key == chars::kEnter) {
       key = 0;
       if (List2.list_index() >= 0) ShowSurnameDialog(false);
-    } else if (key == kCharDelete) {
+    } else if (key == chars::kDelete) {
       key = 0;
       if (List2.list_index() >= 0) DeleteDataLine();
     }
@@ -104,7 +116,7 @@ Ttmain::Ttmain(Application& app, std::string command_line)
 
   List3.on_got_focus = [this] { Label1.set_visible(false); };
   List3.on_key_press = [this](int& key) {
-    if (key == kCharEnter) {
+    if (key == chars::kEnter) {
       key = 0;
       AdoptSelectedEntry();
     } else if (key == ' ') {
@@ -115,7 +127,9 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   List3.on_dbl_click = [this] { AdoptSelectedEntry(); };
   Command1.on_click = [this] { CloseNotAddedPanel(true); };
   Command2.on_click = [this] { CloseNotAddedPanel(false); };
+}
 
+void Ttmain::WireMenus() {
   mnuNew.on_click = [this] { NewTafel(); };
   mnuOpen.on_click = [this] { OpenTafel(); };
   mnuSave.on_click = [this] { SaveTafel(); };
@@ -132,21 +146,6 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   mnuNotAdded.on_click = [this] { OpenNotAddedPanel(); };
   mnuCheck.on_click = [this] { CheckTafel(); };
   mnuTimeline.on_click = [this] { ShowTimeline(); };
-
-  on_paint = [this] {
-    this->app().settings().desktop_color = colors::kBlue;
-    this->app().settings().active_title_color = colors::kMagenta;
-    if (!start_up_message_.empty()) {
-      MsgBox(this->app(), std::exchange(start_up_message_, {}), kMbOkOnly, "OPEN FILE");
-    }
-  };
-  on_load = [this] { StartUp(); };
-  // The control box is the Exit command, question included.
-  on_control_box = [this] { Exit(); };
-  on_unload = [this] {
-    (void)RemoveWorkFiles();
-    this->app().Quit();
-  };
 }
 
 void Ttmain::StartUp() {
@@ -154,7 +153,7 @@ void Ttmain::StartUp() {
     // A longer path is kept whole, since a cut one would name another
     // directory.
     if (path->size() < kDataSetPathWidth) path->resize(kDataSetPathWidth, ' ');
-    Label3.set_caption(std::string(kDataSetPrefix) + *path);
+    SetDefaultDataSet(*path);
   }
   List1.set_list_index(0);
   if (auto file = ResolveCommandLineFile(command_line_)) {
@@ -169,11 +168,8 @@ void Ttmain::LinesChanged() {
   List1.ItemsChanged();
 }
 
-std::string Ttmain::DefaultDataSetPath() const {
-  return StripTrailingBlanks(std::string_view(Label3.caption()).substr(kDataSetPrefix.size()));
-}
-
 void Ttmain::SetDefaultDataSet(std::string_view path) {
+  default_data_set_ = StripTrailingBlanks(path);
   Label3.set_caption(std::string(kDataSetPrefix) + std::string(path));
 }
 
@@ -213,11 +209,11 @@ void Ttmain::NewTafel() {
 
 void Ttmain::OpenTafel() {
   if (!SaveChangesFirst()) return;
-  FileChoice choice = FILESET(app(), "", "", "*.TT", "OPEN FILE", "OPEN");
-  if (choice.cancelled) return;
+  std::optional<FileChoice> choice = FILESET(app(), "", "", "*.TT", "OPEN FILE", FileAction::kOpen);
+  if (!choice) return;
   ClearTafel(doc_);
-  const std::string message = ReadTafel(choice.name, JoinPath(choice.directory, choice.name));
-  file_directory_ = doc_.FileName().empty() ? std::string() : choice.directory;
+  const std::string message = ReadTafel(choice->name, JoinPath(choice->directory, choice->name));
+  file_directory_ = doc_.FileName().empty() ? std::string() : choice->directory;
   if (!message.empty()) MsgBox(app(), message, kMbOkOnly, "OPEN FILE");
 }
 
@@ -225,23 +221,23 @@ void Ttmain::SaveTafel() {
   const std::string suggested = doc_.FileName().empty() ? "*.TT" : doc_.FileName();
   // The dialog starts in the directory the document came from, so saving a
   // file opened elsewhere replaces it rather than writing a copy here.
-  FileChoice choice = FILESET(app(), "", file_directory_, suggested, "SAVE FILE", "SAVE");
-  if (choice.cancelled) return;
-  WriteTafel(choice.name, choice.directory);
+  std::optional<FileChoice> choice =
+      FILESET(app(), "", file_directory_, suggested, "SAVE FILE", FileAction::kSave);
+  if (choice) WriteTafel(choice->name, choice->directory);
 }
 
 bool Ttmain::WriteTafel(const std::string& name, const std::string& directory) {
-  ShowPleaseWait(app(), "SAVING TAFEL", "Please wait Saving " + name + "...", 40);
-  Status saved = SaveTafelFile(doc_, JoinPath(directory, name));
-  if (saved) {
-    doc_.SetFileName(name);
-    doc_.set_modified(false);
-    file_directory_ = directory;
-    UpdateCaption();
-  }
-  HidePleaseWait(app());
-  if (!saved) MsgBox(app(), saved.error().Describe(), kMbOkOnly, "SAVE FILE");
-  return saved.ok();
+  return WithPleaseWait(app(), {"SAVING TAFEL", "Please wait Saving " + name + "...", 40},
+                        "SAVE FILE", [&] {
+                          Status written = SaveTafelFile(doc_, JoinPath(directory, name));
+                          if (written) {
+                            doc_.SetFileName(name);
+                            doc_.set_modified(false);
+                            file_directory_ = directory;
+                            UpdateCaption();
+                          }
+                          return written;
+                        });
 }
 
 bool Ttmain::SaveChangesFirst() {
@@ -253,24 +249,24 @@ bool Ttmain::SaveChangesFirst() {
   if (answer != kIdYes) return false;
   if (!doc_.FileName().empty()) return WriteTafel(doc_.FileName(), file_directory_);
   // No name yet: the file dialog asks for one, as Save does.
-  FileChoice choice = FILESET(app(), "", file_directory_, "*.TT", "SAVE FILE", "SAVE");
-  return !choice.cancelled && WriteTafel(choice.name, choice.directory);
+  std::optional<FileChoice> choice =
+      FILESET(app(), "", file_directory_, "*.TT", "SAVE FILE", FileAction::kSave);
+  return choice && WriteTafel(choice->name, choice->directory);
 }
 
 void Ttmain::OpenHeaderFile() {
   if (!FileExists(kHeaderFileName)) return;
-  ShowPleaseWait(app(), "READING HEADER", "Please wait Reading Header File...", 40);
-  Status read = LoadHeaderFile(doc_);
-  SlotsChanged();
-  HidePleaseWait(app());
-  if (!read) MsgBox(app(), read.error().Describe(), kMbOkOnly, "READING HEADER");
+  WithPleaseWait(app(), {"READING HEADER", "Please wait Reading Header File...", 40},
+                 "READING HEADER", [this] {
+                   Status read = LoadHeaderFile(doc_);
+                   SlotsChanged();
+                   return read;
+                 });
 }
 
 void Ttmain::SaveHeaderFile() {
-  ShowPleaseWait(app(), "WRITING HEADER", "Please wait Writing Header File...", 40);
-  Status written = kinfold::SaveHeaderFile(doc_);
-  HidePleaseWait(app());
-  if (!written) MsgBox(app(), written.error().Describe(), kMbOkOnly, "WRITING HEADER");
+  WithPleaseWait(app(), {"WRITING HEADER", "Please wait Writing Header File...", 40},
+                 "WRITING HEADER", [this] { return kinfold::SaveHeaderFile(doc_); });
 }
 
 void Ttmain::DeleteDataLine() {
@@ -287,11 +283,11 @@ void Ttmain::DeleteDataLine() {
 }
 
 void Ttmain::EditCountLine() {
-  std::string answer =
-      InputBox(app(), "This line is used to count the\r\nnumber of Tiny Tafel Lines.",
-               "NUMBER OF DATA LINES", CountLineTrailingText(doc_.Header(19)));
+  std::string answer = InputBox(
+      app(), "This line is used to count the\r\nnumber of Tiny Tafel Lines.",
+      "NUMBER OF DATA LINES", CountLineTrailingText(doc_.Header(TafelDocument::kCountSlot)));
   if (answer.empty()) return;
-  doc_.SetHeader(TafelDocument::kCountSlot, "Z " + std::to_string(doc_.LineCount()) + " " + answer);
+  doc_.SetHeader(TafelDocument::kCountSlot, ComposeCountLine(doc_.LineCount(), answer));
   SlotsChanged();
 }
 

@@ -6,15 +6,15 @@
 
 #include "dialogs/main_window_access.h"
 #include "document/tafel_document.h"
-#include "forms/forms.h"
-#include "paf/paf_reader.h"
+#include "forms/application.h"
+#include "forms/controls.h"
+#include "forms/menu.h"
+#include "generate/generation.h"
 #include "ui/document_models.h"
 
 namespace kinfold {
 
 class SetupINI;
-
-enum class GenerationKind { kComplete, kAncestors, kDescendants };
 
 // The main window: the document in three lists, the default DataSet, and the
 // menus of every command. Its load step is the program's start-up.
@@ -33,8 +33,9 @@ class Ttmain : public Form, public MainWindowAccess {
   void LinesChanged() override;
 
   // The default DataSet, trailing blanks removed; empty when none is known.
-  std::string DefaultDataSetPath() const;
-  bool HasDefaultDataSet() const { return Label3.caption().size() > kDataSetPrefix.size(); }
+  const std::string& DefaultDataSetPath() const { return default_data_set_; }
+  bool HasDefaultDataSet() const { return !default_data_set_.empty(); }
+  // Label3 shows the path as given.
   void SetDefaultDataSet(std::string_view path);
   // The caption follows the document's file name.
   void UpdateCaption();
@@ -114,6 +115,9 @@ class Ttmain : public Form, public MainWindowAccess {
 
  private:
   void StartUp();
+  // The handlers of the three lists and the not-added panel, and of the menus.
+  void WireLists();
+  void WireMenus();
   void GenerateFromPerson(GenerationKind kind);
   SetupINI& LoadDataSetSettings();
   // Reads a Tiny Tafel under the progress box. Returns what the user is to
@@ -139,6 +143,7 @@ class Ttmain : public Form, public MainWindowAccess {
   // Whether the data set settings have searched the drive by themselves.
   bool data_sets_searched_ = false;
   std::optional<std::string> data_set_search_root_;
+  std::string default_data_set_;
   // What the last Match was given: another tafel or a directory of them.
   std::string match_source_;
 };

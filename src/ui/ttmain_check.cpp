@@ -1,6 +1,7 @@
 // The main window's Check Tafel command and its Timeline window.
 #include "check/tafel_check.h"
 #include "dialogs/ttsurnam.h"
+#include "forms/message_box.h"
 #include "ui/ttcheck.h"
 #include "ui/ttmain.h"
 #include "ui/tttimeline.h"

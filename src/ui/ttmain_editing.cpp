@@ -10,14 +10,14 @@
 #include "dialogs/ttsoftwa.h"
 #include "dialogs/ttsurnam.h"
 #include "document/entry_fields.h"
+#include "host/cp437.h"
 #include "ui/ttmain.h"
 
 namespace kinfold {
 namespace {
 
-// The mark of a not-added entry chosen for adding: the check mark of code
-// page 437.
-constexpr char kCheckMark = static_cast<char>(251);
+// The mark of a not-added entry chosen for adding.
+constexpr char kCheckMark = cp437::kCheckMark;
 
 bool IsChecked(std::string_view entry) { return !entry.empty() && entry[0] == kCheckMark; }
 

@@ -1,27 +1,30 @@
 // The main window's generation, printing and data set commands.
 #include <cerrno>
+#include <cstdint>
 #include <new>
+#include <optional>
+#include <string>
 
+#include "dialogs/pafrin.h"
+#include "dialogs/setup_ini.h"
 #include "document/tafel_file.h"
-#include "family/person_lookup.h"
+#include "forms/message_box.h"
+#include "forms/please_wait.h"
 #include "generate/generation.h"
 #include "host/files.h"
 #include "host/printer.h"
-#include "paf/pafrin.h"
-#include "settings/setup_ini.h"
+#include "paf/paf_reader.h"
 #include "ui/printout.h"
 #include "ui/ttmain.h"
 
 namespace kinfold {
 
 void Ttmain::PrintTafel() {
-  set_tag("");
-  app().Load<Printout>(*this, printer_port_).ShowModal();
-  if (tag() != "OK") return;
-  ShowPleaseWait(app(), "PRINTING TAFEL", "Please wait Printing Tafel...", 40);
-  Status printed = PrintJob(printer_port_, FormatPrintout(doc_, Today()));
-  HidePleaseWait(app());
-  if (!printed) MsgBox(app(), printed.error().Describe(), kMbOkOnly, "PRINTING TAFEL");
+  std::optional<std::string> port = app().Load<Printout>().Exec();
+  if (!port) return;
+  printer_port_ = *port;
+  WithPleaseWait(app(), {"PRINTING TAFEL", "Please wait Printing Tafel...", 40}, "PRINTING TAFEL",
+                 [this] { return PrintJob(printer_port_, FormatPrintout(doc_, Today())); });
 }
 
 SetupINI& Ttmain::LoadDataSetSettings() {
@@ -67,10 +70,8 @@ void Ttmain::GenerateFromPerson(GenerationKind kind) {
            "GENERATING TAFEL");
     return;
   }
-  app().Load<Pafrin>(*this, data_set).ShowModal();
-  if (tag().empty()) return;
-  // The same record number the dialog showed: the unsigned value of the text.
-  RunGeneration(kind, NumberFromRecordText(tag(), gedcom ? NumberRule::kWide : NumberRule::kRin));
+  std::optional<std::uint32_t> start = app().Load<Pafrin>(data_set).Exec();
+  if (start) RunGeneration(kind, *start);
 }
 
 void Ttmain::RunGeneration(GenerationKind kind, std::uint32_t start) {
@@ -80,35 +81,25 @@ void Ttmain::RunGeneration(GenerationKind kind, std::uint32_t start) {
     MsgBox(app(), "No default Data Set is chosen.", kMbOkOnly, "GENERATING TAFEL");
     return;
   }
-  ShowPleaseWait(app(), "GENERATING TAFEL", "Please wait Generating TAFEL...", 44);
-  ProgressSink progress = PleaseWaitTextSink(app());
-  const std::string data_set = DefaultDataSetPath();
-  Status run;
-  try {
-    switch (kind) {
-      case GenerationKind::kComplete:
-        run = GenerateComplete(data_set, doc_, progress);
-        break;
-      case GenerationKind::kAncestors:
-        run = GenerateAncestors(data_set, start, doc_, progress);
-        break;
-      case GenerationKind::kDescendants:
-        run = GenerateDescendants(data_set, start, doc_, progress);
-        break;
-    }
-  } catch (const std::bad_alloc&) {
-    // The lines are added all at once or not at all: the document stays.
-    run = ErrnoError("generate from", data_set, ENOMEM);
-  }
-  // A run that succeeded counts as a change even when every line it found
-  // was there already.
-  if (run) doc_.set_modified(true);
-  UpdateCountLine(doc_);
-  LinesChanged();
-  List3.ItemsChanged();
-  if (doc_.NotAddedCount() > 0) mnuEdit.set_visible(true);
-  HidePleaseWait(app());
-  if (!run) MsgBox(app(), run.error().Describe(), kMbOkOnly, "GENERATING TAFEL");
+  WithPleaseWait(app(), {"GENERATING TAFEL", "Please wait Generating TAFEL...", 44},
+                 "GENERATING TAFEL", [&] {
+                   const std::string data_set = DefaultDataSetPath();
+                   Status run;
+                   try {
+                     run = Generate(kind, data_set, start, doc_, PleaseWaitTextSink(app()));
+                   } catch (const std::bad_alloc&) {
+                     // The lines are added all at once or not at all: the document stays.
+                     run = ErrnoError("generate from", data_set, ENOMEM);
+                   }
+                   // A run that succeeded counts as a change even when every line it
+                   // found was there already.
+                   if (run) doc_.set_modified(true);
+                   UpdateCountLine(doc_);
+                   LinesChanged();
+                   List3.ItemsChanged();
+                   if (doc_.NotAddedCount() > 0) mnuEdit.set_visible(true);
+                   return run;
+                 });
 }
 
 }  // namespace kinfold

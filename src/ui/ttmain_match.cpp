@@ -1,5 +1,7 @@
 // The main window's Match command: this tafel against other researchers'.
 #include "document/tafel_file.h"
+#include "forms/message_box.h"
+#include "forms/please_wait.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/lines.h"

@@ -1,13 +1,16 @@
 #include "ui/ttmatch.h"
 
+#include <optional>
+
+#include "forms/enter_keys.h"
+#include "forms/message_box.h"
 #include "host/files.h"
 #include "match/match_report.h"
-#include "settings/fileset.h"
+#include "ui/fileset.h"
 
 namespace kinfold {
 namespace {
 
-constexpr int kCharEnter = 13;
 // The rows a message box shows, and how wide its text may be.
 constexpr std::size_t kDetailsRows = 16;
 constexpr int kDetailsWidth = 72;
@@ -49,28 +52,25 @@ Ttmatch::Ttmatch(Application& app, MatchResults results)
   set_caption("Matching Tafels");
   Move(1, 0, 23, 80);
   set_control_box(true);
-  Label1.Move(0, 1, 1, 76);
+  PlaceControls({
+      {Label1, 0, 1, 1, 76},
+      {Label2, 1, 1, 1, 76},
+      {List1, 2, 0, 16, 78},
+      {Command1, 18, 16, 3, 18},
+      {Command2, 18, 44, 3, 18},
+  });
   Label1.set_use_mnemonic(false);
   Label1.set_caption(Heading(results_));
-  Label2.Move(1, 1, 1, 76);
   Label2.set_use_mnemonic(false);
   Label2.set_caption(Column("Submitter", 16) + Column("Mine", 23) + Column("Theirs", 23) +
                      "Kind  Years");
-  List1.Move(2, 0, 16, 78);
   List1.set_model(&rows_);
   List1.set_list_index(0);
-  Command1.Move(18, 16, 3, 18);
   Command1.set_caption("&Save Report");
-  Command2.Move(18, 44, 3, 18);
   Command2.set_caption("&Close");
   Command2.set_cancel(true);
 
-  List1.on_key_press = [this](int& key) {
-    if (key == kCharEnter) {
-      key = 0;
-      ShowDetails();
-    }
-  };
+  EnterRuns(List1, [this] { ShowDetails(); });
   List1.on_dbl_click = [this] { ShowDetails(); };
   Command1.on_click = [this] { SaveReport(); };
   Command2.on_click = [this] { Unload(); };
@@ -98,9 +98,10 @@ void Ttmatch::ShowDetails() {
 }
 
 void Ttmatch::SaveReport() {
-  FileChoice choice = FILESET(app(), "", "", "MATCHES.TXT", "SAVE REPORT", "SAVE");
-  if (choice.cancelled) return;
-  Status saved = ReplaceFile(JoinPath(choice.directory, choice.name),
+  std::optional<FileChoice> choice =
+      FILESET(app(), "", "", "MATCHES.TXT", "SAVE REPORT", FileAction::kSave);
+  if (!choice) return;
+  Status saved = ReplaceFile(JoinPath(choice->directory, choice->name),
                              FormatWholeReport(results_.tafels, results_.run));
   if (!saved) MsgBox(app(), saved.error().Describe(), kMbOkOnly, "MATCHING TAFEL");
 }

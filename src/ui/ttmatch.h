@@ -4,7 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "forms/forms.h"
+#include "forms/application.h"
+#include "forms/controls.h"
 #include "match/library.h"
 #include "match/matcher.h"
 

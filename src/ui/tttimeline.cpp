@@ -1,9 +1,11 @@
 #include "ui/tttimeline.h"
 
+#include "forms/enter_keys.h"
+#include "host/cp437.h"
+
 namespace kinfold {
 namespace {
 
-constexpr int kCharEnter = 13;
 constexpr int kListWidth = 78;
 // The list's last column holds its scroll bar.
 constexpr int kPlotWidth = kListWidth - Tttimeline::kNameWidth - 2;
@@ -26,32 +28,32 @@ Tttimeline::Tttimeline(Application& app, const TafelDocument& doc)
   set_caption("Timeline - " + TimelineTitle(doc));
   set_maximized(true);
   set_control_box(true);
-  Label1.Move(0, 0, 1, kListWidth);
+  PlaceControls({
+      {Label1, 0, 0, 1, kListWidth},
+      {Label2, 1, 0, 1, kListWidth},
+      {List1, 2, 0, 18, kListWidth},
+      {Label3, 20, 0, 1, kListWidth},
+      {Label4, 21, 0, 1, 50},
+      {Command1, 20, 64, 3, 14},
+  });
   Label1.set_use_mnemonic(false);
   Label1.set_caption(NameColumn("Surname") + timeline_.AxisYearCells(kPlotWidth));
-  Label2.Move(1, 0, 1, kListWidth);
   Label2.set_use_mnemonic(false);
   Label2.set_caption(std::string(kNameWidth + 1, ' ') + timeline_.AxisLineCells(kPlotWidth));
-  List1.Move(2, 0, 18, kListWidth);
   List1.set_model(&model_);
   List1.SetColors(colors::kBlue, colors::kGrey);
-  Label3.Move(20, 0, 1, kListWidth);
   Label3.set_use_mnemonic(false);
-  Label3.set_caption(timeline_.empty() ? std::string("no years to show")
-                                       : std::string(" \xDB * high  \xB2 : medium  \xB1 . low  "
-                                                     "\xDC no mark  \xFE one year"));
-  Label4.Move(21, 0, 1, 50);
+  Label3.set_caption(timeline_.empty()
+                         ? std::string("no years to show")
+                         : std::string(" ") + cp437::kFullBlock + " * high  " + cp437::kDarkShade +
+                               " : medium  " + cp437::kMediumShade + " . low  " +
+                               cp437::kLowerHalfBlock + " no mark  " + cp437::kSmallSquare +
+                               " one year");
   Label4.set_caption(" Enter selects the line in the main window.");
-  Command1.Move(20, 64, 3, 14);
   Command1.set_caption("Close");
   Command1.set_cancel(true);
 
-  List1.on_key_press = [this](int& key) {
-    if (key == kCharEnter) {
-      key = 0;
-      Choose();
-    }
-  };
+  EnterRuns(List1, [this] { Choose(); });
   List1.on_dbl_click = [this] { Choose(); };
   Command1.on_click = [this] { Unload(); };
   on_load = [this] {

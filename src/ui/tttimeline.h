@@ -5,7 +5,8 @@
 
 #include "check/timeline.h"
 #include "document/tafel_document.h"
-#include "forms/forms.h"
+#include "forms/application.h"
+#include "forms/controls.h"
 
 namespace kinfold {
 

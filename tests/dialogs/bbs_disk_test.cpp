@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/fake_main_window.h"
 #include "dialogs/ttbbs.h"
 #include "dialogs/ttdisk.h"
-#include "ui/editing_fixture.h"
 
 namespace kinfold::testing {
 namespace {
 
-class BbsDiskTest : public EditingScenario {
+class BbsDiskTest : public DialogScenario {
  protected:
   Ttbbs* bbs() const { return app.Find<Ttbbs>(); }
   Ttdisk* disk() const { return app.Find<Ttdisk>(); }
@@ -38,7 +38,7 @@ class BbsDiskTest : public EditingScenario {
 };
 
 TEST_F(BbsDiskTest, AFreshDocumentsBoardAndModemLinesAreTypedIn) {
-  OpenSlot(12);
+  OpenSlot<Ttbbs>(12);
   backend.Then([this] {
     ASSERT_NE(bbs(), nullptr);
     EXPECT_EQ(bbs()->Text1.text(), "");
@@ -95,7 +95,7 @@ TEST_P(ModemLineTest, TheModemLineLoadsIntoOptionsAndProtocol) {
   const ModemLine& p = GetParam();
   doc().SetHeader(12, "B  My Board");
   doc().SetHeader(13, p.line);
-  OpenSlot(12);
+  OpenSlot<Ttbbs>(12);
   backend.Then([&] {
     ASSERT_NE(bbs(), nullptr);
     EXPECT_EQ(bbs()->Text1.text(), "My Board");
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, ModemLineTest, ::testing::ValuesIn(kModemLines))
 
 TEST_F(BbsDiskTest, AnEmptyProtocolWritesOnlyTheBoardLine) {
   doc().SetHeader(13, "C 2400/B/Zmodem");
-  OpenSlot(12);
+  OpenSlot<Ttbbs>(12);
   backend.Type("Board");
   backend.Press(keys::kTab);
   backend.Press(keys::kRight);  // 4800
@@ -128,7 +128,7 @@ TEST_F(BbsDiskTest, AnEmptyProtocolWritesOnlyTheBoardLine) {
 
 TEST_F(BbsDiskTest, FromTheModemLineTheFocusStartsInTheSpeedsAndTheNameBoxComesBack) {
   doc().SetHeader(13, "C 4800/A/Zmodem");
-  OpenSlot(13);
+  OpenSlot<Ttbbs>(13);
   backend.Then([this] {
     ASSERT_NE(bbs(), nullptr);
     EXPECT_EQ(FocusName(), "Option3");
@@ -142,7 +142,7 @@ TEST_F(BbsDiskTest, FromTheModemLineTheFocusStartsInTheSpeedsAndTheNameBoxComesB
 }
 
 TEST_F(BbsDiskTest, EnterWalksTheBoardDialog) {
-  OpenSlot(12);
+  OpenSlot<Ttbbs>(12);
   std::vector<std::string> seen;
   for (int i = 0; i < 4; ++i) {
     backend.Press(keys::kReturn);
@@ -178,7 +178,7 @@ class DiskLineTest : public BbsDiskTest, public ::testing::WithParamInterface<Di
 TEST_P(DiskLineTest, TheDiskLineLoadsAndOkWithoutChangesWritesItBack) {
   const DiskLine& p = GetParam();
   doc().SetHeader(14, p.line);
-  OpenSlot(14);
+  OpenSlot<Ttdisk>(14);
   backend.Then([&] {
     ASSERT_NE(disk(), nullptr);
     EXPECT_EQ(Diameter(*disk()), p.diameter);
@@ -198,7 +198,7 @@ TEST_P(DiskLineTest, TheDiskLineLoadsAndOkWithoutChangesWritesItBack) {
 INSTANTIATE_TEST_SUITE_P(Lines, DiskLineTest, ::testing::ValuesIn(kDiskLines));
 
 TEST_F(BbsDiskTest, TheDiskLineIsWrittenOnlyWithFormatAndCapacity) {
-  OpenSlot(14);
+  OpenSlot<Ttdisk>(14);
   backend.Press(keys::kRight);  // 5 1/4
   backend.Press(keys::kReturn);
   backend.Type("MS-DOS");
@@ -206,7 +206,7 @@ TEST_F(BbsDiskTest, TheDiskLineIsWrittenOnlyWithFormatAndCapacity) {
   app.Run();
   EXPECT_EQ(doc().Header(14), "D ");
 
-  OpenSlot(14);
+  OpenSlot<Ttdisk>(14);
   std::vector<std::string> seen;
   backend.Press(keys::kRight);
   backend.Press(keys::kRight);  // 8

@@ -36,7 +36,8 @@ TEST(FillFromDataLine, SplitsTheLineIntoTheDialogsFields) {
        {"S530", "1820", IL::kLow, "1950", IL::kNone, "Smith", "Kent", ""}},
       {"S530 1780:1900*SMITH\\Kent/Ohio",
        {"S530", "1780", IL::kMedium, "1900", IL::kHigh, "SMITH", "Kent", "Ohio"}},
-      {"S530           Smith/York", {"S530", "    ", IL::kNone, "    ", IL::kNone, "Smith", "", "York"}},
+      {"S530           Smith/York",
+       {"S530", "    ", IL::kNone, "    ", IL::kNone, "Smith", "", "York"}},
       {"L000           Lee", {"L000", "    ", IL::kNone, "    ", IL::kNone, "Lee", "", ""}},
       {"S530 1820x1950?Smith", {"S530", "1820", IL::kNone, "1950", IL::kNone, "Smith", "", ""}},
       {"S530 1820 1950 Smith\\Kent/Sussex",
@@ -70,7 +71,8 @@ TEST(ComposeDataLine, BuildsTheLineFromTheFields) {
   } cases[] = {
       {{"S530", "1820", IL::kLow, "1950", IL::kNone, "Smith", "Kent", ""},
        "S530 1820.1950 Smith\\Kent"},
-      {{"L000", "", IL::kNone, "", IL::kNone, "Lee", "", ""}, "L000" + std::string(11, ' ') + "Lee"},
+      {{"L000", "", IL::kNone, "", IL::kNone, "Lee", "", ""},
+       "L000" + std::string(11, ' ') + "Lee"},
       {{"K530", "18", IL::kHigh, "19505", IL::kMedium, "Kent", "", "York"},
        "K530   18*1950:Kent/York"},
       {{"S530", "1820", IL::kNone, "", IL::kNone, "Smith", "Kent/Sussex", ""},
@@ -142,6 +144,17 @@ TEST(SplitModemAndDiskLines, TakeTheFieldsBetweenTheSlashes) {
     EXPECT_EQ(f.format, c.format) << c.slot;
     EXPECT_EQ(f.capacity, c.capacity) << c.slot;
   }
+}
+
+TEST(ComposeModemAndDiskLines, GiveBackTheLinesTheyWereSplitFrom) {
+  for (const char* line : {"C 2400/B/Zmodem", "C 1200/O/", "C //"}) {
+    EXPECT_EQ(ComposeModemLine(SplitModemLine(line)), line);
+  }
+  for (const char* line : {"D 5/MS-DOS/1200", "D 3//"}) {
+    EXPECT_EQ(ComposeDiskLine(SplitDiskLine(line)), line);
+  }
+  EXPECT_EQ(ComposeModemLine({"9600", "A", "Kermit"}), "C 9600/A/Kermit");
+  EXPECT_EQ(ComposeDiskLine({'8', "CP-M", "243"}), "D 8/CP-M/243");
 }
 
 }  // namespace

@@ -15,8 +15,23 @@ std::vector<std::string> Slots(const TafelDocument& doc) {
 }
 
 const std::vector<std::string> kBareSlots = {
-    "N ", "A ", "A ", "A ", "A ", "A ", "T ", "S ", "S ", "S ", "S ", "S ",
-    "B ", "C ", "D ", "F ", "R ", "R ", "R ", "Z 0 Kinfold Generator and Editor"};
+    "N ", "A ", "A ", "A ", "A ", "A ", "T ", "S ", "S ", "S ",
+    "S ", "S ", "B ", "C ", "D ", "F ", "R ", "R ", "R ", "Z 0 Kinfold Generator and Editor"};
+
+TEST(SlotsOf, GivesEachCodesFirstSlotAndRunFromTheSlotCodes) {
+  const struct {
+    char code;
+    SlotRun run;
+  } cases[] = {
+      {'N', {0, 1}},  {'A', {1, 5}},  {'T', {6, 1}},  {'S', {7, 5}},  {'B', {12, 1}},
+      {'F', {15, 1}}, {'R', {16, 3}}, {'Z', {19, 1}}, {'W', {20, 0}},  // the date line has no slot
+      {'a', {20, 0}},                                                  // codes are capitals
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(SlotsOf(c.code), c.run);
+  }
+}
 
 TEST(TafelDocument, NewAndClearedDocumentsHoldBareSlotsAndTheCountLine) {
   TafelDocument doc;
@@ -44,7 +59,7 @@ TEST(UpdateCountLine, KeepsTheTrailingTextAndRewritesTheCount) {
       {"Z 0 Kinfold Generator and Editor", 12, "Z 12 Kinfold Generator and Editor"},
       {"Z 12 Kinfold Generator and Editor", 3, "Z 3 Kinfold Generator and Editor"},
       {"Z 99 My Program 2.1", 10, "Z 10 My Program 2.1"},
-      {"Z 7", 3, "Z 3 "},   // no blank after the count: empty trailing text
+      {"Z 7", 3, "Z 3 "},  // no blank after the count: empty trailing text
       {"Z ", 0, "Z 0 "},
       {"Z 5  two blanks", 1, "Z 1  two blanks"},
   };
@@ -198,12 +213,16 @@ TEST(TafelDocument, AddsOnlyTheLinesNotAlreadyThere) {
 
 TEST(TafelDocument, AddsInAscendingByteOrderAfterEqualItems) {
   TafelDocument doc;
-  for (const char* line : {"S530 b", "A000 a", "S530 b", "s530 lower", "\x80" "000 high",
+  for (const char* line : {"S530 b", "A000 a", "S530 b", "s530 lower",
+                           "\x80"
+                           "000 high",
                            "M460 m"}) {
     doc.AddLine(line);
   }
-  EXPECT_EQ(doc.Lines(), (std::vector<std::string>{"A000 a", "M460 m", "S530 b", "S530 b",
-                                                   "s530 lower", "\x80" "000 high"}));
+  EXPECT_EQ(doc.Lines(),
+            (std::vector<std::string>{"A000 a", "M460 m", "S530 b", "S530 b", "s530 lower",
+                                      "\x80"
+                                      "000 high"}));
   // A replaced line keeps its index; the next addition goes before the first
   // greater line.
   doc.ReplaceLine(0, "Z999 z");

@@ -1,4 +1,5 @@
 // The message box, the input box, the PleaseWaitBox and the throttled redraw.
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -150,11 +151,46 @@ TEST_F(DialogsTest, PleaseWaitBoxLayoutAndTextCutAtItsEdge) {
               "\xB3  Please wait Reading /a/very/long/pat\xB3");
     EXPECT_EQ(backend.screen().RowText(11).substr(20, 40),
               "\xC0" + std::string(38, '\xC4') + "\xD9");
-    SetPleaseWaitText(app, "Please wait Processing Record 7...");
+    PleaseWaitTextSink(app)("Please wait Processing Record 7...");
     HidePleaseWait(app);
   });
   app.Run();
   EXPECT_FALSE(backend.Shows("Please wait"));
+}
+
+TEST_F(DialogsTest, WorkWithThePleaseWaitBoxShowsItsFailureTitledByItsCommand) {
+  struct Case {
+    const char* what;
+    Status answer;
+    bool shown;  // a message box follows the work
+  } cases[] = {
+      {"success", Status(), false},
+      {"failure", ErrnoError("write", "/x/A.TT", ENOSPC), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool box_during_work = false;
+    bool answered = false;
+    InLoop([&] {
+      answered =
+          WithPleaseWait(app, {"SAVING TAFEL", "Please wait Saving A.TT...", 40}, "SAVE FILE", [&] {
+            box_during_work = backend.Shows("Please wait Saving A.TT...");
+            return c.answer;
+          });
+    });
+    if (c.shown) {
+      backend.Then([&] {
+        EXPECT_TRUE(backend.Shows("SAVE FILE")) << backend.Text();
+        EXPECT_TRUE(backend.Shows("/x/A.TT")) << backend.Text();
+        EXPECT_FALSE(backend.Shows("Please wait"));
+      });
+      backend.Press(keys::kReturn);
+    }
+    app.Run();
+    EXPECT_TRUE(box_during_work);
+    EXPECT_EQ(answered, c.answer.ok());
+    EXPECT_FALSE(backend.Shows("Please wait"));
+  }
 }
 
 class NameDialog : public Form {
@@ -189,8 +225,9 @@ TEST_F(DialogsTest, RefreshNowIsThrottledAndTheLastTextReachesTheScreen) {
   InLoop([&] {
     ShowPleaseWait(app, "GENERATING TAFEL", "Please wait Generating TAFEL...", 44);
     int before = backend.present_count();
+    const auto text = PleaseWaitTextSink(app);
     for (int i = 1; i <= 65535; ++i) {
-      SetPleaseWaitText(app, "Please wait Processing Record " + std::to_string(i) + "...");
+      text("Please wait Processing Record " + std::to_string(i) + "...");
       if (i == 30000) now += std::chrono::seconds(1);  // time passes: one redraw
     }
     drawn_during_work = backend.present_count() - before;
@@ -208,9 +245,10 @@ TEST_F(DialogsTest, TheFirstRefreshAfterAQuietSpellDrawsAtOnce) {
   InLoop([&] {
     ShowPleaseWait(app, "SAVING TAFEL", "Please wait Saving A.TT...", 40);
     now += std::chrono::milliseconds(100);
-    SetPleaseWaitText(app, "Please wait Saving B.TT...");
+    const auto text = PleaseWaitTextSink(app);
+    text("Please wait Saving B.TT...");
     EXPECT_TRUE(backend.Shows("Please wait Saving B.TT..."));
-    SetPleaseWaitText(app, "Please wait Saving C.TT...");
+    text("Please wait Saving C.TT...");
     EXPECT_FALSE(backend.Shows("Please wait Saving C.TT..."));
     backend.Then([&] { EXPECT_TRUE(backend.Shows("Please wait Saving C.TT...")); });
   });

@@ -1,8 +1,10 @@
 // Focus, keys, buttons, option groups, menus and the form lifecycle, as
 // scenarios on the headless backend.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "forms/dialog.h"
 #include "forms/forms_fixture.h"
 #include "host/cp437.h"
 
@@ -230,6 +232,22 @@ TEST_F(FocusTest, ArrowsMoveWithinAnOptionGroupOnly) {
   EXPECT_FALSE(form->Option1[0].value());
   EXPECT_TRUE(form->Option2[1].value());  // the other frame's group is untouched
   EXPECT_EQ(clicks.size(), 4u);
+}
+
+TEST_F(FocusTest, AnOptionGroupAnswersAndTakesTheIndexOfItsChosenButton) {
+  EXPECT_EQ(SelectedOption(form->Frame1), 0);
+  EXPECT_EQ(SelectedOption(form->Frame2), 1);
+  SelectOption(form->Frame1, 2);
+  EXPECT_EQ(SelectedOption(form->Frame1), 2);
+  EXPECT_FALSE(form->Option1[0].value());
+  EXPECT_EQ(SelectedOption(form->Frame2), 1);  // the other frame's group is untouched
+  for (int outside : {-1, 3}) {
+    SelectOption(form->Frame1, outside);
+    EXPECT_EQ(SelectedOption(form->Frame1), 2) << outside;
+  }
+  form->Option1[2].set_value(false);
+  EXPECT_EQ(SelectedOption(form->Frame1), -1);
+  EXPECT_EQ(SelectedOption(*form), -1);  // the form itself holds no option buttons
 }
 
 TEST_F(FocusTest, AltLetterChoosesTheControlALabelPassingItOn) {
@@ -602,6 +620,47 @@ TEST_F(LifecycleTest, AModalLoopWaitingOnAnEmptyQueueEndsAtOnce) {
   ModalResult r = app.Load<Dialog>(log).ShowModal();
   EXPECT_EQ(r, ModalResult::kNoInput);
   EXPECT_EQ(starved, 1);
+}
+
+// A dialog that answers the typed text with OK; Cancel answers nothing.
+class Question : public kinfold::Dialog<std::string> {
+ public:
+  explicit Question(Application& app) : kinfold::Dialog<std::string>(app, "Question") {
+    Move(5, 10, 10, 40);
+    Text1.Move(0, 1, 1, 20);
+    Command1.Move(2, 1, 1, 8);
+    Command1.set_caption("OK");
+    Command1.set_default(true);
+    Command1.on_click = [this] { Done(Text1.text()); };
+    Command2.Move(4, 1, 1, 8);
+    Command2.set_caption("Cancel");
+    Command2.set_cancel(true);
+    Command2.on_click = [this] { Unload(); };
+  }
+  TextBox Text1{*this, "Text1"};
+  CommandButton Command1{*this, "Command1"};
+  CommandButton Command2{*this, "Command2"};
+};
+
+TEST_F(LifecycleTest, ADialogAnswersWhatDoneGaveItAndNothingWhenClosedOtherwise) {
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    std::optional<std::string> answer;
+  } cases[] = {
+      {"OK", {Key::Char('a'), Key::Named(keys::kReturn)}, "a"},
+      {"OK on an empty box", {Key::Named(keys::kReturn)}, ""},
+      {"Cancel", {Key::Char('a'), Key::Named(keys::kEscape)}, std::nullopt},
+      {"input that ran out", {Key::Char('a')}, std::nullopt},
+  };
+  backend.set_on_starved([] {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Key& key : c.keys) backend.Press(key);
+    EXPECT_EQ(app.Load<Question>().Exec(), c.answer);
+    // Exec leaves the dialog unloaded, so the next one starts afresh.
+    EXPECT_EQ(app.Find<Question>(), nullptr);
+  }
 }
 
 TEST_F(LifecycleTest, AModalFormBlocksClicksOnTheFormsBelow) {

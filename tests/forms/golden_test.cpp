@@ -1,9 +1,10 @@
 // The demo form's screen against the golden copy in golden/. Set
 // KINFOLD_UPDATE_GOLDEN=1 to write the copy afresh after a deliberate change.
+#include "support/golden.h"
+
 #include "forms/demo_form.h"
 #include "forms/fake_file_system.h"
 #include "forms/forms_fixture.h"
-#include "support/golden.h"
 
 namespace kinfold::testing {
 namespace {

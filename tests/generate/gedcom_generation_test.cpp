@@ -52,7 +52,7 @@ const char kFamily[] =
     "0 @F6@ FAM\n1 HUSB @I6@\n1 CHIL @I12@\n"
     "0 TRLR\n";
 
-enum class Mode { kComplete, kAncestors, kDescendants };
+using Mode = GenerationKind;
 
 struct RunResult {
   Lines lines;
@@ -62,18 +62,7 @@ struct RunResult {
 RunResult RunFrom(const std::string& data_set, Mode mode, std::uint32_t start,
                   const std::string& work) {
   TafelDocument doc;
-  Status s;
-  switch (mode) {
-    case Mode::kComplete:
-      s = GenerateComplete(data_set, doc, {}, {work});
-      break;
-    case Mode::kAncestors:
-      s = GenerateAncestors(data_set, start, doc, {}, {work});
-      break;
-    case Mode::kDescendants:
-      s = GenerateDescendants(data_set, start, doc, {}, {work});
-      break;
-  }
+  const Status s = Generate(mode, data_set, start, doc, {}, {work});
   EXPECT_TRUE(s.ok()) << s.error().Describe();
   return {doc.Lines().ToVector(), doc.NotAddedEntries().ToVector()};
 }

@@ -17,7 +17,7 @@ using testing::PafBuilder;
 using testing::TempDir;
 using Lines = std::vector<std::string>;
 
-enum class Mode { kComplete, kAncestors, kDescendants };
+using Mode = GenerationKind;
 
 struct RunResult {
   Lines lines;
@@ -38,18 +38,7 @@ RunResult RunWalk(const PafBuilder& b, Mode mode, Rin start = 0) {
   TempDir data, work;
   EXPECT_TRUE(b.WriteTo(data.path()).ok());
   TafelDocument doc;
-  Status s;
-  switch (mode) {
-    case Mode::kComplete:
-      s = GenerateComplete(data.path(), doc, {}, {work.path()});
-      break;
-    case Mode::kAncestors:
-      s = GenerateAncestors(data.path(), start, doc, {}, {work.path()});
-      break;
-    case Mode::kDescendants:
-      s = GenerateDescendants(data.path(), start, doc, {}, {work.path()});
-      break;
-  }
+  const Status s = Generate(mode, data.path(), start, doc, {}, {work.path()});
   EXPECT_TRUE(s.ok()) << s.error().Describe();
   RunResult r{doc.Lines().ToVector(), doc.NotAddedEntries().ToVector(), {}};
   if (mode == Mode::kAncestors) r.queue = QueueRecords(work.Read("EOL.DAT"));

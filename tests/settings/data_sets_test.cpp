@@ -195,8 +195,7 @@ TEST_F(SearchTest, AStoppedSearchKeepsTheDefaultTheFileHad) {
       {"not found before the stop", "[DataLocations]\r\nDataFileLocation=/gone/*,5\r\n", 1,
        "[DataLocations]\r\nDataFileLocation=" + R() + ",2\r\nDataFileLocation=/gone/*,5\r\n"},
       {"found before the stop",
-       "[DataLocations]\r\nDataFileLocation=/gone/,5\r\nDataFileLocation=" + R() + "PAF/*,7\r\n",
-       3,
+       "[DataLocations]\r\nDataFileLocation=/gone/,5\r\nDataFileLocation=" + R() + "PAF/*,7\r\n", 3,
        "[DataLocations]\r\nDataFileLocation=" + R() + ",2\r\nDataFileLocation=" + R() +
            "PAF/*,10\r\n"},
       {"no default in the file", "[DataLocations]\r\nDataFileLocation=/gone/,5\r\n", 1,
@@ -210,8 +209,7 @@ TEST_F(SearchTest, AStoppedSearchKeepsTheDefaultTheFileHad) {
     here.Write("KINFOLD.INI", c.old_file);
     int calls = 0;
     Result<SearchResult> result = SearchDataSets(
-        here / "KINFOLD.INI", [&](std::string_view) { return ++calls != c.stop_at; },
-        root.path());
+        here / "KINFOLD.INI", [&](std::string_view) { return ++calls != c.stop_at; }, root.path());
     ASSERT_TRUE(result.ok()) << c.what;
     EXPECT_EQ(here.Read("KINFOLD.INI"), c.written) << c.what;
   }
@@ -263,24 +261,6 @@ TEST(GedcomSearch, ListsGedcomFilesWithTheirIndividualsAmongTheDirectoriesInByte
   EXPECT_EQ(items[1].count_text, "1");
   EXPECT_EQ(FormatDataSetChoice(items, 3).substr(FormatDataSetChoice(items, 3).rfind("Data")),
             "DataFileLocation=" + r + "GEN/x.Ged*,3\r\n");
-}
-
-TEST(DriveRoot, IsTheMountPointOfTheDirectorysFileSystem) {
-  TempDir dir;
-  const std::string r = DriveRoot(dir.path());
-  ASSERT_FALSE(r.empty());
-  EXPECT_EQ(r.back(), '/');
-  const std::string real = fs::canonical(dir.path()).string() + "/";
-  EXPECT_EQ(real.compare(0, r.size(), r), 0) << r << " is not above " << real;
-  struct stat here, top;
-  ASSERT_EQ(stat(real.c_str(), &here), 0);
-  ASSERT_EQ(stat(r.c_str(), &top), 0);
-  EXPECT_EQ(here.st_dev, top.st_dev);
-  if (r != "/") {
-    struct stat above;
-    ASSERT_EQ(stat((r + "..").c_str(), &above), 0);
-    EXPECT_NE(above.st_dev, top.st_dev);
-  }
 }
 
 TEST(DataSetList, PutsThePathAtColumnOneAndTheCountEndingInColumn48) {

@@ -5,7 +5,7 @@
 
 #include "forms/fake_file_system.h"
 #include "forms/palette.h"
-#include "settings/file_process.h"
+#include "ui/file_process.h"
 #include "ui/ui_fixture.h"
 
 namespace kinfold::testing {

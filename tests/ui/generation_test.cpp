@@ -2,8 +2,8 @@
 // person selection, and what a run does to the lists and the Edit menu.
 #include <filesystem>
 
-#include "paf/pafrin.h"
-#include "settings/setup_ini.h"
+#include "dialogs/pafrin.h"
+#include "dialogs/setup_ini.h"
 #include "support/golden.h"
 #include "support/paf_builder.h"
 #include "ui/ui_fixture.h"
@@ -179,7 +179,6 @@ TEST_F(GenerationTest, ThePersonDialogShowsWhoIsTypedAndReplacesTooLargeNumbers)
   });
   Press(keys::kEscape);
   Run();
-  EXPECT_EQ(main->tag(), "");
   EXPECT_EQ(doc().LineCount(), 0u);
 }
 
@@ -192,7 +191,6 @@ TEST_F(GenerationTest, RecordNumbersAbove32767GenerateFromThatIndividual) {
   Press(keys::kReturn);
   Press(keys::kReturn);
   Run();
-  EXPECT_EQ(main->tag(), "40000");
   // FARLEY, his mother ANNA SMITH and her parents.
   EXPECT_EQ(doc().Lines(),
             (std::vector<std::string>{"F640 1880 1880 FARLEY", "J520 1801 1801 JONES",
@@ -486,7 +484,6 @@ TEST_F(GenerationTest, AGedcomDataSetIsChosenShownAndGeneratedFrom) {
   Press(keys::kReturn);
   Press(keys::kReturn);
   Run();
-  EXPECT_EQ(main->tag(), "100000");
   EXPECT_EQ(doc().Lines(),
             (std::vector<std::string>{"F640 1880 1880 FARLEY\\Kent, England, UK/Kent, England, UK",
                                       "S530 1850 1850 SMITH"}));

@@ -2,7 +2,7 @@
 #include "support/golden.h"
 
 #include "forms/fake_file_system.h"
-#include "settings/file_process.h"
+#include "ui/file_process.h"
 #include "ui/ui_fixture.h"
 
 namespace kinfold::testing {

@@ -39,7 +39,6 @@ TEST_F(PrintTest, PrintsTheLinesTheDateAndTwoFormFeeds) {
                                       "\r\nW 05 Mar 1994\r\n\f\f");
   EXPECT_EQ(app.Find<Printout>(), nullptr);
   EXPECT_FALSE(backend.Shows("PRINTING TAFEL"));
-  EXPECT_EQ(main->tag(), "OK");
 }
 
 TEST_F(PrintTest, TheChosenPortHoldsUntilTheNextChoiceAndTheDialogOpensAtLpt1) {
@@ -67,7 +66,6 @@ TEST_F(PrintTest, CancelPrintsNothingAndKeepsThePort) {
   Press(keys::kDown);
   Press(keys::kEscape);
   Run();
-  EXPECT_EQ(main->tag(), "Cancel");
   EXPECT_EQ(main->printer_port(), "LPT1");
   EXPECT_FALSE(std::filesystem::exists(dir / "lpt1.out"));
   EXPECT_FALSE(std::filesystem::exists(dir / "lpt2.out"));

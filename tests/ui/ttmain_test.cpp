@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "host/lines.h"
-#include "settings/file_process.h"
+#include "ui/file_process.h"
 #include "ui/ui_fixture.h"
 
 namespace kinfold::testing {

@@ -3,7 +3,7 @@
 // which commands count as changes.
 #include <filesystem>
 
-#include "settings/file_process.h"
+#include "ui/file_process.h"
 #include "ui/ui_fixture.h"
 
 namespace kinfold::testing {

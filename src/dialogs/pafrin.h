@@ -1,20 +1,23 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "family/family_database.h"
-#include "forms/forms.h"
+#include "forms/controls.h"
+#include "forms/dialog.h"
 
 namespace kinfold {
 
 // The person selection: typing a record number shows that individual, the
 // parents and up to three spouses, each relative with the number to type
-// next. "&Generate TAFEL" leaves the typed text in the owner's tag; Cancel
-// leaves the tag empty.
-class Pafrin : public Form {
+// next. "&Generate TAFEL" answers the record number the dialog showed, read
+// as the data set's numbers read (a PAF Rin, or a GEDCOM file's wider
+// number); Cancel answers nothing.
+class Pafrin : public Dialog<std::uint32_t> {
  public:
-  Pafrin(Application& app, Form& owner, std::string data_set);
+  Pafrin(Application& app, std::string data_set);
 
   Label Label1{*this, "Label1"};
   TextBox Text1{*this, "Text1"};
@@ -42,9 +45,9 @@ class Pafrin : public Form {
   CommandButton Command2{*this, "Command2"};
 
  private:
+  void OpenReader();
   void ShowPerson();
 
-  Form& owner_;
   std::string data_set_;
   std::unique_ptr<FamilyDatabase> reader_;
 };

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "forms/forms.h"
+#include "forms/application.h"
+#include "forms/controls.h"
 #include "settings/data_sets.h"
 
 namespace kinfold {
@@ -22,8 +23,7 @@ class SetupINI : public Form {
   // holds it; the search starts at search_root, or at the root of the
   // current drive.
   SetupINI(Application& app, bool& searched_once,
-           std::function<void(const std::string&)> set_default,
-           std::string current_default = {},
+           std::function<void(const std::string&)> set_default, std::string current_default = {},
            std::optional<std::string> search_root = std::nullopt);
 
   void LoadDataSetList();

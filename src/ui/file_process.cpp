@@ -1,7 +1,9 @@
-#include "settings/file_process.h"
+#include "ui/file_process.h"
 
 #include <algorithm>
 
+#include "forms/application.h"
+#include "forms/message_box.h"
 #include "host/files.h"
 #include "host/lines.h"
 
@@ -28,31 +30,53 @@ std::string NamePart(const std::string& text) {
 
 }  // namespace
 
-FileProcess::FileProcess(Application& app) : Form(app, "FileProcess") {
+FileProcess::FileProcess(Application& app) : Dialog(app, "FileProcess") {
   set_caption("Common Dialog");
   Move(2, 14, 19, 52);
   set_control_box(true);
   set_border(BorderStyle::kSingle);
 
-  Label1.Move(2, 1, 1, 11);
+  PlaceControls({
+      {Label1, 2, 1, 1, 11},
+      {Text1, 1, 12, 3, 23},
+      {Label2, 4, 2, 1, 33},
+      {File1, 5, 1, 11, 16},
+      {Dir1, 7, 19, 9, 16},
+      {Drive1, 6, 19, 1, 16},
+      {Command1, 1, 37, 3, 12},
+      {Command2, 4, 37, 3, 12},
+  });
   Label1.set_caption("File &Name:");
-  Text1.Move(1, 12, 3, 23);
   Text1.set_border(true);
-  Label2.Move(4, 2, 1, 33);
   Label2.set_use_mnemonic(false);
   Label2.set_cut_left(true);
-  File1.Move(5, 1, 11, 16);
-  Dir1.Move(7, 19, 9, 16);
-  Drive1.Move(6, 19, 1, 16);
-  Command1.Move(1, 37, 3, 12);
   Command1.set_caption("&OK");
-  Command2.Move(4, 37, 3, 12);
   Command2.set_caption("Cancel");
 
   key_help = {{"Insert", "copy the file to a .RUN name"},
               {"Delete", "delete the file"},
               {"Alt+Down", "open the drive list"}};
 
+  WireLists();
+  Text1.on_got_focus = [this] { Text1.SelectAll(); };
+  Command1.on_click = [this] { OkFileDialog(); };
+  Command2.on_click = [this] {
+    Text1.SetFocus();
+    Hide();
+  };
+
+  on_load = [this] {
+    const std::string cwd = this->app().file_system().CurrentDirectory();
+    (void)Drive1.set_drive(cwd);
+    (void)Dir1.set_path(cwd);
+    (void)File1.set_path(cwd);
+    Label2.set_caption(File1.path());
+  };
+}
+
+// The file, directory and drive lists follow each other: a path chosen in
+// one moves the others there, and an error puts them back.
+void FileProcess::WireLists() {
   File1.on_click = [this] { Text1.set_text(File1.file_name()); };
   File1.on_dbl_click = [this] { AcceptFileDialog(); };
   File1.on_key_up = [this](int key_code, int) {
@@ -80,20 +104,6 @@ FileProcess::FileProcess(Application& app) : Form(app, "FileProcess") {
     if (!moved) ShowListError(moved.error(), false);
   };
   Drive1.on_error = [this](const Error& e) { ShowListError(e, false); };
-  Text1.on_got_focus = [this] { Text1.SelectAll(); };
-  Command1.on_click = [this] { OkFileDialog(); };
-  Command2.on_click = [this] {
-    Text1.SetFocus();
-    Hide();
-  };
-
-  on_load = [this] {
-    const std::string cwd = this->app().file_system().CurrentDirectory();
-    (void)Drive1.set_drive(cwd);
-    (void)Dir1.set_path(cwd);
-    (void)File1.set_path(cwd);
-    Label2.set_caption(File1.path());
-  };
 }
 
 void FileProcess::ShowError(const std::string& text) { MsgBox(app(), text, kMbOkOnly, caption()); }
@@ -106,8 +116,7 @@ void FileProcess::ShowListError(const Error& error, bool reset_file_path) {
 
 void FileProcess::AcceptFileDialog() {
   Text1.SetFocus();
-  Hide();
-  Command2.set_tag("FALSE");
+  Done(FileChoice{typed_name_ ? *typed_name_ : Text1.text(), File1.path()});
 }
 
 void FileProcess::OkFileDialog() {
@@ -126,21 +135,24 @@ void FileProcess::OkFileDialog() {
     return;
   }
   const std::string old_pattern = File1.pattern();
+  // Choosing a listed file accepts it with the name as the user typed it,
+  // not as spelled on disk, which the typed name finds as well.
+  typed_name_ = NamePart(typed);
   Status chosen = File1.set_file_name(typed);
+  typed_name_.reset();
   if (!chosen) {
     ShowError(chosen.error().message);
     Text1.SetFocus();
     return;
   }
   // The name as the user typed it stands in the box again: moving to a typed
-  // directory put the old pattern there, and choosing the listed file its
-  // name as spelled on disk, which the typed name finds as well.
+  // directory put the old pattern there.
   Text1.set_text(NamePart(typed));
   if (!visible()) return;
   if (typed.find_first_of("*?") != std::string::npos) {
     Text1.set_text(File1.pattern());
     Text1.SetFocus();
-  } else if (tag().find("SAVE") != std::string::npos) {
+  } else if (action_ == FileAction::kSave) {
     AcceptFileDialog();
   } else {
     ShowError("File not found");

@@ -1,7 +1,8 @@
-#include "settings/setup_ini.h"
+#include "dialogs/setup_ini.h"
 
 #include <initializer_list>
 
+#include "forms/message_box.h"
 #include "host/files.h"
 
 namespace kinfold {
@@ -13,8 +14,8 @@ constexpr int kCharEscape = 27;
 }  // namespace
 
 SetupINI::SetupINI(Application& app, bool& searched_once,
-                   std::function<void(const std::string&)> set_default,
-                   std::string current_default, std::optional<std::string> search_root)
+                   std::function<void(const std::string&)> set_default, std::string current_default,
+                   std::optional<std::string> search_root)
     : Form(app, "SetupINI"),
       searched_once_(searched_once),
       set_default_(std::move(set_default)),
@@ -26,21 +27,23 @@ SetupINI::SetupINI(Application& app, bool& searched_once,
   set_fore_color(colors::kBlack);
   set_back_color(colors::kGrey);
 
-  Label1.Move(3, 1, 2, 14);
+  PlaceControls({
+      {Label1, 3, 1, 2, 14},
+      {Command1, 13, 27, 3, 12},
+      {Picture1, 9, 16, 3, 52},
+      {Label3, 10, 5, 1, 10},
+      {List1, 1, 16, 7, 52},
+      {Command2, 8, 17, 1, 18},
+  });
   Label1.set_alignment(Alignment::kCenter);
   Label1.set_caption("Select Default Data File Set:");
-  Command1.Move(13, 27, 3, 12);
   Command1.set_caption("Ok");
   Command1.set_default(true);
-  Picture1.Move(9, 16, 3, 52);
   Picture1.set_border(true);
   Picture1.set_visible(false);
-  Label3.Move(10, 5, 1, 10);
   Label3.set_alignment(Alignment::kRight);
   Label3.set_caption("Searching:");
   Label3.set_visible(false);
-  List1.Move(1, 16, 7, 52);
-  Command2.Move(8, 17, 1, 18);
   Command2.set_caption("Perform Search");
 
   // Esc closes the form as its control box does: nothing is written.

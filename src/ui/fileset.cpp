@@ -1,17 +1,17 @@
-#include "settings/fileset.h"
+#include "ui/fileset.h"
 
 #include "host/lines.h"
-#include "settings/file_process.h"
 
 namespace kinfold {
-FileChoice FILESET(Application& app, std::string_view name, std::string_view directory,
-                   std::string_view pattern, std::string_view title, std::string_view action,
-                   int fore_color, int back_color) {
+std::optional<FileChoice> FILESET(Application& app, std::string_view name,
+                                  std::string_view directory, std::string_view pattern,
+                                  std::string_view title, FileAction action, int fore_color,
+                                  int back_color) {
   FileProcess& dialog = app.Load<FileProcess>();
   dialog.set_caption(std::string(title));
   dialog.File1.set_pattern(pattern.empty() ? "*.*" : std::string(pattern));
   if (!directory.empty()) (void)dialog.Dir1.set_path(std::string(directory));
-  dialog.set_tag(std::string(action));
+  dialog.set_action(action);
   dialog.Label2.set_caption(dialog.File1.path());
   dialog.Text1.set_text(name.empty() ? dialog.File1.pattern() : AsciiUpper(name));
   dialog.Command1.set_default(true);
@@ -26,17 +26,7 @@ FileChoice FILESET(Application& app, std::string_view name, std::string_view dir
   dialog.Command1.set_back_color(back_color);
   dialog.Command2.set_back_color(back_color);
 
-  dialog.ShowModal();
-
-  FileChoice choice;
-  if (dialog.Command2.tag() == "FALSE") {
-    choice.cancelled = false;
-    choice.name = dialog.Text1.text();
-    choice.directory = dialog.File1.path();
-    dialog.Command2.set_tag("");
-  }
-  if (dialog.loaded()) dialog.Unload();
-  return choice;
+  return dialog.Exec();
 }
 
 }  // namespace kinfold

@@ -1,34 +1,27 @@
-#include "paf/pafrin.h"
+#include "dialogs/pafrin.h"
 
 #include "family/person_lookup.h"
+#include "forms/enter_keys.h"
 #include "generate/family_source.h"
 
 namespace kinfold {
 
-Pafrin::Pafrin(Application& app, Form& owner, std::string data_set)
-    : Form(app, "Pafrin"), owner_(owner), data_set_(std::move(data_set)) {
+Pafrin::Pafrin(Application& app, std::string data_set)
+    : Dialog(app, "Pafrin"), data_set_(std::move(data_set)) {
   set_caption("Person Selection");
   Move(1, 0, 23, 80);
   set_control_box(true);
 
-  struct Place {
-    Control* control;
-    int top, left, height, width, tab;
-  };
-  const Place places[] = {
-      {&Label1, 1, 54, 1, 14, 0},  {&Text1, 0, 69, 3, 8, 1},      {&Frame1, 3, 1, 3, 19, 16},
-      {&Text2, 0, 0, 1, 17, 18},   {&Frame7, 3, 20, 3, 19, 17},   {&Text4, 0, 0, 1, 17, 19},
-      {&Frame8, 3, 39, 3, 19, 22}, {&Text5, 0, 0, 1, 17, 20},     {&Frame9, 3, 58, 3, 19, 23},
-      {&Text6, 0, 0, 1, 17, 21},   {&Frame2, 6, 1, 3, 18, 2},     {&Label3, 0, 0, 1, 16, 9},
-      {&Frame3, 6, 20, 3, 57, 3},  {&Label4, 0, 0, 1, 55, 10},    {&Frame4, 9, 1, 3, 76, 4},
-      {&Label5, 0, 0, 1, 74, 11},  {&Frame5, 12, 1, 3, 76, 5},    {&Label6, 0, 0, 1, 74, 12},
-      {&Frame6, 15, 1, 5, 76, 6},  {&Label7, 0, 0, 1, 74, 13},    {&Label8, 1, 0, 1, 74, 14},
-      {&Label9, 2, 0, 1, 74, 15},  {&Command1, 20, 29, 1, 16, 7}, {&Command2, 20, 67, 1, 8, 8},
-  };
-  for (const Place& p : places) {
-    p.control->Move(p.top, p.left, p.height, p.width);
-    p.control->set_tab_index(p.tab);
-  }
+  PlaceControls({
+      {Label1, 1, 54, 1, 14, 0},  {Text1, 0, 69, 3, 8, 1},      {Frame1, 3, 1, 3, 19, 16},
+      {Text2, 0, 0, 1, 17, 18},   {Frame7, 3, 20, 3, 19, 17},   {Text4, 0, 0, 1, 17, 19},
+      {Frame8, 3, 39, 3, 19, 22}, {Text5, 0, 0, 1, 17, 20},     {Frame9, 3, 58, 3, 19, 23},
+      {Text6, 0, 0, 1, 17, 21},   {Frame2, 6, 1, 3, 18, 2},     {Label3, 0, 0, 1, 16, 9},
+      {Frame3, 6, 20, 3, 57, 3},  {Label4, 0, 0, 1, 55, 10},    {Frame4, 9, 1, 3, 76, 4},
+      {Label5, 0, 0, 1, 74, 11},  {Frame5, 12, 1, 3, 76, 5},    {Label6, 0, 0, 1, 74, 12},
+      {Frame6, 15, 1, 5, 76, 6},  {Label7, 0, 0, 1, 74, 13},    {Label8, 1, 0, 1, 74, 14},
+      {Label9, 2, 0, 1, 74, 15},  {Command1, 20, 29, 1, 16, 7}, {Command2, 20, 67, 1, 8, 8},
+  });
   Label1.set_caption("&Record Number:");
   Text1.set_border(true);
   Frame1.set_caption("Surname");
@@ -53,31 +46,28 @@ Pafrin::Pafrin(Application& app, Form& owner, std::string data_set)
   Command2.set_cancel(true);
 
   Text1.on_change = [this] { ShowPerson(); };
-  Text1.on_key_press = [this](int& key) {
-    if (key == 13) {
-      key = 0;
-      Command1.SetFocus();
-    }
-  };
+  EnterMovesTo(Text1, Command1);
   Command1.on_click = [this] {
-    owner_.set_tag(Text1.text());
     reader_.reset();
-    Unload();
+    // The same record number the dialog showed, read as the data set reads
+    // its numbers.
+    Done(NumberFromRecordText(Text1.text(),
+                              IsGedcomDataSet(data_set_) ? NumberRule::kWide : NumberRule::kRin));
   };
   Command2.on_click = [this] {
-    owner_.set_tag("");
     reader_.reset();
     Unload();
   };
-  on_load = [this] {
-    owner_.set_tag("");
-    // Without an INDIV2.DAT (or a GEDCOM file that reads) the dialog reads nothing and shows
-    // nothing; a DataSet whose other files cannot be read shows nothing either, and the generation
-    // reports which file it was.
-    auto opened = OpenPersonReader(data_set_);
-    if (opened) reader_ = std::move(*opened);
-    Text1.set_text("");
-  };
+  on_load = [this] { OpenReader(); };
+}
+
+void Pafrin::OpenReader() {
+  // Without an INDIV2.DAT (or a GEDCOM file that reads) the dialog reads nothing and shows
+  // nothing; a DataSet whose other files cannot be read shows nothing either, and the generation
+  // reports which file it was.
+  auto opened = OpenPersonReader(data_set_);
+  if (opened) reader_ = std::move(*opened);
+  Text1.set_text("");
 }
 
 void Pafrin::ShowPerson() {
