@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -191,7 +192,7 @@ class XrefHash {
   // Adds an xref standing at offset; false when it is there already.
   bool Insert(std::uint32_t offset, std::uint32_t length, std::uint32_t value) {
     if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
-    Slot& slot = Probe(offset, length);
+    Slot& slot = Probe(text_.substr(offset, length));
     if (slot.value != 0) return false;
     slot = {offset, value};
     ++count_;
@@ -199,9 +200,8 @@ class XrefHash {
   }
 
   // The value of an xref, 0 when there is none.
-  std::uint32_t Find(std::uint32_t offset, std::uint32_t length) {
-    return count_ == 0 ? 0 : Probe(offset, length).value;
-  }
+  std::uint32_t Find(std::string_view xref) { return count_ == 0 ? 0 : Probe(xref).value; }
+  bool empty() const { return count_ == 0; }
 
  private:
   struct Slot {
@@ -209,21 +209,20 @@ class XrefHash {
     std::uint32_t value = 0;  // 0 marks an empty slot
   };
 
-  std::size_t Hash(std::uint32_t offset, std::uint32_t length) const {
-    return std::hash<std::string_view>{}(text_.substr(offset, length));
+  static std::size_t Hash(std::string_view xref) { return std::hash<std::string_view>{}(xref); }
+
+  // Whether the xref at a slot is this one.
+  bool Same(const Slot& slot, std::string_view xref) const {
+    return std::size_t{slot.offset} + xref.size() < text_.size() &&
+           text_[slot.offset + xref.size()] == '@' &&
+           std::memcmp(text_.data() + slot.offset, xref.data(), xref.size()) == 0;
   }
 
-  // Whether the xref at a slot is the length bytes at offset.
-  bool Same(const Slot& slot, std::uint32_t offset, std::uint32_t length) const {
-    return std::size_t{slot.offset} + length < text_.size() && text_[slot.offset + length] == '@' &&
-           std::memcmp(text_.data() + slot.offset, text_.data() + offset, length) == 0;
-  }
-
-  Slot& Probe(std::uint32_t offset, std::uint32_t length) {
+  Slot& Probe(std::string_view xref) {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = Hash(offset, length) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = Hash(xref) & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
-      if (slot.value == 0 || Same(slot, offset, length)) return slot;
+      if (slot.value == 0 || Same(slot, xref)) return slot;
     }
   }
 
@@ -235,7 +234,7 @@ class XrefHash {
       if (slot.value == 0) continue;
       const auto length =
           static_cast<std::uint32_t>(FindShort(text_, '@', slot.offset) - slot.offset);
-      std::size_t i = Hash(slot.offset, length) & mask;
+      std::size_t i = Hash(text_.substr(slot.offset, length)) & mask;
       while (slots_[i].value != 0) i = (i + 1) & mask;
       slots_[i] = slot;
     }
@@ -251,6 +250,10 @@ class XrefHash {
 // run of letters, as long as the numbers stay dense; the others by their text.
 class XrefTable {
  public:
+  // The codes of pointers: this bit, the run of letters (3 bits) and the
+  // number (28 bits, all ones excluded so that no code is a list end).
+  static constexpr std::uint32_t kCodeBit = 0x80000000u;
+
   explicit XrefTable(std::string_view text) : text_(text), by_text_(text) {
     series_.reserve(kMostSeries);
   }
@@ -258,7 +261,7 @@ class XrefTable {
   // Adds an xref standing at offset; false when it is there already.
   bool Insert(std::uint32_t offset, std::uint32_t length, std::uint32_t value) {
     if (std::uint32_t* slot = NumberedSlot(offset, length, /*grow=*/true)) {
-      if (*slot != 0 || by_text_.Find(offset, length) != 0) return false;
+      if (*slot != 0 || by_text_.Find(text_.substr(offset, length)) != 0) return false;
       *slot = value;
       return true;
     }
@@ -270,7 +273,46 @@ class XrefTable {
     if (const std::uint32_t* slot = NumberedSlot(offset, length, /*grow=*/false); slot && *slot) {
       return *slot;
     }
-    return by_text_.Find(offset, length);
+    return by_text_.Find(text_.substr(offset, length));
+  }
+
+  // A pointer's xref of letters and a number as a code, read while its line
+  // is at hand, so that finding it once every record is known touches no
+  // text; 0 when it has none.
+  std::uint32_t Code(std::string_view xref) {
+    std::string_view letters;
+    std::uint32_t number = 0;
+    if (!SplitNumbered(xref, letters, number) || number >= kCodeNumbers - 1) return 0;
+    std::size_t run = 0;
+    while (run < code_letters_.size() && !SameShort(code_letters_[run], letters)) ++run;
+    if (run == code_letters_.size()) {
+      if (run == kMostCodeRuns) return 0;
+      code_letters_.push_back(letters);
+    }
+    return kCodeBit | static_cast<std::uint32_t>(run) << 28 | number;
+  }
+
+  // Every record is known: finds the series of each run of letters of the
+  // codes once.
+  void EndRecords() {
+    for (std::size_t run = 0; run < code_letters_.size(); ++run) {
+      code_series_[run] = FindSeries(code_letters_[run]);
+    }
+  }
+
+  // The value of the xref a code stands for, 0 when there is none.
+  std::uint32_t FindCode(std::uint32_t code) {
+    const std::size_t run = (code >> 28) & (kMostCodeRuns - 1);
+    const std::uint32_t number = code & (kCodeNumbers - 1);
+    if (const Series* series = code_series_[run];
+        series && number < series->by_number.size() && series->by_number[number] != 0) {
+      return series->by_number[number];
+    }
+    const std::string_view letters = code_letters_[run];
+    if (by_text_.empty()) return 0;
+    std::string xref(letters);
+    xref += std::to_string(number);
+    return by_text_.Find(xref);
   }
 
  private:
@@ -280,30 +322,41 @@ class XrefTable {
     std::size_t added = 0;
   };
   static constexpr std::size_t kMostSeries = 8;
+  static constexpr std::size_t kMostCodeRuns = 8;
+  static constexpr std::uint32_t kCodeNumbers = 1u << 28;
 
-  // The array slot of a numbered xref (no leading zero), or null when it has
-  // none: other xrefs, more runs of letters than kept, or (when growing) a
-  // number far past those added so far.
-  std::uint32_t* NumberedSlot(std::uint32_t offset, std::uint32_t length, bool grow) {
-    const std::string_view xref = text_.substr(offset, length);
+  // Letters then a number of at most 9 digits and no leading zero.
+  static bool SplitNumbered(std::string_view xref, std::string_view& letters,
+                            std::uint32_t& number) {
     std::size_t i = 0;
     while (i < xref.size() &&
            ((xref[i] >= 'A' && xref[i] <= 'Z') || (xref[i] >= 'a' && xref[i] <= 'z')))
       ++i;
-    if (i == xref.size() || xref[i] == '0' || xref.size() - i > 9) return nullptr;
-    std::uint32_t number = 0;
+    if (i == xref.size() || xref[i] == '0' || xref.size() - i > 9) return false;
+    number = 0;
     for (std::size_t k = i; k < xref.size(); ++k) {
-      if (xref[k] < '0' || xref[k] > '9') return nullptr;
+      if (xref[k] < '0' || xref[k] > '9') return false;
       number = number * 10 + static_cast<std::uint32_t>(xref[k] - '0');
     }
-    const std::string_view letters = xref.substr(0, i);
-    Series* series = nullptr;
+    letters = xref.substr(0, i);
+    return true;
+  }
+
+  Series* FindSeries(std::string_view letters) {
     for (Series& s : series_) {
-      if (SameShort(s.letters, letters)) {
-        series = &s;
-        break;
-      }
+      if (SameShort(s.letters, letters)) return &s;
     }
+    return nullptr;
+  }
+
+  // The array slot of a numbered xref, or null when it has none: other
+  // xrefs, more runs of letters than kept, or (when growing) a number far
+  // past those added so far.
+  std::uint32_t* NumberedSlot(std::uint32_t offset, std::uint32_t length, bool grow) {
+    std::string_view letters;
+    std::uint32_t number = 0;
+    if (!SplitNumbered(text_.substr(offset, length), letters, number)) return nullptr;
+    Series* series = FindSeries(letters);
     if (series == nullptr) {
       if (!grow || series_.size() == kMostSeries) return nullptr;
       series = &series_.emplace_back();
@@ -319,6 +372,8 @@ class XrefTable {
 
   std::string_view text_;
   std::vector<Series> series_;
+  std::vector<std::string_view> code_letters_;
+  std::array<const Series*, kMostCodeRuns> code_series_{};
   XrefHash by_text_;
 };
 
@@ -386,13 +441,15 @@ class TextIds {
 };
 
 // Reads the records into a reader in one pass over the lines. A pointer is
-// kept as 1 + the offset of its xref text until every record is known.
+// kept as the code of its xref (or 1 + the offset of its text) until every
+// record is known.
 class GedcomParser {
  public:
   GedcomParser(GedcomReader& reader, GedcomTexts texts)
       : r_(reader),
         text_(reader.Text()),
         xrefs_(text_),
+        coded_(text_.size() < XrefTable::kCodeBit),
         links_(texts != GedcomTexts::kIndividuals),
         display_(texts == GedcomTexts::kDisplay) {}
 
@@ -460,10 +517,18 @@ class GedcomParser {
     return static_cast<std::uint32_t>(part.data() - text_.data());
   }
 
-  // 1 + the offset of the xref a pointer value names; 0 when it names none.
-  std::uint32_t PendingPointer(std::string_view value) const {
+  // The code of the xref a pointer value names or, when it has none, 1 + its
+  // offset; 0 when it names none.
+  std::uint32_t PendingPointer(std::string_view value) {
+    // Most values are the pointer alone, with no blanks to trim.
+    if (coded_ && value.size() >= 3 && value.front() == '@' && value.back() == '@') {
+      if (const std::uint32_t code = xrefs_.Code(value.substr(1, value.size() - 2))) return code;
+    }
     const std::optional<std::string_view> xref = PointerXref(value);
     if (!xref || FindShort(*xref, '@') != std::string_view::npos) return 0;
+    if (coded_) {
+      if (const std::uint32_t code = xrefs_.Code(*xref)) return code;
+    }
     return OffsetOf(*xref) + 1;
   }
 
@@ -621,12 +686,21 @@ class GedcomParser {
     return number + 1;
   }
 
+  bool IsCode(std::uint32_t pending) const {
+    return coded_ && (pending & XrefTable::kCodeBit) != 0;
+  }
+
   std::uint32_t Lookup(std::uint32_t pending, bool family) {
     if (pending == 0) return 0;
-    const std::uint32_t offset = pending - 1;
-    const std::uint32_t length =
-        static_cast<std::uint32_t>(FindShort(text_, '@', offset) - offset);  // pointers end in "@"
-    const std::uint32_t value = xrefs_.Find(offset, length);
+    std::uint32_t value;
+    if (IsCode(pending)) {
+      value = xrefs_.FindCode(pending);
+    } else {
+      const std::uint32_t offset = pending - 1;
+      const std::uint32_t length =
+          static_cast<std::uint32_t>(FindShort(text_, '@', offset) - offset);  // ends in "@"
+      value = xrefs_.Find(offset, length);
+    }
     if (value == 0 || ((value & kFamilyBit) != 0) != family) return 0;
     return value & ~kFamilyBit;
   }
@@ -636,6 +710,7 @@ class GedcomParser {
   // the pointer some entries on while it looks up this one, and the reads
   // from memory overlap instead of waiting one after the other.
   void Resolve() {
+    xrefs_.EndRecords();
     ResolveEach(
         r_.people_, true, [](GedcomReader::Person & who) -> auto& { return who.parents; });
     ResolveEach(
@@ -655,7 +730,7 @@ class GedcomParser {
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (i + kAhead < items.size()) {
         const std::uint32_t ahead = pointer(items[i + kAhead]);
-        if (ahead != 0 && ahead != GedcomReader::kNone)
+        if (ahead != 0 && ahead != GedcomReader::kNone && !IsCode(ahead))
           __builtin_prefetch(text_.data() + ahead - 1);
       }
       std::uint32_t& entry = pointer(items[i]);
@@ -686,6 +761,8 @@ class GedcomParser {
   GedcomReader& r_;
   std::string_view text_;
   XrefTable xrefs_;
+  // Whether pointers may be codes: offsets then leave the code bit clear.
+  bool coded_;
   bool links_;
   bool display_;
   TextIds surname_keys_;
