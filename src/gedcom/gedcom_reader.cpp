@@ -292,6 +292,20 @@ class XrefTable {
     return kCodeBit | static_cast<std::uint32_t>(run) << 28 | number;
   }
 
+  // Whether every xref is in the arrays by number.
+  bool AllNumbered() const { return by_text_.empty(); }
+
+  // The arrays by number of the codes' runs of letters (empty for a run
+  // that names no record), each entry a value; after EndRecords, when every
+  // xref is numbered.
+  std::vector<std::vector<std::uint32_t>> TakeCodeArrays() {
+    std::vector<std::vector<std::uint32_t>> arrays(code_letters_.size());
+    for (std::size_t run = 0; run < code_letters_.size(); ++run) {
+      if (code_series_[run]) arrays[run] = std::move(code_series_[run]->by_number);
+    }
+    return arrays;
+  }
+
   // Every record is known: finds the series of each run of letters of the
   // codes once.
   void EndRecords() {
@@ -373,7 +387,7 @@ class XrefTable {
   std::string_view text_;
   std::vector<Series> series_;
   std::vector<std::string_view> code_letters_;
-  std::array<const Series*, kMostCodeRuns> code_series_{};
+  std::array<Series*, kMostCodeRuns> code_series_{};
   XrefHash by_text_;
 };
 
@@ -481,7 +495,16 @@ class GedcomParser {
       }
     }
     EndRecord();
-    if (links_) Resolve();
+    if (links_) {
+      xrefs_.EndRecords();
+      // When every pointer is a code of a numbered xref, the reader finds
+      // each one it is asked for: a walk reaches a part of the file only.
+      if (all_coded_ && xrefs_.AllNumbered()) {
+        r_.code_arrays_ = xrefs_.TakeCodeArrays();
+      } else {
+        Resolve();
+      }
+    }
     Number();
   }
 
@@ -529,6 +552,7 @@ class GedcomParser {
     if (coded_) {
       if (const std::uint32_t code = xrefs_.Code(*xref)) return code;
     }
+    all_coded_ = false;
     return OffsetOf(*xref) + 1;
   }
 
@@ -686,6 +710,8 @@ class GedcomParser {
     return number + 1;
   }
 
+  static_assert(XrefTable::kCodeBit == GedcomReader::kCodeBit);
+
   bool IsCode(std::uint32_t pending) const {
     return coded_ && (pending & XrefTable::kCodeBit) != 0;
   }
@@ -710,7 +736,6 @@ class GedcomParser {
   // the pointer some entries on while it looks up this one, and the reads
   // from memory overlap instead of waiting one after the other.
   void Resolve() {
-    xrefs_.EndRecords();
     ResolveEach(
         r_.people_, true, [](GedcomReader::Person & who) -> auto& { return who.parents; });
     ResolveEach(
@@ -763,6 +788,7 @@ class GedcomParser {
   XrefTable xrefs_;
   // Whether pointers may be codes: offsets then leave the code bit clear.
   bool coded_;
+  bool all_coded_ = true;
   bool links_;
   bool display_;
   TextIds surname_keys_;
@@ -829,6 +855,16 @@ std::string_view GedcomReader::ValueAt(const std::vector<std::uint32_t>& offsets
   return text.substr(offset, end == std::string_view::npos ? std::string_view::npos : end - offset);
 }
 
+std::uint32_t GedcomReader::Found(std::uint32_t link, bool family) const {
+  if ((link & kCodeBit) == 0) return link;
+  const std::size_t run = (link >> 28) & 7;
+  const std::uint32_t number = link & 0x0FFFFFFFu;
+  if (run >= code_arrays_.size() || number >= code_arrays_[run].size()) return 0;
+  const std::uint32_t value = code_arrays_[run][number];
+  if (value == 0 || ((value & kFamilyBit) != 0) != family) return 0;
+  return value & ~kFamilyBit;
+}
+
 std::uint32_t GedcomReader::PersonNumber(PersonId person) const {
   if (person >= people_.size()) return 0;
   return numbers_.empty() ? person : numbers_[person];
@@ -849,7 +885,7 @@ WalkFacts GedcomReader::ReadFacts(PersonId person) const {
   facts.birth_year = p.birth_year;
   facts.place_key = p.place;
   facts.sex = p.sex;
-  facts.parents = p.parents;
+  facts.parents = Found(p.parents, true);
   facts.first_family = p.families;
   return facts;
 }
@@ -896,15 +932,15 @@ ListPosition GedcomReader::NextFamily(ListPosition position, Sex sex) const {
 
 FamilyId GedcomReader::FamilyAt(ListPosition position) const {
   if (position >= family_lists_.size() || family_lists_[position] == kNone) return 0;
-  return family_lists_[position];
+  return Found(family_lists_[position], true);
 }
 
 PersonId GedcomReader::Husband(FamilyId family) const {
-  return family < families_.size() ? families_[family].husband : 0;
+  return family < families_.size() ? Found(families_[family].husband, false) : 0;
 }
 
 PersonId GedcomReader::Wife(FamilyId family) const {
-  return family < families_.size() ? families_[family].wife : 0;
+  return family < families_.size() ? Found(families_[family].wife, false) : 0;
 }
 
 ListPosition GedcomReader::FirstChild(FamilyId family) const {
@@ -918,7 +954,7 @@ ListPosition GedcomReader::NextChild(ListPosition position) const {
 
 PersonId GedcomReader::ChildAt(ListPosition position) const {
   if (position >= child_lists_.size() || child_lists_[position] == kNone) return 0;
-  return child_lists_[position];
+  return Found(child_lists_[position], false);
 }
 
 std::optional<std::uint32_t> CountGedcomIndividuals(std::string_view path) {

@@ -89,6 +89,9 @@ class GedcomReader : public FamilyDatabase {
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  // A link with this bit is the code of a numbered xref (its run of letters
+  // in the next 3 bits, its number in the rest), found in code_arrays_.
+  static constexpr std::uint32_t kCodeBit = 0x80000000u;
 
   struct Person {
     std::uint32_t place = 0;  // in places_; 0 is none
@@ -107,6 +110,9 @@ class GedcomReader : public FamilyDatabase {
 
   static std::optional<GedcomReader> FromBytes(FileBytes bytes, GedcomTexts texts);
   std::string_view Text() const { return text_.In(file_.view()); }
+  // The id a link (a family when family) stands for: itself, or 0 when it is
+  // the code of an xref of no record of its kind.
+  std::uint32_t Found(std::uint32_t link, bool family) const;
   std::string_view ValueAt(const std::vector<std::uint32_t>& offsets, PersonId person) const;
 
   // Kept only for display texts.
@@ -117,6 +123,8 @@ class GedcomReader : public FamilyDatabase {
   // Lists of ids, each ended by kNone; position 0 is an empty list.
   std::vector<std::uint32_t> family_lists_{kNone};
   std::vector<std::uint32_t> child_lists_{kNone};
+  // The links are ids, or codes when every xref of the file is numbered.
+  std::vector<std::vector<std::uint32_t>> code_arrays_;
   std::vector<std::string> surnames_{std::string()};
   std::vector<PlaceLevels> places_{PlaceLevels{}};
   // Where each individual's NAME and birth DATE values stand in text_, for
