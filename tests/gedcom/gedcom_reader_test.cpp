@@ -358,6 +358,71 @@ TEST(GedcomReader, PointersFindTheRecordOfTheirWholeXref) {
   }
 }
 
+// The links read the same whether the reader finds each as it is asked for
+// (every xref numbered) or all at once (an xref of letters alone, in a record
+// or in a pointer, anywhere in the file).
+TEST(GedcomReader, LinksReadTheSameHoweverThePointersAreFound) {
+  const std::string file =
+      "0 HEAD\n"
+      "0 @I1@ INDI\n"
+      "1 SEX M\n"
+      "1 FAMC @I2@\n"  // an individual, not a family
+      "1 FAMC @F1@\n"
+      "1 FAMS @F1@\n"
+      "1 FAMS @F3@\n"        // no such family, inside the numbers known
+      "1 FAMS @F9999999@\n"  // no such family, past them
+      "1 FAMS @X1@\n"        // letters no record has
+      "0 @I2@ INDI\n"
+      "1 SEX M\n"
+      "1 FAMC @F1@\n"
+      "1 FAMS @F2@\n"
+      "0 @I2@ INDI\n"  // the same xref again
+      "1 FAMS @F1@\n"
+      "0 @I3@ INDI\n"
+      "1 SEX F\n"
+      "1 FAMC  @F1@ \n"
+      "0 @F1@ FAM\n"
+      "1 HUSB @I1@\n"
+      "1 WIFE @F2@\n"
+      "1 CHIL @I2@\n"
+      "1 CHIL @I9@\n"
+      "1 CHIL @I3@\n"
+      "1 CHIL @F1@\n"
+      "0 @F1@ FAM\n"
+      "1 CHIL @I1@\n"
+      "0 @F2@ FAM\n"
+      "1 HUSB @I2@\n"
+      "1 WIFE @I99999999@\n"
+      "1 CHIL @Y1@\n";
+  struct Person {
+    FamilyId parents;
+    std::vector<FamilyId> families;
+  };
+  const std::vector<Person> people = {{0, {1, 0, 0, 0}}, {1, {2}}, {1, {}}};
+  const std::vector<std::vector<PersonId>> families = {{1, 0, 2, 0, 3, 0}, {2, 0, 0}};
+  for (const std::string extra : {"", "0 @FX@ FAM\n", "0 @F4@ FAM\n1 HUSB @NAMELESS@\n",
+                                  "0 @F4@ FAM\n1 HUSB @I1000000000@\n"}) {
+    const GedcomReader reader = Read(file + extra);
+    ASSERT_EQ(reader.IndividualCount(), people.size()) << extra;
+    for (PersonId id = 1; id <= people.size(); ++id) {
+      const WalkFacts facts = reader.ReadFacts(id);
+      EXPECT_EQ(facts.parents, people[id - 1].parents) << extra << id;
+      std::vector<FamilyId> own;
+      for (ListPosition f = facts.first_family; f != 0; f = reader.NextFamily(f, facts.sex)) {
+        own.push_back(reader.FamilyAt(f));
+      }
+      EXPECT_EQ(own, people[id - 1].families) << extra << id;
+    }
+    for (FamilyId family = 1; family <= families.size(); ++family) {
+      std::vector<PersonId> links = {reader.Husband(family), reader.Wife(family)};
+      for (ListPosition c = reader.FirstChild(family); c != 0; c = reader.NextChild(c)) {
+        links.push_back(reader.ChildAt(c));
+      }
+      EXPECT_EQ(links, families[family - 1]) << extra << family;
+    }
+  }
+}
+
 TEST(GedcomReader, ShowsAPersonInTheSelectionFields) {
   const GedcomReader reader = Read(
       "0 HEAD\n"
