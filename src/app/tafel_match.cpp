@@ -1,6 +1,4 @@
 // tafel match: my tafel against the tafels of other researchers.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -34,7 +32,7 @@ void Write(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), 
 // ten times a second, and wiped before anything else is written there.
 class StderrProgress {
  public:
-  StderrProgress() : shown_(::isatty(STDERR_FILENO) == 1) {}
+  StderrProgress() : shown_(StandardErrorIsTerminal()) {}
 
   void Update(int done, int total) {
     if (!shown_) return;

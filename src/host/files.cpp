@@ -650,6 +650,42 @@ void ReadPieces(int fd, const std::function<void(std::string_view)>& visit) {
   }
 }
 
+Status ReadRegularFile(const std::string& path, std::string_view shown, std::size_t piece_bytes,
+                       const std::function<void(std::string_view)>& visit) {
+  const std::string name(shown);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return ErrnoError("read", name, errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int error = errno;
+    close(fd);
+    return ErrnoError("read", name, error);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return S_ISDIR(st.st_mode) ? ErrnoError("read", name, EISDIR)
+                               : Error{"read", name, "Not a regular file"};
+  }
+  std::string buffer(std::max<std::size_t>(piece_bytes, 1), '\0');
+  for (;;) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      close(fd);
+      return ErrnoError("read", name, error);
+    }
+    visit(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  close(fd);
+  return Status();
+}
+
+bool StandardErrorIsOpen() { return fcntl(STDERR_FILENO, F_GETFD) != -1; }
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 std::string WithClosingSeparator(std::string_view dir) {
   std::string d(dir);
   if (d.empty() || d.back() != '/') d += '/';

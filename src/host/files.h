@@ -98,6 +98,16 @@ void CloseFile(int fd);
 // Reads an open file from where it stands to its end, handing each piece
 // read (up to 64 KiB) to `visit`. A read that fails ends the file.
 void ReadPieces(int fd, const std::function<void(std::string_view)>& visit);
+// Reads the regular file at path (as given, not resolved) from start to end,
+// handing each piece read (up to piece_bytes) to `visit`. A named pipe with no
+// writer cannot make it wait; anything but a regular file is refused, a
+// directory as "Is a directory". Errors name the file as `shown`.
+Status ReadRegularFile(const std::string& path, std::string_view shown, std::size_t piece_bytes,
+                       const std::function<void(std::string_view)>& visit);
+
+// Whether standard error is still open, and whether it is a terminal.
+bool StandardErrorIsOpen();
+bool StandardErrorIsTerminal();
 
 // Deletes the file at the resolved path. A file that is not there is no error.
 Status RemoveFile(std::string_view path);
