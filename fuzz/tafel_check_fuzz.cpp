@@ -1,9 +1,12 @@
 // Any bytes as a Tiny Tafel to check and to draw: the findings stand in order
-// of line and rule, each rule at most once a line and on a line of the file;
-// every bar of the timeline lies on its axis.
+// of line and rule, each rule at most once a line and on a line of the file,
+// and are the same when the bytes come in two pieces; every bar of the
+// timeline lies on its axis.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "check/tafel_check.h"
@@ -25,6 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!(a.line < b.line || (a.line == b.line && a.rule < b.rule))) std::abort();
     }
   }
+  // Cut where the first byte says, as a read may end anywhere.
+  const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
+  TafelChecker checker;
+  checker.Check(std::string(text.substr(0, cut)));
+  std::size_t at = 0;
+  for (const LineFindings& f : checker.Finish(text)) {
+    for (RuleSet rules = f.rules; rules != 0; rules &= rules - 1, ++at) {
+      if (at >= findings.size() || findings[at].line != f.line ||
+          findings[at].rule != static_cast<CheckRule>(std::countr_zero(rules))) {
+        std::abort();
+      }
+    }
+  }
+  if (at != findings.size()) std::abort();
   TafelDocument doc;
   LoadTafelText(doc, std::string(text));
   const Timeline timeline(doc.Lines());

@@ -1,7 +1,19 @@
 // The checking subcommands of tafel: check and timeline.
 #include "check/tafel_check.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
 #include <charconv>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 
 #include "app/tafel_commands.h"
@@ -14,6 +26,112 @@
 
 namespace kinfold {
 namespace {
+
+// The file is read in pieces of this size, and the lines of each piece are
+// checked while its bytes are fresh in the cache.
+constexpr std::size_t kReadPiece = std::size_t{1} << 18;
+// The report goes out in pieces of about this size: a million findings need
+// no buffer of their own.
+constexpr std::size_t kWritePiece = std::size_t{1} << 20;
+
+static_assert(kReadLimit < (std::size_t{1} << 32), "the checker counts bytes in 32 bits");
+
+// Reads the file at path and checks its lines as they come in. Its bytes are
+// read into memory of the check's own: another program that cuts the file
+// short or writes to it meanwhile cannot disturb the check. A file longer
+// than the read limit is refused with "File too large", as ReadFile refuses
+// it.
+Result<std::vector<LineFindings>> CheckFile(const std::string& path) {
+  auto fail = [&](int e) -> Result<std::vector<LineFindings>> {
+    return ErrnoError("read", path, e);
+  };
+  const int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0) return fail(errno);
+  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+  const std::size_t size =
+      S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  if (size > kReadLimit) return fail(EFBIG);
+
+  // A byte more than the file holds, so that its end is read without
+  // growing the block. A file that grows meanwhile, or a stream, doubles it.
+  std::size_t capacity = std::max(size + 1, kReadPiece);
+  std::unique_ptr<char[]> bytes(new (std::nothrow) char[capacity]);
+  if (!bytes) return fail(ENOMEM);
+  std::size_t length = 0;
+  TafelChecker checker(size);
+  for (;;) {
+    if (length == capacity) {
+      const std::size_t larger = std::min(capacity * 2, kReadLimit + 1);
+      std::unique_ptr<char[]> grown(new (std::nothrow) char[larger]);
+      if (!grown) return fail(ENOMEM);
+      std::memcpy(grown.get(), bytes.get(), length);
+      bytes = std::move(grown);
+      capacity = larger;
+    }
+    const ssize_t n = read(fd, bytes.get() + length, std::min(kReadPiece, capacity - length));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (n == 0) break;
+    length += static_cast<std::size_t>(n);
+    if (length > kReadLimit) return fail(EFBIG);
+    checker.Check(std::string_view(bytes.get(), length));
+  }
+  return checker.Finish(std::string_view(bytes.get(), length));
+}
+
+// "\tRULE\n" for each rule, in a block of 16 bytes that is copied whole: a
+// million findings are a million copies of one size.
+struct TsvTail {
+  std::array<char, 16> bytes{};
+  std::size_t size = 0;
+};
+
+const std::array<TsvTail, kRuleCount>& TsvTails() {
+  static const std::array<TsvTail, kRuleCount> tails = [] {
+    std::array<TsvTail, kRuleCount> all{};
+    for (std::size_t r = 0; r < kRuleCount; ++r) {
+      const std::string_view name = RuleName(static_cast<CheckRule>(r));
+      TsvTail& tail = all[r];
+      tail.bytes[0] = '\t';
+      std::copy(name.begin(), name.end(), tail.bytes.begin() + 1);
+      tail.bytes[name.size() + 1] = '\n';
+      tail.size = name.size() + 2;
+    }
+    return all;
+  }();
+  return tails;
+}
+
+// Writes "LINE\tRULE\n" for each finding to standard output, in pieces.
+int WriteTsv(const std::vector<LineFindings>& findings) {
+  const auto& tails = TsvTails();
+  // Room for a piece and one finding more: a line number and a tail block.
+  std::string out(kWritePiece + 32, '\0');
+  char* const start = out.data();
+  char* at = start;
+  for (const LineFindings& f : findings) {
+    for (RuleSet rules = f.rules; rules != 0; rules &= rules - 1) {
+      const TsvTail& tail = tails[static_cast<std::size_t>(std::countr_zero(rules))];
+      at = std::to_chars(at, at + 12, f.line).ptr;
+      std::memcpy(at, tail.bytes.data(), tail.bytes.size());
+      at += tail.size;
+      if (at - start >= static_cast<std::ptrdiff_t>(kWritePiece)) {
+        const std::string_view piece(start, static_cast<std::size_t>(at - start));
+        if (int written = TafelWriteOutput("", piece); written != 0) return written;
+        at = start;
+      }
+    }
+  }
+  return TafelWriteOutput("", std::string_view(start, static_cast<std::size_t>(at - start)));
+}
 
 std::string Plural(std::size_t n, std::string_view word) {
   return std::to_string(n) + " " + std::string(word) + (n == 1 ? "" : "s");
@@ -36,6 +154,13 @@ int TafelCheck(std::span<const std::string> args) {
   if (files.empty()) return TafelUsageError("check needs a Tiny Tafel file");
   if (tsv && files.size() > 1) return TafelUsageError("--tsv checks one file at a time");
 
+  if (tsv) {
+    Result<std::vector<LineFindings>> findings = CheckFile(files.front());
+    if (!findings) return TafelFail(findings.error().Describe());
+    if (int written = WriteTsv(*findings); written != 0) return written;
+    return findings->empty() ? 0 : 1;
+  }
+
   std::string out;
   std::size_t total = 0;
   std::size_t checked = 0;
@@ -43,37 +168,31 @@ int TafelCheck(std::span<const std::string> args) {
   for (const std::string& file : files) {
     // A name can come from a listing of someone else's directory.
     const std::string shown = EscapeControlBytes(file);
-    Result<std::string> bytes = ReadFile(file);
-    if (!bytes) {
-      TafelFail(bytes.error().Describe());
+    Result<std::vector<LineFindings>> findings = CheckFile(file);
+    if (!findings) {
+      TafelFail(findings.error().Describe());
       failed = true;
       continue;
     }
-    const std::vector<CheckFinding> findings = CheckTafelText(*bytes);
     ++checked;
-    total += findings.size();
-    for (const CheckFinding& f : findings) {
-      char number[24];
-      const std::string_view line(
-          number, std::to_chars(number, number + sizeof number, f.line).ptr - number);
-      if (tsv) {
-        out.append(line).append("\t").append(RuleName(f.rule)).append("\n");
-      } else {
-        out.append(shown).append(":").append(line).append(": ").append(RuleName(f.rule));
-        out.append(": ").append(RuleAdvice(f.rule)).append("\n");
+    for (const LineFindings& f : *findings) {
+      const std::string number = std::to_string(f.line);
+      for (RuleSet rules = f.rules; rules != 0; rules &= rules - 1) {
+        const CheckRule rule = static_cast<CheckRule>(std::countr_zero(rules));
+        ++total;
+        out.append(shown).append(":").append(number).append(": ").append(RuleName(rule));
+        out.append(": ").append(RuleAdvice(rule)).append("\n");
       }
       // The report goes out in pieces: a million findings need no buffer
       // of their own.
-      if (out.size() >= (1 << 16)) {
+      if (out.size() >= kWritePiece) {
         if (int written = TafelWriteOutput("", out); written != 0) return written;
         out.clear();
       }
     }
   }
-  if (!tsv) {
-    out += (total == 0 ? std::string("no findings") : Plural(total, "finding")) + " in " +
-           Plural(checked, "file") + "\n";
-  }
+  out += (total == 0 ? std::string("no findings") : Plural(total, "finding")) + " in " +
+         Plural(checked, "file") + "\n";
   if (int written = TafelWriteOutput("", out); written != 0) return written;
   return failed || total > 0 ? 1 : 0;
 }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "document/soundex.h"
 #include "document/tafel_file.h"
@@ -14,12 +16,12 @@
 namespace kinfold {
 namespace {
 
-constexpr std::array<std::string_view, 15> kRuleNames = {
+constexpr std::array<std::string_view, kRuleCount> kRuleNames = {
     "code", "control", "count", "date",    "duplicate", "late-header", "length", "mark",
     "name", "order",   "slot",  "soundex", "surname",   "unknown",     "year",
 };
 
-constexpr std::array<std::string_view, 15> kRuleAdvice = {
+constexpr std::array<std::string_view, kRuleCount> kRuleAdvice = {
     "columns 1-4 should hold a Soundex code, a letter and three digits such as S530",
     "the line holds a control character such as a tab; replace it with blanks",
     "the Z line should begin with the number of surname lines (Kinfold recounts it when it "
@@ -40,9 +42,7 @@ constexpr std::array<std::string_view, 15> kRuleAdvice = {
     "columns 6-9 and 11-14 should each hold a four-digit year or four blanks",
 };
 
-using RuleMask = std::uint32_t;
-
-constexpr RuleMask Bit(CheckRule rule) { return RuleMask{1} << static_cast<int>(rule); }
+constexpr RuleSet Bit(CheckRule rule) { return RuleSet{1} << static_cast<int>(rule); }
 
 // The letters a code may begin with: the ASCII letters, and the letters of
 // the code page that the Soundex coding upper-cases or gives as capitals, so
@@ -81,6 +81,18 @@ bool HasControlByte(const char* p) {
   return (below_32 | is_127) != 0;
 }
 
+// Whether any of the eight bytes at p is a "\\" or a "/", which end a
+// surname.
+bool HasPlaceMark(const char* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  const std::uint64_t backslash = w ^ (kOnes * '\\');
+  const std::uint64_t slash = w ^ (kOnes * '/');
+  return (((backslash - kOnes) & ~backslash) | ((slash - kOnes) & ~slash)) & kHigh;
+}
+
 // The four characters from index `at`, or an empty view when the line ends
 // before them.
 std::string_view Columns(std::string_view line, std::size_t at, std::size_t count) {
@@ -90,12 +102,13 @@ std::string_view Columns(std::string_view line, std::size_t at, std::size_t coun
 // The number of a field of four digits, -1 for any other field.
 int FourDigits(std::string_view field) {
   if (field.size() != 4) return -1;
-  int value = 0;
-  for (char c : field) {
-    if (!IsDigit(c)) return -1;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  // Tested all at once: the fields are read from every line.
+  const unsigned d0 = static_cast<unsigned char>(field[0]) - unsigned{'0'};
+  const unsigned d1 = static_cast<unsigned char>(field[1]) - unsigned{'0'};
+  const unsigned d2 = static_cast<unsigned char>(field[2]) - unsigned{'0'};
+  const unsigned d3 = static_cast<unsigned char>(field[3]) - unsigned{'0'};
+  if ((d0 < 10) + (d1 < 10) + (d2 < 10) + (d3 < 10) != 4) return -1;
+  return static_cast<int>(d0 * 1000 + d1 * 100 + d2 * 10 + d3);
 }
 
 bool IsFourBlanks(std::string_view field) {
@@ -181,8 +194,8 @@ bool IsHeaderKind(char c) {
   return c != '\0' && std::string_view("NATSBCDFRZW").find(c) != std::string_view::npos;
 }
 
-RuleMask CheckDataLine(std::string_view line) {
-  RuleMask found = 0;
+RuleSet CheckDataLine(std::string_view line) {
+  RuleSet found = 0;
   const auto& letters = CodeLetters();
   std::string_view code = Columns(line, 0, 4);
   const bool code_ok =
@@ -202,13 +215,12 @@ RuleMask CheckDataLine(std::string_view line) {
   if (surname.empty()) {
     found |= Bit(CheckRule::kSurname);
   } else if (code_ok) {
+    // The code is a letter and three digits: only the letter has a case.
     const std::string soundex = ComputeSoundex(surname);
-    for (std::size_t i = 0; i < 4; ++i) {
-      if (SoundexUpper(static_cast<unsigned char>(code[i])) !=
-          static_cast<unsigned char>(soundex[i])) {
-        found |= Bit(CheckRule::kSoundex);
-        break;
-      }
+    if (SoundexUpper(static_cast<unsigned char>(code[0])) !=
+            static_cast<unsigned char>(soundex[0]) ||
+        code[1] != soundex[1] || code[2] != soundex[2] || code[3] != soundex[3]) {
+      found |= Bit(CheckRule::kSoundex);
     }
   }
   return found;
@@ -216,73 +228,65 @@ RuleMask CheckDataLine(std::string_view line) {
 
 std::uint32_t HashBytes(std::string_view text) {
   // FNV-1a over eight bytes at a time, then mixed: enough to sort lines by,
-  // since lines of equal hashes are compared byte for byte.
+  // since lines of equal hashes are compared byte for byte. The last eight
+  // bytes are taken as one word, overlapping the one before.
   std::uint64_t h = 0xcbf29ce484222325ull ^ text.size();
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
+  auto mix = [&h](std::uint64_t word) {
     h = (h ^ word) * 0x100000001b3ull;
     h ^= h >> 29;
+  };
+  const std::size_t n = text.size();
+  std::uint64_t word;
+  if (n >= 8) {
+    std::size_t i = 0;
+    for (; i + 8 < n; i += 8) {
+      std::memcpy(&word, text.data() + i, 8);
+      mix(word);
+    }
+    std::memcpy(&word, text.data() + n - 8, 8);
+    mix(word);
+  } else {
+    for (char c : text) mix(static_cast<unsigned char>(c));
   }
-  for (; i < text.size(); ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 0x100000001b3ull;
   h *= 0xd6e8feb86659fd93ull;
   return static_cast<std::uint32_t>(h >> 32);
 }
 
-struct DataLineRef {
-  std::uint32_t hash;
-  std::uint32_t index;  // among the data lines
-};
+// The part of a key that SortByHash sorts by: the upper 22 bits of its
+// hash. Keys of equal parts still differ in the rest of the hash, almost
+// always.
+constexpr int kSortDigitBits = 11;
+constexpr int kSortShift = 64 - 2 * kSortDigitBits;
+std::uint64_t SortPart(std::uint64_t key) { return key >> kSortShift; }
 
-// Sorts by hash, keeping the order of equal hashes: a stable radix sort in
-// two passes, a few milliseconds for a million lines.
-void SortByHash(std::vector<DataLineRef>& refs) {
+// Sorts keys by SortPart, keeping the order of keys of equal parts: a stable
+// radix sort in two passes of 2048 places each, which stay in the cache; a
+// few milliseconds for a million lines.
+void SortByHash(std::vector<std::uint64_t>& keys) {
   // Its tables cost more than a small tafel's whole sort.
-  if (refs.size() < 4096) {
-    std::stable_sort(refs.begin(), refs.end(),
-                     [](const DataLineRef& a, const DataLineRef& b) { return a.hash < b.hash; });
+  if (keys.size() < 4096) {
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](std::uint64_t a, std::uint64_t b) { return SortPart(a) < SortPart(b); });
     return;
   }
-  std::vector<DataLineRef> buffer(refs.size());
-  std::vector<std::uint32_t> counts(65537);
-  for (int shift = 0; shift < 32; shift += 16) {
-    std::fill(counts.begin(), counts.end(), 0);
-    for (const DataLineRef& r : refs) ++counts[((r.hash >> shift) & 0xFFFF) + 1];
-    for (std::size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
-    for (const DataLineRef& r : refs) buffer[counts[(r.hash >> shift) & 0xFFFF]++] = r;
-    refs.swap(buffer);
+  constexpr std::size_t kPlaces = std::size_t{1} << kSortDigitBits;
+  auto digit = [](std::uint64_t key, int pass) {
+    return (key >> (kSortShift + pass * kSortDigitBits)) & (kPlaces - 1);
+  };
+  std::array<std::array<std::uint32_t, kPlaces>, 2> starts{};
+  for (std::uint64_t k : keys) {
+    ++starts[0][digit(k, 0)];
+    ++starts[1][digit(k, 1)];
   }
-}
-
-// The data lines whose bytes stood on an earlier data line.
-std::vector<bool> FindDuplicates(const std::vector<std::string_view>& data_lines) {
-  std::vector<DataLineRef> refs(data_lines.size());
-  for (std::size_t i = 0; i < data_lines.size(); ++i) {
-    refs[i] = {HashBytes(data_lines[i]), static_cast<std::uint32_t>(i)};
+  for (auto& counts : starts) {
+    std::uint32_t sum = 0;
+    for (std::uint32_t& c : counts) sum += std::exchange(c, sum);
   }
-  SortByHash(refs);
-  std::vector<bool> duplicate(data_lines.size(), false);
-  for (std::size_t start = 0; start < refs.size();) {
-    std::size_t end = start + 1;
-    while (end < refs.size() && refs[end].hash == refs[start].hash) ++end;
-    // Equal hashes are in file order; almost always they are equal lines.
-    for (std::size_t j = start + 1; j < end; ++j) {
-      for (std::size_t k = start; k < j; ++k) {
-        if (data_lines[refs[j].index] == data_lines[refs[k].index]) {
-          duplicate[refs[j].index] = true;
-          break;
-        }
-      }
-    }
-    start = end;
-  }
-  return duplicate;
-}
-
-void AddFindings(std::vector<CheckFinding>& findings, std::size_t line, RuleMask mask) {
-  for (int r = 0; mask != 0; ++r, mask >>= 1) {
-    if (mask & 1) findings.push_back({line, static_cast<CheckRule>(r)});
+  // Into the buffer and back; the buffer is never filled beforehand.
+  const std::unique_ptr<std::uint64_t[]> buffer(new std::uint64_t[keys.size()]);
+  for (std::uint64_t k : keys) buffer[starts[0][digit(k, 0)]++] = k;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    keys[starts[1][digit(buffer[i], 1)]++] = buffer[i];
   }
 }
 
@@ -294,102 +298,159 @@ std::string_view RuleAdvice(CheckRule rule) { return kRuleAdvice[static_cast<std
 
 std::string_view DataLineSurname(std::string_view line) {
   std::size_t begin = 15, end = 15;
+  while (end + 8 <= line.size() && !HasPlaceMark(line.data() + end)) end += 8;
   while (end < line.size() && line[end] != '\\' && line[end] != '/') ++end;
   while (begin < end && line[begin] == ' ') ++begin;
   while (end > begin && line[end - 1] == ' ') --end;
   return begin < end ? line.substr(begin, end - begin) : std::string_view();
 }
 
-std::vector<CheckFinding> CheckTafelText(std::string_view text) {
-  // Room taken at once for the lines of a tafel of lines about 32 bytes
-  // long, up to four million of them: growing the lists step by step would
-  // copy them and touch fresh memory each time. Room never used is never
-  // touched.
-  const std::size_t expected_lines = std::min<std::size_t>(text.size() / 32 + 16, 1 << 22);
-  std::vector<CheckFinding> findings;
-  std::vector<std::string_view> data_lines;
-  std::vector<std::size_t> data_line_numbers;
-  findings.reserve(expected_lines);
-  data_lines.reserve(expected_lines);
-  data_line_numbers.reserve(expected_lines);
-  std::array<int, 256> seen{};
-  bool after_data = false;
-  std::size_t count_line = 0;  // the first Z line, 0 when there is none
-  std::string_view count_text;
+TafelChecker::TafelChecker(std::size_t expected_size) {
+  // Room for the lines of a tafel of lines about 32 bytes long, up to four
+  // million of them: growing the lists step by step would copy them and
+  // touch fresh memory each time. Room never used is never touched.
+  const std::size_t expected_lines = std::min<std::size_t>(expected_size / 32 + 16, 1 << 22);
+  found_.reserve(expected_lines);
+  data_lines_.reserve(expected_lines);
+  data_keys_.reserve(expected_lines);
+}
 
-  auto check_line = [&](std::string_view line, std::size_t number, bool control) {
-    if (IsBlankOnly(line)) return;
-    RuleMask found = control ? Bit(CheckRule::kControl) : 0;
-    if (line.size() > 79) found |= Bit(CheckRule::kLength);
-    if (line.size() >= 2 && line[1] == ' ' && IsHeaderKind(line[0])) {
-      const char kind = line[0];
-      if (seen[static_cast<unsigned char>(kind)]++ >= SlotLimit(kind)) {
-        found |= Bit(CheckRule::kSlot);
-      }
-      if (kind != 'W' && after_data) found |= Bit(CheckRule::kLateHeader);
-      if (kind == 'W' && !IsDateLine(line)) found |= Bit(CheckRule::kDate);
-      if (kind == 'Z' && count_line == 0) {
-        count_line = number;
-        count_text = line;
-      }
-    } else if (line.size() >= 5 && line[4] == ' ') {
-      after_data = true;
-      found |= CheckDataLine(line);
-      // Duplicates are known only after the whole file.
-      data_lines.push_back(line);
-      data_line_numbers.push_back(number);
-    } else {
-      found |= Bit(CheckRule::kUnknown);
+void TafelChecker::CheckLine(std::string_view text, std::uint32_t number, std::size_t start,
+                             std::size_t end, bool control) {
+  const std::string_view line = text.substr(start, end - start);
+  if (IsBlankOnly(line)) return;
+  RuleSet found = control ? Bit(CheckRule::kControl) : 0;
+  if (line.size() > 79) found |= Bit(CheckRule::kLength);
+  if (line.size() >= 2 && line[1] == ' ' && IsHeaderKind(line[0])) {
+    const char kind = line[0];
+    if (seen_[static_cast<unsigned char>(kind)]++ >= SlotLimit(kind))
+      found |= Bit(CheckRule::kSlot);
+    if (kind != 'W' && after_data_) found |= Bit(CheckRule::kLateHeader);
+    if (kind == 'W' && !IsDateLine(line)) found |= Bit(CheckRule::kDate);
+    if (kind == 'Z' && count_line_ == 0) {
+      count_line_ = number;
+      count_start_ = start;
+      count_end_ = end;
     }
-    AddFindings(findings, number, found);
-  };
+  } else if (line.size() >= 5 && line[4] == ' ') {
+    after_data_ = true;
+    found |= CheckDataLine(line);
+    // Duplicates are known only after the whole file; the hash is taken
+    // while the bytes are at hand.
+    const std::uint64_t index = data_lines_.size();
+    data_keys_.push_back(std::uint64_t{HashBytes(line)} << 32 | index);
+    data_lines_.push_back(
+        {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(line.size()), number});
+  } else {
+    found |= Bit(CheckRule::kUnknown);
+  }
+  if (found != 0) found_.push_back({number, found});
+}
 
+void TafelChecker::CheckLines(std::string_view text, bool whole) {
   // Lines end at CR LF, a lone CR or a lone LF, as Open reads them. One
   // pass finds both the line ends and the control bytes, eight bytes at a
-  // time where none is among them.
-  std::size_t number = 0;
+  // time where none is among them. A line not yet ended, or ended by a CR
+  // that may be the first half of a CR LF, waits for more bytes unless the
+  // text is whole.
+  const char* p = text.data();
   const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    const std::size_t start = i;
-    bool control = false;
+  std::size_t i = scanned_;
+  while (line_start_ < n) {
     while (i < n) {
-      if (i + 8 <= n && !HasControlByte(text.data() + i)) {
+      if (i + 8 <= n && !HasControlByte(p + i)) {
         i += 8;
         continue;
       }
-      const unsigned char b = static_cast<unsigned char>(text[i]);
+      const unsigned char b = static_cast<unsigned char>(p[i]);
       if (b == '\r' || b == '\n') break;
-      if (b < 32 || b == 127) control = true;
+      if (b < 32 || b == 127) line_control_ = true;
       ++i;
     }
-    check_line(text.substr(start, i - start), ++number, control);
-    if (i < n && text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-    ++i;
+    if (!whole && (i == n || (p[i] == '\r' && i + 1 == n))) break;
+    CheckLine(text, ++line_count_, line_start_, i, line_control_);
+    if (i < n && p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
+    line_start_ = ++i;
+    line_control_ = false;
   }
+  scanned_ = i;
+}
 
-  // The findings known only at the end are merged into their places.
-  std::vector<CheckFinding> late;
-  if (count_line == 0) {
-    late.push_back({0, CheckRule::kCount});
-  } else if (!CountsLines(count_text, data_lines.size())) {
-    late.push_back({count_line, CheckRule::kCount});
+std::vector<std::uint32_t> TafelChecker::FindDuplicates(std::string_view text) {
+  SortByHash(data_keys_);
+  auto bytes = [&](std::uint64_t key) {
+    const DataLine& d = data_lines_[key & 0xFFFFFFFF];
+    return text.substr(d.offset, d.size);
+  };
+  std::vector<std::uint32_t> lines;
+  for (std::size_t start = 0; start < data_keys_.size();) {
+    std::size_t end = start + 1;
+    while (end < data_keys_.size() && SortPart(data_keys_[end]) == SortPart(data_keys_[start])) {
+      ++end;
+    }
+    // Keys of equal sorted parts are in file order; almost always a key
+    // there stands alone or its line equals the first.
+    for (std::size_t j = start + 1; j < end; ++j) {
+      for (std::size_t k = start; k < j; ++k) {
+        if (data_keys_[j] >> 32 == data_keys_[k] >> 32 &&
+            bytes(data_keys_[j]) == bytes(data_keys_[k])) {
+          lines.push_back(data_lines_[data_keys_[j] & 0xFFFFFFFF].number);
+          break;
+        }
+      }
+    }
+    start = end;
   }
-  if (seen['W'] == 0) late.push_back({0, CheckRule::kDate});
-  if (seen['N'] == 0) late.push_back({0, CheckRule::kName});
-  const std::vector<bool> duplicate = FindDuplicates(data_lines);
-  for (std::size_t i = 0; i < duplicate.size(); ++i) {
-    if (duplicate[i]) late.push_back({data_line_numbers[i], CheckRule::kDuplicate});
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::vector<LineFindings> TafelChecker::Finish(std::string_view text) {
+  CheckLines(text, true);
+  // The findings known only at the end, in order of line, are merged into
+  // their places.
+  std::vector<LineFindings> late;
+  RuleSet file = 0;
+  if (count_line_ == 0) file |= Bit(CheckRule::kCount);
+  if (seen_['W'] == 0) file |= Bit(CheckRule::kDate);
+  if (seen_['N'] == 0) file |= Bit(CheckRule::kName);
+  if (file != 0) late.push_back({0, file});
+  const std::string_view count_text = text.substr(count_start_, count_end_ - count_start_);
+  bool count_wrong = count_line_ != 0 && !CountsLines(count_text, data_lines_.size());
+  for (std::uint32_t line : FindDuplicates(text)) {
+    if (count_wrong && count_line_ < line) {
+      late.push_back({count_line_, Bit(CheckRule::kCount)});
+      count_wrong = false;
+    }
+    late.push_back({line, Bit(CheckRule::kDuplicate)});
   }
-  if (!late.empty()) {
-    auto less = [](const CheckFinding& a, const CheckFinding& b) {
-      return a.line != b.line ? a.line < b.line : a.rule < b.rule;
-    };
-    std::sort(late.begin(), late.end(), less);
-    std::vector<CheckFinding> merged;
-    merged.reserve(findings.size() + late.size());
-    std::merge(findings.begin(), findings.end(), late.begin(), late.end(),
-               std::back_inserter(merged), less);
-    findings = std::move(merged);
+  if (count_wrong) late.push_back({count_line_, Bit(CheckRule::kCount)});
+  if (late.empty()) return std::move(found_);
+  // A line may have findings in both lists.
+  std::vector<LineFindings> merged;
+  merged.reserve(found_.size() + late.size());
+  auto a = found_.begin();
+  auto b = late.begin();
+  while (a != found_.end() || b != late.end()) {
+    if (b == late.end() || (a != found_.end() && a->line < b->line)) {
+      merged.push_back(*a++);
+    } else if (a == found_.end() || b->line < a->line) {
+      merged.push_back(*b++);
+    } else {
+      merged.push_back({a->line, a->rules | b->rules});
+      ++a;
+      ++b;
+    }
+  }
+  return merged;
+}
+
+std::vector<CheckFinding> CheckTafelText(std::string_view text) {
+  std::vector<CheckFinding> findings;
+  for (const LineFindings& f : TafelChecker(text.size()).Finish(text)) {
+    for (RuleSet rules = f.rules; rules != 0; rules &= rules - 1) {
+      findings.push_back({f.line, static_cast<CheckRule>(std::countr_zero(rules))});
+    }
   }
   return findings;
 }

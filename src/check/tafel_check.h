@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +33,8 @@ enum class CheckRule {
   kYear,        // a year is neither four digits nor four blanks
 };
 
+inline constexpr std::size_t kRuleCount = static_cast<std::size_t>(CheckRule::kYear) + 1;
+
 // "late-header", as the rule is named in reports.
 std::string_view RuleName(CheckRule rule);
 // What is wrong and how to mend it, one sentence.
@@ -43,10 +47,59 @@ struct CheckFinding {
   bool operator==(const CheckFinding&) const = default;
 };
 
-// Checks the bytes of a Tiny Tafel, its lines split as Open splits them and
-// numbered as they stand in the file, empty or blank lines included (they
-// are skipped). Each rule is found at most once per line; the findings come
-// in order of line, then of rule name.
+// A set of rules: bit r stands for CheckRule r, so the set lists its rules
+// in the order of their names.
+using RuleSet = std::uint32_t;
+
+// The findings of one line (0 for the file as a whole).
+struct LineFindings {
+  std::uint32_t line = 0;
+  RuleSet rules = 0;
+};
+
+// Checks a Tiny Tafel as its bytes come in. Each call to Check is given every
+// byte of the file read so far, from the first, wherever they now stand in
+// memory; it checks the lines that are complete and leaves the rest for the
+// next call. Finish is given the whole file and ends the check. Its lines
+// are split as Open splits them and numbered as they stand in the file, empty
+// or blank lines included (they are skipped). The file must be shorter than
+// 4 GiB.
+class TafelChecker {
+ public:
+  // Room is taken at once for the lines of a file of about expected_size
+  // bytes.
+  explicit TafelChecker(std::size_t expected_size = 0);
+  void Check(std::string_view text) { CheckLines(text, false); }
+  // The lines with findings, in order of line, each rule at most once.
+  std::vector<LineFindings> Finish(std::string_view text);
+
+ private:
+  struct DataLine {
+    std::uint32_t offset;
+    std::uint32_t size;
+    std::uint32_t number;
+  };
+  void CheckLines(std::string_view text, bool whole);
+  void CheckLine(std::string_view text, std::uint32_t number, std::size_t start, std::size_t end,
+                 bool control);
+  std::vector<std::uint32_t> FindDuplicates(std::string_view text);
+
+  std::size_t line_start_ = 0;  // where the line not yet checked begins
+  std::size_t scanned_ = 0;     // how far its bytes have been looked at
+  bool line_control_ = false;   // whether those hold a control byte
+  std::uint32_t line_count_ = 0;
+  std::array<int, 256> seen_{};  // header lines of each kind
+  bool after_data_ = false;
+  std::uint32_t count_line_ = 0;  // the first Z line, 0 when there is none
+  std::size_t count_start_ = 0, count_end_ = 0;
+  std::vector<LineFindings> found_;
+  std::vector<DataLine> data_lines_;
+  // A hash of each data line's bytes, above its index among the data lines.
+  std::vector<std::uint64_t> data_keys_;
+};
+
+// Checks the bytes of a Tiny Tafel in memory, as TafelChecker does. The
+// findings come in order of line, then of rule name.
 std::vector<CheckFinding> CheckTafelText(std::string_view text);
 
 // A finding of a document as Save would write it, with the text of its line

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 
@@ -38,6 +43,29 @@ TEST(TafelCheckCli, TsvListsLineAndRuleOfEachFinding) {
     EXPECT_EQ(r.out, c.out) << c.file;
     EXPECT_EQ(r.err, "") << c.file;
   }
+}
+
+// The file is read in pieces of 256 KiB: here a CR LF is cut between the
+// first two, and a line at the end repeats one from the first piece.
+TEST(TafelCheckCli, ChecksAFileLargerThanOnePieceRead) {
+  constexpr std::size_t kPiece = std::size_t{1} << 18;
+  std::string text = "N Ann Example, whose line is long\r\n";
+  std::size_t lines = 1;
+  bool cut = false;
+  for (int i = 0; text.size() < 3 * kPiece; ++i, ++lines) {
+    char line[40];
+    std::snprintf(line, sizeof line, "S655 1820 1950 SURNAME%06d\r\n", i);
+    text += line;
+    cut = cut || (text.size() == kPiece + 1 && text.substr(kPiece - 1, 2) == "\r\n");
+  }
+  ASSERT_TRUE(cut);
+  text += "S655 1820 1950 SURNAME000001\r\nZ 1\r\nW 05 Mar 1994\r\n";
+  TempDir dir;
+  dir.Write("large.tt", text);
+  auto r = RunProcess({TAFEL_BIN, "check", "large.tt", "--tsv"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(r.out, std::to_string(lines + 1) + "\tduplicate\n" + std::to_string(lines + 2) +
+                       "\tcount\n" + std::to_string(lines + 2) + "\tlate-header\n");
 }
 
 TEST(TafelCheckCli, TellsAPersonWhatToMendInEachFile) {
@@ -79,6 +107,13 @@ TEST(TafelCheckCli, AFileThatCannotBeReadIsOneLineOnStandardError) {
             "tafel: cannot read missing.tt: No such file or directory\n"
             "tafel: cannot read folder.tt: Is a directory\n");
   EXPECT_EQ(r.out, "no findings in 1 file\n");
+
+  // Larger than a reader takes in; sparse, so the test writes nothing.
+  dir.Write("huge.tt", "");
+  std::filesystem::resize_file(dir / "huge.tt", (std::uintmax_t{1} << 30) + 1);
+  auto huge = RunProcess({TAFEL_BIN, "check", "huge.tt"}, dir.path());
+  EXPECT_EQ(huge.exit_code, 1);
+  EXPECT_EQ(huge.err, "tafel: cannot read huge.tt: File too large\n");
 }
 
 TEST(TafelCheckCli, RefusesWrongUse) {

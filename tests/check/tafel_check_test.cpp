@@ -148,6 +148,10 @@ TEST(CheckTafelText, FindsWhatIsWrongWithTheFile) {
        "3 soundex, 5 duplicate, 5 soundex"},
       {"an unknown line is no data line",
        "N Ann\r\nZ 1\r\nS530 1780 1900 SMITH\r\njunk\r\nW 05 Mar 1994\r\n", "4 unknown"},
+      {"the wrong count among the duplicates",
+       "N Ann\r\nS530 1780 1900 SMITH\r\nS530 1780 1900 SMITH\r\nZ 5\r\n"
+       "S530 1780 1900 SMITH\r\nW 05 Mar 1994\r\n",
+       "3 duplicate, 4 count, 4 late-header, 5 duplicate"},
       // Lines end at CR LF, CR or LF; empty lines keep their numbers.
       {"line ends", "N Ann\rZ 1\n\r\nS530 1780 1900 SMITH\r\r\nA 1 Road\nW 1 May 1994",
        "6 late-header"},
@@ -164,6 +168,37 @@ TEST(CheckTafelText, FindsTheDuplicatesOfALargeTafel) {
   // Line 10004 repeats line 4; line 10005 differs from line 5 by a blank.
   text += "S655 1820 1950 SURNAME0\r\nS655 1820 1950 SURNAME1 \r\n";
   EXPECT_EQ(Describe(CheckTafelText(text)), "10004 duplicate");
+}
+
+// The file is checked as it is read: a piece may end anywhere, within a
+// line or between the CR and the LF of one line's end, and the bytes read so
+// far may stand somewhere else each time.
+TEST(TafelChecker, FindsTheSameHoweverTheBytesComeIn) {
+  const std::string text =
+      "N Ann\r\nZ 4\rS531 1780 1900 SMITH\\Kent/Ohio\r\n\r\nS530 1780 19\t0 SMITH\n"
+      "\r\rS531 1780 1900 SMITH\\Kent/Ohio\r\nA 1 Road\rW 05 Mar 1994\r";
+  const std::string expected =
+      "2 count, 3 soundex, 5 control, 5 year, 8 duplicate, 8 soundex, 9 late-header";
+  ASSERT_EQ(Describe(CheckTafelText(text)), expected);
+  auto describe = [](const std::vector<kinfold::LineFindings>& lines) {
+    std::vector<CheckFinding> findings;
+    for (const kinfold::LineFindings& f : lines) {
+      for (int r = 0; r < 32; ++r) {
+        if (f.rules >> r & 1) findings.push_back({f.line, static_cast<CheckRule>(r)});
+      }
+    }
+    return Describe(findings);
+  };
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    TafelChecker checker;
+    checker.Check(std::string(text.substr(0, cut)));
+    EXPECT_EQ(describe(checker.Finish(std::string(text))), expected) << "cut at " << cut;
+  }
+  TafelChecker byte_by_byte;
+  for (std::size_t size = 1; size <= text.size(); ++size) {
+    byte_by_byte.Check(std::string(text.substr(0, size)));
+  }
+  EXPECT_EQ(describe(byte_by_byte.Finish(text)), expected);
 }
 
 TEST(CheckTafelText, SurvivesAnyBytes) {
