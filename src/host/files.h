@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,23 @@ inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
 // refused with "File too large"; memory that cannot be had is "Cannot
 // allocate memory", never an abort.
 Result<std::string> ReadFile(std::string_view path, std::size_t limit = kReadLimit);
+
+// The bytes of a whole file, in one block of memory of their own.
+struct FileBytes {
+  std::unique_ptr<char[]> bytes;
+  std::size_t length = 0;
+  std::string_view view() const { return {bytes.get(), length}; }
+};
+
+// Reads the whole file at the resolved path as ReadFile does (the same limit
+// and errors), piece by piece of up to piece_bytes into one block that holds
+// the file's size and a byte more: `opened` is told the size before the first
+// read (0 for a stream, whose block doubles as it fills), and `grown` is
+// handed all the bytes read so far after each piece, while the newest are
+// fresh in the cache.
+Result<FileBytes> ReadFileGrowing(std::string_view path, std::size_t piece_bytes,
+                                  const std::function<void(std::size_t size)>& opened,
+                                  const std::function<void(std::string_view so_far)>& grown);
 
 // Reads at most max bytes from the start of the file; what lies past them is
 // never read, so a huge or endless file costs no more than max.
