@@ -428,6 +428,46 @@ TEST(ReadFile, RefusesWhatIsLargerThanItsLimitAndReadsAStartOnly) {
   EXPECT_EQ(*whole, "0123456789abcdef");
 }
 
+TEST(ReadFileGrowing, HandsOnEveryPieceWithAllReadBeforeIt) {
+  TempDir dir;
+  dir.Write("ten.tt", "0123456789");
+  // A stream tells no size: its block grows as it fills.
+  symlink("/proc/self/cmdline", (dir / "stream.tt").c_str());
+  struct Case {
+    std::string name;
+    std::size_t piece;
+    std::string bytes;  // as ReadFile reads them
+  } cases[] = {
+      {"ten.tt", 4, "0123456789"},
+      {"ten.tt", 64, "0123456789"},
+      {"stream.tt", 3, *ReadFile(dir / "stream.tt")},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::size_t> sizes;
+    std::vector<std::string> seen;
+    Result<FileBytes> read = ReadFileGrowing(
+        dir / c.name, c.piece, [&](std::size_t size) { sizes.push_back(size); },
+        [&](std::string_view so_far) { seen.emplace_back(so_far); });
+    ASSERT_TRUE(read) << c.name << ": " << read.error().Describe();
+    EXPECT_EQ(read->view(), c.bytes) << c.name;
+    EXPECT_EQ(sizes, std::vector<std::size_t>{c.name == "ten.tt" ? 10u : 0u}) << c.name;
+    ASSERT_FALSE(seen.empty()) << c.name;
+    EXPECT_EQ(seen.back(), c.bytes) << c.name;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_LE(seen[i].size(), (i + 1) * c.piece) << c.name;
+      if (i > 0) {
+        EXPECT_TRUE(seen[i].starts_with(seen[i - 1])) << c.name << " piece " << i;
+      }
+    }
+  }
+  const auto nothing = [](auto) {};
+  for (const std::string& name : {dir.path(), dir / "none.tt"}) {
+    Result<FileBytes> refused = ReadFileGrowing(name, 4, nothing, nothing);
+    ASSERT_FALSE(refused) << name;
+    EXPECT_EQ(refused.error().path, name);
+  }
+}
+
 TEST(EscapeControlBytes, ShowsControlBytesAsHexAndLeavesTextAlone) {
   struct Case {
     std::string text, expected;
