@@ -63,13 +63,9 @@ InterestLevel InterestFromMark(char mark) {
 
 std::optional<int> KnownYear(std::string_view line, std::size_t at) {
   if (line.size() < at + 4) return std::nullopt;
-  int year = 0;
-  for (std::size_t i = at; i < at + 4; ++i) {
-    if (line[i] < '0' || line[i] > '9') return std::nullopt;
-    year = year * 10 + (line[i] - '0');
-  }
-  if (year == 0) return std::nullopt;
-  return year;
+  const std::optional<std::uint64_t> year = DigitsValue(line.substr(at, 4), 4);
+  if (!year || *year == 0) return std::nullopt;
+  return static_cast<int>(*year);
 }
 
 DataLineFields FillFromDataLine(std::string_view line) {

@@ -22,14 +22,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 // The numeric value of a count text: digits after leading blanks, saturating.
 std::uint64_t CountValue(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  std::uint64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value < UINT64_MAX / 10 - 10)
-      value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
-  }
-  return value;
+  return LeadingDigitsValue(TrimLeadingBlanks(text), UINT64_MAX / 10 - 11);
 }
 
 // The count of the DataSet in an open directory (see DataSetCount).

@@ -531,6 +531,47 @@ TEST(SplitLines, EndsALineAtCrLfLoneCrOrLoneLf) {
   for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.expected) << c.text;
 }
 
+TEST(DigitsValue, TakesOnlyDigitsUpToTheirCount) {
+  struct Case {
+    std::string_view text;
+    std::size_t max_digits;
+    std::optional<std::uint64_t> value;
+  } cases[] = {
+      {"0", 4, 0},
+      {"1950", 4, 1950},
+      {"0042", 4, 42},
+      {"12345", 4, std::nullopt},
+      {"", 4, std::nullopt},
+      {" 12", 4, std::nullopt},
+      {"12 ", 4, std::nullopt},
+      {"+1", 4, std::nullopt},
+      {"1a", 4, std::nullopt},
+      {"4294967295", 10, 4294967295u},
+      {"9999999999999999999", 19, 9999999999999999999u},
+      {"99999999999999999999", 20, std::nullopt},  // would not fit in 64 bits
+  };
+  for (const Case& c : cases) EXPECT_EQ(DigitsValue(c.text, c.max_digits), c.value) << c.text;
+}
+
+TEST(LeadingDigitsValue, StopsAtTheFirstOtherByteAndGrowsNoMorePastItsCap) {
+  struct Case {
+    std::string_view text;
+    std::uint64_t cap;
+    std::uint64_t value;
+  } cases[] = {
+      {"123,4", 1000, 123},
+      {"", 1000, 0},
+      {"x12", 1000, 0},
+      {"1000", 1000, 1000},
+      {"10009", 1000, 10009},      // past the cap once: the last digit still counts
+      {"100099999", 1000, 10009},  // and then no more
+      {"99999999999999999999999", UINT64_MAX / 10 - 1, 9999999999999999999u},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LeadingDigitsValue(c.text, c.cap), c.value) << c.text;
+  EXPECT_EQ(TrimLeadingBlanks("  12 "), "12 ");
+  EXPECT_EQ(TrimLeadingBlanks("   "), "");
+}
+
 TEST(Today, FollowsSourceDateEpoch) {
   testing::ScopedEnv epoch("SOURCE_DATE_EPOCH", "762868800");
   CalendarDate d = Today();
