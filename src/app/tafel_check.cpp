@@ -37,7 +37,7 @@ static_assert(kReadLimit < (std::size_t{1} << 32), "the checker counts bytes in 
 // it.
 Result<std::vector<LineFindings>> CheckFile(const std::string& path) {
   std::optional<TafelChecker> checker;
-  Result<FileBytes> file = ReadFileGrowing(
+  Result<ReadBlock> file = ReadFileGrowing(
       path, kReadPiece, [&](std::size_t size) { checker.emplace(size); },
       [&](std::string_view so_far) { checker->Check(so_far); });
   if (!file) return file.error();

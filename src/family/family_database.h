@@ -22,10 +22,16 @@ enum class Sex : std::uint8_t { kMale, kFemale, kUnknown };
 // 65536 reading as 1) or as any 32-bit number.
 enum class NumberRule { kRin, kWide };
 
+// A WalkFacts::place_key of a database that keeps no place keys.
+inline constexpr std::uint32_t kNoPlaceKey = 0xFFFFFFFFu;
+
 // What the walks read of one individual at once.
 struct WalkFacts {
   std::uint32_t surname_key = 0;  // equal keys, equal surname texts
   int birth_year = 0;             // 0 = unknown
+  // Equal keys, equal birth places; kNoPlaceKey when the database keeps no
+  // such key, and the place is read for each row.
+  std::uint32_t place_key = kNoPlaceKey;
   Sex sex = Sex::kUnknown;
   FamilyId parents = 0;
   // The first of the individual's own families, in the list the sex reads.
@@ -53,6 +59,8 @@ class FamilyDatabase {
 
   virtual WalkFacts ReadFacts(PersonId person) const = 0;
   virtual std::uint32_t SurnameKeyLimit() const = 0;
+  // Place keys are below this (none when 0).
+  virtual std::uint32_t PlaceKeyLimit() const { return 0; }
   virtual std::string_view SurnameText(std::uint32_t surname_key) const = 0;
   // The birth place levels first_level..4 that are present, joined by ", ",
   // appended to out.

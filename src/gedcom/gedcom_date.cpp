@@ -1,45 +1,64 @@
 #include "gedcom/gedcom_date.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
 
 namespace kinfold {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The words of a date; a calendar escape ("@#DFRENCH R@") is one word even
-// when it holds a blank.
-std::vector<std::string_view> DateWords(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == ' ' || text[i] == '\t') {
-      ++i;
-      continue;
-    }
-    std::size_t end;
-    if (text.substr(i, 3) == "@#D") {
-      end = text.find('@', i + 3);
-      end = end == std::string_view::npos ? text.size() : end + 1;
-    } else {
-      end = text.find_first_of(" \t", i);
-      if (end == std::string_view::npos) end = text.size();
-    }
-    words.push_back(text.substr(i, end - i));
-    i = end;
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether a word reads as an upper-case one once upper-cased. The words are
+// compared in place: a date is read once per individual, so it is neither
+// copied nor split into a list.
+bool Is(std::string_view word, std::string_view upper) {
+  if (word.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (Upper(word[i]) != upper[i]) return false;
   }
-  return words;
+  return true;
 }
+
+bool IsCalendarEscape(std::string_view word) {
+  return word.size() >= 3 && word[0] == '@' && word[1] == '#' && Upper(word[2]) == 'D';
+}
+
+// The words of a date one at a time; a calendar escape ("@#DFRENCH R@") is
+// one word even when it holds a blank.
+class DateWords {
+ public:
+  explicit DateWords(std::string_view text) : text_(text) {}
+
+  bool Next(std::string_view& word) {
+    while (i_ < text_.size() && (text_[i_] == ' ' || text_[i_] == '\t')) ++i_;
+    if (i_ >= text_.size()) return false;
+    std::size_t end;
+    if (IsCalendarEscape(text_.substr(i_, 3))) {
+      end = text_.find('@', i_ + 3);
+      end = end == std::string_view::npos ? text_.size() : end + 1;
+    } else {
+      end = i_;
+      while (end < text_.size() && text_[end] != ' ' && text_[end] != '\t') ++end;
+    }
+    word = text_.substr(i_, end - i_);
+    i_ = end;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t i_ = 0;
+};
 
 enum class Calendar { kNone, kReadAsWritten, kNoYear };
 
 Calendar CalendarOf(std::string_view word) {
-  if (word == "@#DGREGORIAN@" || word == "@#DJULIAN@" || word == "GREGORIAN" || word == "JULIAN") {
+  if (Is(word, "@#DGREGORIAN@") || Is(word, "@#DJULIAN@") || Is(word, "GREGORIAN") ||
+      Is(word, "JULIAN")) {
     return Calendar::kReadAsWritten;
   }
-  if (word.substr(0, 3) == "@#D" || word == "HEBREW" || word == "FRENCH_R") {
+  if (IsCalendarEscape(word) || Is(word, "HEBREW") || Is(word, "FRENCH_R")) {
     return Calendar::kNoYear;
   }
   return Calendar::kNone;
@@ -48,7 +67,8 @@ Calendar CalendarOf(std::string_view word) {
 bool IsQualifier(std::string_view word) {
   static constexpr std::string_view kQualifiers[] = {"BET", "FROM", "TO",  "ABT", "CAL",
                                                      "EST", "BEF",  "AFT", "INT"};
-  return std::find(std::begin(kQualifiers), std::end(kQualifiers), word) != std::end(kQualifiers);
+  return std::any_of(std::begin(kQualifiers), std::end(kQualifiers),
+                     [word](std::string_view q) { return Is(word, q); });
 }
 
 // 1 to 4 digits, optionally "/" and 1 or 2 digits: the first part; else 0.
@@ -69,29 +89,36 @@ int YearOfWord(std::string_view word) {
 }  // namespace
 
 int GedcomBirthYear(std::string_view value) {
-  std::string text(value.substr(0, value.find('(')));
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  std::vector<std::string_view> words = DateWords(text);
-  std::size_t first = 0;
-  // The calendar stands before the date, also before its qualifier.
-  const auto skip_calendar = [&] {
-    if (first < words.size()) {
-      const Calendar calendar = CalendarOf(words[first]);
-      if (calendar == Calendar::kNoYear) return false;
-      if (calendar == Calendar::kReadAsWritten) ++first;
+  DateWords words(value.substr(0, value.find('(')));
+  // The calendar stands before the date, also before its qualifier: the
+  // words go through these steps in turn, each taking the word or passing it
+  // on to the next.
+  enum class Step { kCalendar, kQualifier, kCalendarAfterQualifier, kDate };
+  Step step = Step::kCalendar;
+  std::string_view word, last;
+  while (words.Next(word)) {
+    if (step == Step::kCalendar || step == Step::kCalendarAfterQualifier) {
+      const Calendar calendar = CalendarOf(word);
+      if (calendar == Calendar::kNoYear) return 0;
+      step = step == Step::kCalendar ? Step::kQualifier : Step::kDate;
+      if (calendar == Calendar::kReadAsWritten) continue;
     }
-    return true;
-  };
-  if (!skip_calendar()) return 0;
-  if (first < words.size() && IsQualifier(words[first])) ++first;
-  if (!skip_calendar()) return 0;
-  std::size_t end = first;
-  while (end < words.size() && words[end] != "AND" && words[end] != "TO") ++end;
-  if (end == first) return 0;
-  const std::string_view last = words[end - 1];
-  if (last == "BC" || last == "BCE" || last.ends_with("B.C.")) return 0;
+    if (step == Step::kQualifier) {
+      step = Step::kCalendarAfterQualifier;
+      if (IsQualifier(word)) continue;
+      const Calendar calendar = CalendarOf(word);
+      if (calendar == Calendar::kNoYear) return 0;
+      step = Step::kDate;
+      if (calendar == Calendar::kReadAsWritten) continue;
+    }
+    if (Is(word, "AND") || Is(word, "TO")) break;  // the date ends before them
+    last = word;
+  }
+  if (last.empty()) return 0;
+  if (Is(last, "BC") || Is(last, "BCE") ||
+      (last.size() >= 4 && Is(last.substr(last.size() - 4), "B.C."))) {
+    return 0;
+  }
   return YearOfWord(last);
 }
 

@@ -1,11 +1,15 @@
 #include "gedcom/gedcom_reader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <unordered_map>
 #include <utility>
 
 #include "gedcom/gedcom_date.h"
@@ -18,6 +22,16 @@ namespace {
 constexpr std::uint32_t kFamilyBit = 0x80000000u;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The first c at or after from, or npos. For the few bytes of an xref or a
+// name, a plain loop costs less than a call to memchr, and a file holds
+// millions of them.
+std::size_t FindShort(std::string_view text, char c, std::size_t from = 0) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == c) return i;
+  }
+  return std::string_view::npos;
+}
 
 // The xref inside "@...@", or nothing when the value is no pointer.
 std::optional<std::string_view> PointerXref(std::string_view value) {
@@ -42,17 +56,27 @@ std::uint32_t XrefNumber(std::string_view xref) {
   return static_cast<std::uint32_t>(value);
 }
 
-// The lines of a text ending at CR LF, LF or CR. The next CR and LF are
-// remembered, so a file of one kind of line end is scanned once.
+// Whether two texts of a few bytes are equal, without a call to memcmp.
+bool SameShort(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// The lines of a text ending at CR LF, LF or CR. The text is scanned 64
+// bytes at a time into a mask of its CR and LF bytes, so a file of millions
+// of short lines costs one pass over its bytes and no call per line.
 class LineCursor {
  public:
-  explicit LineCursor(std::string_view text) : text_(text), lf_(Find('\n')), cr_(Find('\r')) {}
+  explicit LineCursor(std::string_view text) : text_(text) {
+    if (!text_.empty()) mask_ = BreaksAt(0);
+  }
 
   bool Next(std::string_view& line, std::size_t& offset) {
     if (pos_ >= text_.size()) return false;
-    if (lf_ < pos_) lf_ = Find('\n');
-    if (cr_ < pos_) cr_ = Find('\r');
-    const std::size_t end = std::min(lf_, cr_);
+    const std::size_t end = NextBreak(pos_);
     line = text_.substr(pos_, end - pos_);
     offset = pos_;
     pos_ = end + 1;
@@ -62,16 +86,55 @@ class LineCursor {
   }
 
  private:
-  std::size_t Find(char c) const {
-    const void* hit = std::memchr(text_.data() + pos_, c, text_.size() - pos_);
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data())
-               : text_.size();
+  static constexpr std::size_t kBlock = 64;
+
+  // The first CR or LF at or after from, or the end of the text.
+  std::size_t NextBreak(std::size_t from) {
+    if (from >= block_ + kBlock) {
+      block_ = from - from % kBlock;
+      mask_ = BreaksAt(block_);
+    }
+    std::uint64_t mask = mask_ & (~std::uint64_t{0} << (from - block_));
+    while (mask == 0) {
+      block_ += kBlock;
+      if (block_ >= text_.size()) {
+        mask_ = 0;
+        return text_.size();
+      }
+      mask = BreaksAt(block_);
+    }
+    mask_ = mask;
+    return block_ + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+
+  // Bit k set when the byte at start + k is a CR or an LF.
+  std::uint64_t BreaksAt(std::size_t start) const {
+    const char* p = text_.data() + start;
+    const std::size_t n = std::min(kBlock, text_.size() - start);
+    std::uint64_t mask = 0;
+#if defined(__SSE2__)
+    if (n == kBlock) {
+      const __m128i lf = _mm_set1_epi8('\n');
+      const __m128i cr = _mm_set1_epi8('\r');
+      for (std::size_t k = 0; k < kBlock; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr));
+        mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hits)))
+                << k;
+      }
+      return mask;
+    }
+#endif
+    for (std::size_t k = 0; k < n; ++k) {
+      if (p[k] == '\n' || p[k] == '\r') mask |= std::uint64_t{1} << k;
+    }
+    return mask;
   }
 
   std::string_view text_;
   std::size_t pos_ = 0;
-  std::size_t lf_;  // the next LF at or after pos_, or past the end
-  std::size_t cr_;
+  std::size_t block_ = 0;   // the start of the block mask_ covers
+  std::uint64_t mask_ = 0;  // its breaks not yet passed
 };
 
 struct ParsedLine {
@@ -96,7 +159,7 @@ std::optional<ParsedLine> ParseLine(std::string_view line) {
   if (i == digits || i >= line.size() || line[i] != ' ') return std::nullopt;
   while (i < line.size() && line[i] == ' ') ++i;
   if (i < line.size() && line[i] == '@') {
-    const std::size_t close = line.find('@', i + 1);
+    const std::size_t close = FindShort(line, '@', i + 1);
     if (close == std::string_view::npos || close == i + 1) return std::nullopt;
     p.xref = line.substr(i + 1, close - i - 1);
     i = close + 1;
@@ -170,7 +233,8 @@ class XrefHash {
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.value == 0) continue;
-      const auto length = static_cast<std::uint32_t>(text_.find('@', slot.offset) - slot.offset);
+      const auto length =
+          static_cast<std::uint32_t>(FindShort(text_, '@', slot.offset) - slot.offset);
       std::size_t i = Hash(slot.offset, length) & mask;
       while (slots_[i].value != 0) i = (i + 1) & mask;
       slots_[i] = slot;
@@ -235,7 +299,10 @@ class XrefTable {
     const std::string_view letters = xref.substr(0, i);
     Series* series = nullptr;
     for (Series& s : series_) {
-      if (s.letters == letters) series = &s;
+      if (SameShort(s.letters, letters)) {
+        series = &s;
+        break;
+      }
     }
     if (series == nullptr) {
       if (!grow || series_.size() == kMostSeries) return nullptr;
@@ -255,11 +322,68 @@ class XrefTable {
   XrefHash by_text_;
 };
 
-struct TransparentHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+// Numbers for texts, 0, 1, 2 ... in the order first met: open addressing
+// over one flat array. Each individual looks up its surname and its place,
+// so the lookup hashes a word at a time and chases no list nodes.
+class TextIds {
+ public:
+  // The number of a text, and whether it is new.
+  std::pair<std::uint32_t, bool> Intern(std::string_view text) {
+    if ((texts_.size() + 1) * 2 > slots_.size()) Grow();
+    const std::uint32_t hash = Hash(text);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.number_plus_one == 0) {
+        texts_.emplace_back(text);
+        slot = {hash, static_cast<std::uint32_t>(texts_.size())};
+        return {slot.number_plus_one - 1, true};
+      }
+      if (slot.hash == hash && texts_[slot.number_plus_one - 1] == text) {
+        return {slot.number_plus_one - 1, false};
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t number_plus_one = 0;  // 0 marks an empty slot
+  };
+
+  static std::uint32_t Hash(std::string_view text) {
+    std::uint64_t h = text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      h = (h ^ word) * 0x9E3779B97F4A7C15u;
+      h ^= h >> 29;
+    }
+    if (i < text.size()) {
+      std::uint64_t word = 0;  // the last 1 to 7 bytes
+      std::memcpy(&word, text.data() + i, text.size() - i);
+      h = (h ^ word) * 0x9E3779B97F4A7C15u;
+    }
+    h ^= h >> 32;
+    return static_cast<std::uint32_t>(h);
+  }
+
+  void Grow() {
+    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.number_plus_one == 0) continue;
+      std::size_t i = slot.hash & mask;
+      while (slots_[i].number_plus_one != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<std::string> texts_;
 };
-using TextIds = std::unordered_map<std::string, std::uint32_t, TransparentHash, std::equal_to<>>;
 
 // Reads the records into a reader in one pass over the lines. A pointer is
 // kept as 1 + the offset of its xref text until every record is known.
@@ -267,7 +391,7 @@ class GedcomParser {
  public:
   GedcomParser(GedcomReader& reader, GedcomTexts texts)
       : r_(reader),
-        text_(reader.text_.bytes),
+        text_(reader.Text()),
         xrefs_(text_),
         links_(texts != GedcomTexts::kIndividuals),
         display_(texts == GedcomTexts::kDisplay) {}
@@ -286,6 +410,7 @@ class GedcomParser {
     std::string_view line;
     std::size_t offset;
     while (lines.Next(line, offset)) {
+      if (!MayMatter(line)) continue;
       const std::optional<ParsedLine> p = ParseLine(line);
       if (!p) continue;
       const std::uint32_t value_at = static_cast<std::uint32_t>(offset + p->value_offset);
@@ -307,6 +432,27 @@ class GedcomParser {
   enum class Kind { kOther, kIndividual, kFamily };
   enum class Event { kNone, kBirth, kChristening, kOther };
 
+  // Whether a line can change what is read, judged by the first digit of its
+  // level alone, so that the lines of records not kept (the families, in
+  // the complete run) and those below the events read are not parsed.
+  bool MayMatter(std::string_view line) const {
+    std::size_t i = 0;
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    if (i == line.size()) return false;
+    const char first = line[i];
+    if (first == '0') return true;  // it may start a record
+    switch (kind_) {
+      case Kind::kIndividual:
+        return first == '1' ||
+               (first == '2' && (event_ == Event::kBirth || event_ == Event::kChristening));
+      case Kind::kFamily:
+        return links_ && first == '1';
+      case Kind::kOther:
+        break;
+    }
+    return false;
+  }
+
   GedcomReader::Person& person() { return r_.people_.back(); }
   GedcomReader::Family& family() { return r_.families_.back(); }
 
@@ -317,7 +463,7 @@ class GedcomParser {
   // 1 + the offset of the xref a pointer value names; 0 when it names none.
   std::uint32_t PendingPointer(std::string_view value) const {
     const std::optional<std::string_view> xref = PointerXref(value);
-    if (!xref || xref->find('@') != std::string_view::npos) return 0;
+    if (!xref || FindShort(*xref, '@') != std::string_view::npos) return 0;
     return OffsetOf(*xref) + 1;
   }
 
@@ -439,14 +585,17 @@ class GedcomParser {
   }
 
   std::uint32_t SurnameKey(std::string_view name_value) {
-    std::string& name = scratch_;
-    name.clear();
-    AppendTafelText(name_value, r_.text_.charset, name);
-    const std::size_t slash = name.find('/');
+    // Plain ASCII reads as itself in every character set: it is not copied.
+    std::string_view name = name_value;
+    if (!IsPlainText(name_value)) {
+      scratch_.clear();
+      AppendTafelText(name_value, r_.text_.charset, scratch_);
+      name = scratch_;
+    }
+    const std::size_t slash = FindShort(name, '/');
     if (slash == std::string::npos) return 0;
-    const std::size_t end = name.find('/', slash + 1);
-    std::string_view surname =
-        TrimBlanks(std::string_view(name).substr(slash + 1, end - slash - 1));
+    const std::size_t end = FindShort(name, '/', slash + 1);
+    std::string_view surname = TrimBlanks(name.substr(slash + 1, end - slash - 1));
     surname = surname.substr(0, kGedcomSurnameWidth);
     if (surname.empty()) return 0;
     return Intern(surname_keys_, surname, r_.surnames_,
@@ -462,39 +611,55 @@ class GedcomParser {
     });
   }
 
-  // The number of a text in ids, adding it (and make(text) to values) when new.
+  // The number of a text in ids, adding it (and make(text) to values) when
+  // new. Number 0 of the values stands for no text.
   template <typename Value, typename Make>
   static std::uint32_t Intern(TextIds& ids, std::string_view text, std::vector<Value>& values,
                               Make make) {
-    if (const auto it = ids.find(text); it != ids.end()) return it->second;
-    const auto id = static_cast<std::uint32_t>(values.size());
-    values.push_back(make(text));
-    ids.emplace(std::string(text), id);
-    return id;
+    const auto [number, is_new] = ids.Intern(text);
+    if (is_new) values.push_back(make(text));
+    return number + 1;
   }
 
   std::uint32_t Lookup(std::uint32_t pending, bool family) {
     if (pending == 0) return 0;
     const std::uint32_t offset = pending - 1;
     const std::uint32_t length =
-        static_cast<std::uint32_t>(text_.find('@', offset) - offset);  // pointers end in "@"
+        static_cast<std::uint32_t>(FindShort(text_, '@', offset) - offset);  // pointers end in "@"
     const std::uint32_t value = xrefs_.Find(offset, length);
     if (value == 0 || ((value & kFamilyBit) != 0) != family) return 0;
     return value & ~kFamilyBit;
   }
 
-  // Every record is known now: pointers become ids.
+  // Every record is known now: pointers become ids. The pointers' texts lie
+  // far apart in a file long read past, so each pass asks for the text of
+  // the pointer some entries on while it looks up this one, and the reads
+  // from memory overlap instead of waiting one after the other.
   void Resolve() {
-    for (GedcomReader::Person& who : r_.people_) who.parents = Lookup(who.parents, true);
-    for (GedcomReader::Family& fam : r_.families_) {
-      fam.husband = Lookup(fam.husband, false);
-      fam.wife = Lookup(fam.wife, false);
-    }
-    for (std::uint32_t& entry : r_.family_lists_) {
-      if (entry != GedcomReader::kNone) entry = Lookup(entry, true);
-    }
-    for (std::uint32_t& entry : r_.child_lists_) {
-      if (entry != GedcomReader::kNone) entry = Lookup(entry, false);
+    ResolveEach(
+        r_.people_, true, [](GedcomReader::Person & who) -> auto& { return who.parents; });
+    ResolveEach(
+        r_.families_, false, [](GedcomReader::Family & fam) -> auto& { return fam.husband; });
+    ResolveEach(
+        r_.families_, false, [](GedcomReader::Family & fam) -> auto& { return fam.wife; });
+    ResolveEach(
+        r_.family_lists_, true, [](std::uint32_t & entry) -> auto& { return entry; });
+    ResolveEach(
+        r_.child_lists_, false, [](std::uint32_t & entry) -> auto& { return entry; });
+  }
+
+  // Resolves the pointer pointer(item) of each item; list ends stay.
+  template <typename Item, typename Pointer>
+  void ResolveEach(std::vector<Item>& items, bool family, Pointer pointer) {
+    constexpr std::size_t kAhead = 64;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i + kAhead < items.size()) {
+        const std::uint32_t ahead = pointer(items[i + kAhead]);
+        if (ahead != 0 && ahead != GedcomReader::kNone)
+          __builtin_prefetch(text_.data() + ahead - 1);
+      }
+      std::uint32_t& entry = pointer(items[i]);
+      if (entry != GedcomReader::kNone) entry = Lookup(entry, family);
     }
   }
 
@@ -539,24 +704,36 @@ class GedcomParser {
   std::size_t families_start_ = 0, child_start_ = 0;
 };
 
-std::optional<GedcomReader> GedcomReader::FromContents(std::string bytes, GedcomTexts texts) {
+std::optional<GedcomReader> GedcomReader::FromBytes(FileBytes bytes, GedcomTexts texts) {
   GedcomReader reader;
-  reader.text_ = PrepareGedcomText(std::move(bytes));
+  reader.file_ = std::move(bytes);
+  reader.text_ = PrepareGedcomText(reader.file_.view());
   // Offsets into the text are 32-bit.
-  if (reader.text_.bytes.size() >= kNone) return std::nullopt;
+  if (reader.Text().size() >= kNone) return std::nullopt;
   GedcomParser(reader, texts).Run();
   if (reader.people_.size() < 2) return std::nullopt;
-  // Assigning an empty string would keep the buffer; swapping frees it.
-  if (texts != GedcomTexts::kDisplay) std::string().swap(reader.text_.bytes);
+  if (texts != GedcomTexts::kDisplay) {
+    reader.file_ = FileBytes();
+    reader.text_.converted.reset();
+  }
   return reader;
 }
 
 Result<GedcomReader> GedcomReader::Open(std::string_view path, GedcomTexts texts) {
-  Result<std::string> bytes = ReadFile(path);
+  // A reader that shows texts lives on and keeps a copy of its own; the runs
+  // map the file for the one pass that reads it.
+  Result<FileBytes> bytes = FileBytes();
+  if (texts == GedcomTexts::kDisplay) {
+    Result<std::string> read = ReadFile(path);
+    if (!read) return read.error();
+    bytes = FileBytes(std::move(read).value());
+  } else {
+    bytes = MapFile(path);
+  }
   if (!bytes) return bytes.error();
-  if (bytes->empty()) return Error{"read", std::string(path), "the file is empty"};
+  if (bytes->view().empty()) return Error{"read", std::string(path), "the file is empty"};
   try {
-    std::optional<GedcomReader> reader = FromContents(std::move(bytes).value(), texts);
+    std::optional<GedcomReader> reader = FromBytes(std::move(bytes).value(), texts);
     if (!reader) {
       return Error{"read", std::string(path), "not a GEDCOM file with individual records"};
     }
@@ -569,7 +746,7 @@ Result<GedcomReader> GedcomReader::Open(std::string_view path, GedcomTexts texts
 std::string_view GedcomReader::ValueAt(const std::vector<std::uint32_t>& offsets,
                                        PersonId person) const {
   if (person == 0 || person > offsets.size() || offsets[person - 1] == kNone) return {};
-  const std::string_view text(text_.bytes);
+  const std::string_view text = Text();
   const std::size_t offset = offsets[person - 1];
   const std::size_t end = text.find_first_of("\r\n", offset);
   return text.substr(offset, end == std::string_view::npos ? std::string_view::npos : end - offset);
@@ -593,6 +770,7 @@ WalkFacts GedcomReader::ReadFacts(PersonId person) const {
   WalkFacts facts;
   facts.surname_key = p.surname_key;
   facts.birth_year = p.birth_year;
+  facts.place_key = p.place;
   facts.sex = p.sex;
   facts.parents = p.parents;
   facts.first_family = p.families;

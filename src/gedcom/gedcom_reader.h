@@ -11,6 +11,7 @@
 #include "gedcom/gedcom_place.h"
 #include "gedcom/gedcom_text.h"
 #include "host/error.h"
+#include "host/files.h"
 
 namespace kinfold {
 
@@ -25,7 +26,8 @@ inline constexpr std::size_t kGedcomDateWidth = 16;
 enum class GedcomTexts { kIndividuals, kFamilies, kDisplay };
 
 // A GEDCOM 5.5, 5.5.1 or 7.0 file read as a family database. The file is
-// read whole when the reader is opened and converted to an ASCII-based form;
+// read whole when the reader is opened (converted to UTF-8 only when it is
+// in UTF-16 or Windows-1252);
 // each distinct surname and birth place is brought into code page 437 once.
 //
 // Individuals are numbered by the digits of their xrefs ("@I123@" is 123)
@@ -44,7 +46,9 @@ class GedcomReader : public FamilyDatabase {
   // A reader over file contents already in memory; nothing when they hold no
   // individual record.
   static std::optional<GedcomReader> FromContents(std::string bytes,
-                                                  GedcomTexts texts = GedcomTexts::kDisplay);
+                                                  GedcomTexts texts = GedcomTexts::kDisplay) {
+    return FromBytes(FileBytes(std::move(bytes)), texts);
+  }
 
   std::uint32_t IndividualCount() const { return static_cast<std::uint32_t>(people_.size() - 1); }
 
@@ -59,6 +63,9 @@ class GedcomReader : public FamilyDatabase {
     return static_cast<std::uint32_t>(surnames_.size());
   }
   std::string_view SurnameText(std::uint32_t surname_key) const override;
+  std::uint32_t PlaceKeyLimit() const override {
+    return static_cast<std::uint32_t>(places_.size());
+  }
   void AppendBirthPlace(PersonId person, int first_level, std::string& out) const override;
   // Empty when the reader keeps no display texts.
   std::string GivenNames(PersonId person) const override;
@@ -95,9 +102,13 @@ class GedcomReader : public FamilyDatabase {
   };
   friend class GedcomParser;
 
+  static std::optional<GedcomReader> FromBytes(FileBytes bytes, GedcomTexts texts);
+  std::string_view Text() const { return text_.In(file_.view()); }
   std::string_view ValueAt(const std::vector<std::uint32_t>& offsets, PersonId person) const;
 
-  GedcomText text_;  // kept only for display texts
+  // Kept only for display texts.
+  FileBytes file_;
+  GedcomText text_;
   std::vector<Person> people_{1};
   std::vector<Family> families_{1};
   // Lists of ids, each ended by kNone; position 0 is an empty list.

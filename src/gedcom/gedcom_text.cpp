@@ -303,26 +303,22 @@ std::string HeaderCharsetName(std::string_view bytes) {
   return {};
 }
 
-GedcomText PrepareGedcomText(std::string bytes) {
+GedcomText PrepareGedcomText(std::string_view bytes) {
   GedcomText text;
-  const auto starts = [&](std::string_view prefix) {
-    return std::string_view(bytes).substr(0, prefix.size()) == prefix;
-  };
-  if (starts("\xEF\xBB\xBF")) {
-    bytes.erase(0, 3);
-    text.bytes = std::move(bytes);
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    text.start = 3;
     return text;
   }
-  if (starts("\xFF\xFE") || starts(std::string_view("0\0", 2))) {
-    const std::size_t skip = starts("\xFF\xFE") ? 2 : 0;
-    text.bytes = IconvToUtf8(std::string_view(bytes).substr(skip), "UTF-16LE", 2);
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with(std::string_view("0\0", 2))) {
+    const std::size_t skip = bytes.starts_with("\xFF\xFE") ? 2 : 0;
+    text.converted = IconvToUtf8(bytes.substr(skip), "UTF-16LE", 2);
     return text;
   }
-  if (starts("\xFE\xFF") || starts(std::string_view("\0"
-                                                    "0",
-                                                    2))) {
-    const std::size_t skip = starts("\xFE\xFF") ? 2 : 0;
-    text.bytes = IconvToUtf8(std::string_view(bytes).substr(skip), "UTF-16BE", 2);
+  if (bytes.starts_with("\xFE\xFF") || bytes.starts_with(std::string_view("\0"
+                                                                          "0",
+                                                                          2))) {
+    const std::size_t skip = bytes.starts_with("\xFE\xFF") ? 2 : 0;
+    text.converted = IconvToUtf8(bytes.substr(skip), "UTF-16BE", 2);
     return text;
   }
   const std::string name = HeaderCharsetName(bytes);
@@ -333,19 +329,21 @@ GedcomText PrepareGedcomText(std::string bytes) {
   } else if (name == "ASCII") {
     text.charset = GedcomCharset::kAscii;
   } else if (name == "ANSI" || (name.empty() && !IsValidUtf8(bytes))) {
-    text.bytes = IconvToUtf8(bytes, "WINDOWS-1252", 1);
-    return text;
+    text.converted = IconvToUtf8(bytes, "WINDOWS-1252", 1);
   }
-  text.bytes = std::move(bytes);
   return text;
+}
+
+bool IsPlainText(std::string_view raw) {
+  return std::all_of(raw.begin(), raw.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b < 0x7F;
+  });
 }
 
 void AppendTafelText(std::string_view raw, GedcomCharset charset, std::string& out) {
   // Most values are plain ASCII, which every one of the sets keeps as it is.
-  if (std::all_of(raw.begin(), raw.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b >= 0x20 && b < 0x7F;
-      })) {
+  if (IsPlainText(raw)) {
     out += raw;
     return;
   }

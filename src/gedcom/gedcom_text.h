@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,8 +13,17 @@ namespace kinfold {
 enum class GedcomCharset { kUtf8, kAnsel, kCp437, kAscii };
 
 struct GedcomText {
-  std::string bytes;  // the file without its byte order mark
   GedcomCharset charset = GedcomCharset::kUtf8;
+  // The file converted to UTF-8, when its own bytes cannot be read in place
+  // (UTF-16, Windows-1252); otherwise the text is the file's bytes from
+  // `start` on, past any byte order mark, and no copy of the file is made.
+  std::optional<std::string> converted;
+  std::size_t start = 0;
+
+  // The text of the file whose bytes these are.
+  std::string_view In(std::string_view file) const {
+    return converted ? std::string_view(*converted) : file.substr(start);
+  }
 };
 
 // Decides a file's encoding and converts it where its values are not read
@@ -22,7 +33,7 @@ struct GedcomText {
 // 437), ANSI (Windows-1252), ASCII, UTF-8, or none (UTF-8 when the whole
 // file is valid UTF-8, else Windows-1252); any other value reads as UTF-8.
 // Invalid sequences become U+FFFD.
-GedcomText PrepareGedcomText(std::string bytes);
+GedcomText PrepareGedcomText(std::string_view bytes);
 
 // The CHAR value of the header (the first record), upper-cased and trimmed;
 // empty when there is none. Found whatever the line ends are.
@@ -30,6 +41,10 @@ std::string HeaderCharsetName(std::string_view bytes);
 
 // The text without the blanks and tabs at its ends.
 std::string_view TrimBlanks(std::string_view text);
+
+// Whether a value is printable ASCII alone, which every character set reads
+// as itself.
+bool IsPlainText(std::string_view raw);
 
 // Appends a value as code page 437: a character code page 437 has is kept;
 // an accented letter it lacks is written as the letter without its accents

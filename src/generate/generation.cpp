@@ -12,11 +12,15 @@ namespace {
 constexpr std::size_t kRinCount = 65536;
 
 // Enters rows for the individuals of one walk: the surname, the birth year and
-// place levels 2-4. Looks up each surname key's table number once.
+// place levels 2-4. Looks up the table number of each surname key and place
+// key once.
 class Enterer {
  public:
   Enterer(const FamilyDatabase& db, SurnameTable& table)
-      : db_(db), table_(table), surname_ids_(db.SurnameKeyLimit(), kUnknown) {
+      : db_(db),
+        table_(table),
+        surname_ids_(db.SurnameKeyLimit(), kUnknown),
+        place_ids_(db.PlaceKeyLimit(), kUnknown) {
     // Room for every individual of the complete run and as many spouse
     // entries, so the rows are seldom moved while the walk grows the table.
     table.Reserve(std::min<std::size_t>(std::max<std::size_t>(2 * kRinCount, db.CompleteCount()),
@@ -27,19 +31,24 @@ class Enterer {
   void Enter(PersonId person) { Enter(person, db_.ReadFacts(person)); }
 
   void Enter(PersonId person, const WalkFacts& facts) {
-    std::uint32_t& id = SurnameIdSlot(facts.surname_key);
+    std::uint32_t& id = Slot(surname_ids_, facts.surname_key);
     if (id == kUnknown) id = table_.SurnameId(db_.SurnameText(facts.surname_key));
-    place_.clear();
-    db_.AppendBirthPlace(person, 2, place_);
-    table_.AddTableRow(id, facts.birth_year, place_);
+    std::uint32_t& place_id = Slot(place_ids_, facts.place_key);
+    if (place_id == kUnknown) {
+      place_.clear();
+      db_.AppendBirthPlace(person, 2, place_);
+      place_id = table_.PlaceId(place_);
+    }
+    table_.AddTableRow(id, facts.birth_year, place_id);
   }
 
  private:
   static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
 
-  std::uint32_t& SurnameIdSlot(std::uint32_t key) {
-    if (key < surname_ids_.size()) return surname_ids_[key];
-    // A key the database did not announce is looked up each time.
+  // The table's number for a database key, kUnknown until it is looked up.
+  std::uint32_t& Slot(std::vector<std::uint32_t>& ids, std::uint32_t key) {
+    if (key < ids.size()) return ids[key];
+    // A key the database did not announce (or none) is looked up each time.
     spare_id_ = kUnknown;
     return spare_id_;
   }
@@ -47,6 +56,7 @@ class Enterer {
   const FamilyDatabase& db_;
   SurnameTable& table_;
   std::vector<std::uint32_t> surname_ids_;  // by surname key
+  std::vector<std::uint32_t> place_ids_;    // by place key
   std::uint32_t spare_id_ = kUnknown;
   std::string place_;
 };

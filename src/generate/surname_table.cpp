@@ -71,9 +71,14 @@ void SendProgress(const ProgressSink& progress, std::string_view what, std::size
   progress(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
+SurnameTable::SurnameTable() {
+  places_.emplace_back();
+  place_ids_.emplace(places_.back(), 0);
+}
+
 void SurnameTable::AddTableRow(std::string_view surname, int birth_year,
                                std::string_view birth_place) {
-  AddTableRow(SurnameId(surname), birth_year, birth_place);
+  AddTableRow(SurnameId(surname), birth_year, PlaceId(birth_place));
 }
 
 std::uint32_t SurnameTable::SurnameId(std::string_view surname) {
@@ -91,14 +96,19 @@ std::uint32_t SurnameTable::SurnameId(std::string_view surname) {
   return it->second;
 }
 
-void SurnameTable::AddTableRow(std::uint32_t surname_id, int birth_year,
-                               std::string_view birth_place) {
-  Row& row = rows_.emplace_back();
-  row.surname_id = surname_id;
-  row.birth_year = static_cast<std::int16_t>(birth_year);
-  Fit(row.birth_place, kTablePlaceWidth, birth_place);
-  row.place_length = static_cast<std::uint8_t>(
-      TrimTrailingBlanks(std::string_view(row.birth_place, kTablePlaceWidth)).size());
+std::uint32_t SurnameTable::PlaceId(std::string_view birth_place) {
+  // The column keeps 64 characters; its trailing spaces are not kept.
+  const std::string_view key = TrimTrailingBlanks(birth_place.substr(0, kTablePlaceWidth));
+  auto it = place_ids_.find(key);
+  if (it == place_ids_.end()) {
+    places_.emplace_back(key);
+    it = place_ids_.emplace(places_.back(), static_cast<std::uint32_t>(places_.size() - 1)).first;
+  }
+  return it->second;
+}
+
+void SurnameTable::AddTableRow(std::uint32_t surname_id, int birth_year, std::uint32_t place_id) {
+  keys_.push_back({surname_id, place_id, static_cast<std::int16_t>(birth_year)});
 }
 
 namespace {
@@ -117,7 +127,7 @@ std::vector<std::uint32_t> CountingSort(const std::vector<std::uint32_t>& in, st
 
 }  // namespace
 
-std::vector<const SurnameTable::Row*> SurnameTable::IndexOrder() const {
+std::vector<std::uint32_t> SurnameTable::IndexOrder() const {
   // Rank the distinct surnames by their bytes; then two stable counting
   // sorts, by year and then by surname rank, give the index order with rows
   // equal in both in the order they were added.
@@ -129,51 +139,57 @@ std::vector<const SurnameTable::Row*> SurnameTable::IndexOrder() const {
   std::vector<std::uint32_t> rank(surnames_.size());
   for (std::uint32_t r = 0; r < by_text.size(); ++r) rank[by_text[r]] = r;
 
-  std::vector<std::uint32_t> rows(rows_.size());
+  std::vector<std::uint32_t> rows(keys_.size());
   int low = 0, high = 0;
   for (std::uint32_t i = 0; i < rows.size(); ++i) {
     rows[i] = i;
-    low = std::min<int>(low, rows_[i].birth_year);
-    high = std::max<int>(high, rows_[i].birth_year);
+    low = std::min<int>(low, keys_[i].birth_year);
+    high = std::max<int>(high, keys_[i].birth_year);
   }
   rows = CountingSort(rows, static_cast<std::size_t>(high - low + 1), [this, low](std::uint32_t i) {
-    return static_cast<std::size_t>(rows_[i].birth_year - low);
+    return static_cast<std::size_t>(keys_[i].birth_year - low);
   });
-  rows = CountingSort(rows, rank.size(),
-                      [this, &rank](std::uint32_t i) { return rank[rows_[i].surname_id]; });
-  std::vector<const Row*> order;
-  order.reserve(rows.size());
-  for (std::uint32_t i : rows) order.push_back(&rows_[i]);
-  return order;
+  return CountingSort(rows, rank.size(),
+                      [this, &rank](std::uint32_t i) { return rank[keys_[i].surname_id]; });
 }
 
 AssembledLines AssembleGroups(const SurnameTable& table, const ProgressSink& progress,
                               bool blank_surname_not_added) {
   AssembledLines out;
-  const std::vector<const SurnameTable::Row*> order = table.IndexOrder();
+  const std::vector<std::uint32_t> order = table.IndexOrder();
+  // A group keeps the numbers of its surname and places and reads their
+  // texts as it closes.
   bool in_group = false;
+  std::uint32_t surname_id = 0;
+  std::uint32_t first_place = 0, last_place = 0;
   Group g;
+  const auto close = [&] {
+    g.surname = table.Surname(surname_id);
+    g.first_place = table.TrimmedPlace(first_place);
+    g.last_place = table.TrimmedPlace(last_place);
+    CloseGroup(g, blank_surname_not_added, out);
+  };
   for (std::size_t i = 0; i < order.size(); ++i) {
     SendProgress(progress, "Processing Record", i + 1);
-    const SurnameTable::Row& row = *order[i];
-    const std::string_view row_surname = table.Surname(row);
-    const std::string_view row_place = SurnameTable::TrimmedPlace(row);
-    if (!in_group || row_surname != g.surname) {
-      if (in_group) CloseGroup(g, blank_surname_not_added, out);
+    const std::uint32_t row = order[i];
+    const SurnameTable::RowKey& key = table.Key(row);
+    // Equal surname texts have one number, so the rows of a group share it.
+    if (!in_group || key.surname_id != surname_id) {
+      if (in_group) close();
       in_group = true;
-      g.surname = row_surname;
-      g.earliest_year = g.latest_year = row.birth_year;
-      g.first_place = g.last_place = row_place;
+      surname_id = key.surname_id;
+      g.earliest_year = g.latest_year = key.birth_year;
+      first_place = last_place = key.place_id;
       continue;
     }
     if (g.earliest_year == 0) {
-      g.earliest_year = row.birth_year;
-      g.first_place = row_place;
+      g.earliest_year = key.birth_year;
+      first_place = key.place_id;
     }
-    g.latest_year = row.birth_year;
-    if (!row_place.empty()) g.last_place = row_place;
+    g.latest_year = key.birth_year;
+    if (key.place_id != 0) last_place = key.place_id;
   }
-  if (in_group) CloseGroup(g, blank_surname_not_added, out);
+  if (in_group) close();
   return out;
 }
 

@@ -24,41 +24,46 @@ inline constexpr std::size_t kTablePlaceWidth = 64;
 // both come back in the order they were added.
 class SurnameTable {
  public:
-  struct Row {
+  // What a row holds: each distinct surname and each distinct place is kept
+  // once and rows refer to them by number, so sorting and grouping a million
+  // rows reads 12 bytes of each.
+  struct RowKey {
     std::uint32_t surname_id;
+    std::uint32_t place_id;  // 0 = blank
     std::int16_t birth_year;
-    std::uint8_t place_length;  // without trailing spaces; 0 = blank
-    char birth_place[kTablePlaceWidth];
   };
 
+  SurnameTable();
+
   void AddTableRow(std::string_view surname, int birth_year, std::string_view birth_place);
-  // The number standing for a surname in this table, so that a walk that
-  // meets one name record many times fits and looks up its text once.
+  // The numbers standing for a surname and for a place in this table, so that
+  // a walk that meets one name record or one place many times fits and looks
+  // up its text once.
   std::uint32_t SurnameId(std::string_view surname);
-  void AddTableRow(std::uint32_t surname_id, int birth_year, std::string_view birth_place);
-  std::size_t RowCount() const { return rows_.size(); }
-  void Reserve(std::size_t rows) { rows_.reserve(rows); }
+  std::uint32_t PlaceId(std::string_view birth_place);
+  void AddTableRow(std::uint32_t surname_id, int birth_year, std::uint32_t place_id);
+  std::size_t RowCount() const { return keys_.size(); }
+  void Reserve(std::size_t rows) { keys_.reserve(rows); }
 
-  // The rows in index order.
-  std::vector<const Row*> IndexOrder() const;
+  // The row numbers in index order.
+  std::vector<std::uint32_t> IndexOrder() const;
 
-  // The 17-character surname column of a row.
-  std::string_view Surname(const Row& row) const {
-    return {surnames_[row.surname_id].data(), kTableSurnameWidth};
+  const RowKey& Key(std::uint32_t row) const { return keys_[row]; }
+  // The 17-character surname column of a surname number.
+  std::string_view Surname(std::uint32_t surname_id) const {
+    return {surnames_[surname_id].data(), kTableSurnameWidth};
   }
-  static std::string_view BirthPlace(const Row& row) { return {row.birth_place, kTablePlaceWidth}; }
-  // The place with its trailing spaces removed.
-  static std::string_view TrimmedPlace(const Row& row) {
-    return {row.birth_place, row.place_length};
-  }
+  // A place as its 64-character column holds it, without trailing spaces.
+  std::string_view TrimmedPlace(std::uint32_t place_id) const { return places_[place_id]; }
 
  private:
   using SurnameColumn = std::array<char, kTableSurnameWidth>;
-  // Each distinct surname is kept once; rows refer to it by number. The deque
-  // keeps the texts in place, so the map's views stay valid.
+  // The deques keep the texts in place, so the maps' views stay valid.
   std::deque<SurnameColumn> surnames_;
   std::unordered_map<std::string_view, std::uint32_t> surname_ids_;
-  std::vector<Row> rows_;
+  std::deque<std::string> places_;
+  std::unordered_map<std::string_view, std::uint32_t> place_ids_;
+  std::vector<RowKey> keys_;
 };
 
 struct AssembledLines {

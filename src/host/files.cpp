@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -585,11 +586,11 @@ Result<std::string> ReadFile(std::string_view path, std::size_t limit) {
   return ReadUpTo(path, limit, true);
 }
 
-Result<FileBytes> ReadFileGrowing(std::string_view path, std::size_t piece_bytes,
+Result<ReadBlock> ReadFileGrowing(std::string_view path, std::size_t piece_bytes,
                                   const std::function<void(std::size_t size)>& opened,
                                   const std::function<void(std::string_view so_far)>& grown) {
   const std::string shown(path);
-  auto fail = [&](int e) -> Result<FileBytes> { return ErrnoError("read", shown, e); };
+  auto fail = [&](int e) -> Result<ReadBlock> { return ErrnoError("read", shown, e); };
   const int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(errno);
   struct Closer {
@@ -607,7 +608,7 @@ Result<FileBytes> ReadFileGrowing(std::string_view path, std::size_t piece_bytes
   // A byte more than the file holds, so that its end is read without
   // growing the block. A file that grows meanwhile, or a stream, doubles it.
   std::size_t capacity = std::max(size + 1, piece_bytes);
-  FileBytes file;
+  ReadBlock file;
   file.bytes.reset(new (std::nothrow) char[capacity]);
   if (!file.bytes) return fail(ENOMEM);
   opened(size);
@@ -632,6 +633,46 @@ Result<FileBytes> ReadFileGrowing(std::string_view path, std::size_t piece_bytes
     grown(file.view());
   }
   return file;
+}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+  if (this != &other) {
+    if (mapped_) munmap(const_cast<char*>(mapped_), mapped_size_);
+    read_ = std::move(other.read_);
+    mapped_ = std::exchange(other.mapped_, nullptr);
+    mapped_size_ = std::exchange(other.mapped_size_, 0);
+  }
+  return *this;
+}
+
+FileBytes::~FileBytes() {
+  if (mapped_) munmap(const_cast<char*>(mapped_), mapped_size_);
+}
+
+Result<FileBytes> MapFile(std::string_view path) {
+  const int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st;
+    void* map = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        static_cast<std::uintmax_t>(st.st_size) <= kReadLimit) {
+      // The file is read once from its start: map every page now.
+      map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
+                 MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    }
+    close(fd);
+    if (map != MAP_FAILED) {
+      FileBytes bytes;
+      bytes.mapped_ = static_cast<const char*>(map);
+      bytes.mapped_size_ = static_cast<std::size_t>(st.st_size);
+      return bytes;
+    }
+  }
+  // Pipes, empty files, files past the limit and failures to map are read,
+  // which also words every error.
+  Result<std::string> read = ReadFile(path);
+  if (!read) return read.error();
+  return FileBytes(std::move(read).value());
 }
 
 Result<std::string> ReadFileStart(std::string_view path, std::size_t max) {

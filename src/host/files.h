@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/error.h"
 
@@ -42,7 +43,7 @@ inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
 Result<std::string> ReadFile(std::string_view path, std::size_t limit = kReadLimit);
 
 // The bytes of a whole file, in one block of memory of their own.
-struct FileBytes {
+struct ReadBlock {
   std::unique_ptr<char[]> bytes;
   std::size_t length = 0;
   std::string_view view() const { return {bytes.get(), length}; }
@@ -54,9 +55,37 @@ struct FileBytes {
 // read (0 for a stream, whose block doubles as it fills), and `grown` is
 // handed all the bytes read so far after each piece, while the newest are
 // fresh in the cache.
-Result<FileBytes> ReadFileGrowing(std::string_view path, std::size_t piece_bytes,
+Result<ReadBlock> ReadFileGrowing(std::string_view path, std::size_t piece_bytes,
                                   const std::function<void(std::size_t size)>& opened,
                                   const std::function<void(std::string_view so_far)>& grown);
+// A file's bytes held in memory: mapped from the file by MapFile, or a copy.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  explicit FileBytes(std::string bytes) : read_(std::move(bytes)) {}
+  FileBytes(FileBytes&& other) noexcept { *this = std::move(other); }
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  ~FileBytes();
+
+  std::string_view view() const {
+    return mapped_ ? std::string_view(mapped_, mapped_size_) : std::string_view(read_);
+  }
+
+ private:
+  friend Result<FileBytes> MapFile(std::string_view path);
+
+  std::string read_;
+  const char* mapped_ = nullptr;
+  std::size_t mapped_size_ = 0;
+};
+
+// The bytes of the file as ReadFile reads them, with its errors, but a
+// regular file is mapped into memory rather than copied: a large file is
+// read at memory speed and held once, in the page cache. Unlike ReadFile's
+// copy, the mapping shares the file, and a program that cuts the file short
+// while it is mapped ends this one (SIGBUS): a reader maps a file only for
+// the one pass in which it reads it, and copies what it keeps.
+Result<FileBytes> MapFile(std::string_view path);
 
 // Reads at most max bytes from the start of the file; what lies past them is
 // never read, so a huge or endless file costs no more than max.

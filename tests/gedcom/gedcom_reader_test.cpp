@@ -275,6 +275,64 @@ TEST(GedcomReader, ReadsTheFirstOfEachFactAndIgnoresWhatDoesNotParse) {
 
 // Each pointer finds the record of exactly its xref, whatever the xrefs'
 // letters, leading zeros, case or spread of numbers.
+TEST(GedcomReader, FindsEveryLineEndWhereverItFallsInTheFile) {
+  // A note of each length moves the line ends that follow it across every
+  // place of the 64-byte blocks the file is scanned in, a CR LF split
+  // between two blocks among them; the file ends with or without a line end.
+  const Lines expected = {"C400 1900 1900 Cole", "D500 1905 1905 Dean"};
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
+    for (std::size_t pad = 0; pad <= 130; ++pad) {
+      for (const bool final_end : {true, false}) {
+        const std::string file = "0 HEAD" + end + "1 NOTE " + std::string(pad, 'x') + end +
+                                 "0 @I1@ INDI" + end + "1 NAME Ann /Cole/" + end + "1 BIRT" + end +
+                                 "2 DATE 1900" + end + "0 @I2@ INDI" + end + "1 NAME Bob /Dean/" +
+                                 end + "1 BIRT" + end + "2 DATE 1905" + (final_end ? end : "");
+        EXPECT_EQ(CompleteLines(Read(file)), expected) << "pad " << pad
+                                                       << (end == "\n"   ? " LF"
+                                                           : end == "\r" ? " CR"
+                                                                         : " CR LF")
+                                                       << (final_end ? "" : ", no final line end");
+      }
+    }
+  }
+}
+
+TEST(GedcomReader, ARecordNotReadEndsAtTheNextRecordHoweverItsLevelIsWritten) {
+  // The complete run reads no families, and no reader reads notes; the
+  // record after one starts on a level 0 written with blanks before it or
+  // as "00". A DATE under an event other than the birth gives no year.
+  const std::string file =
+      "0 HEAD\n"
+      "0 @F1@ FAM\n"
+      "1 HUSB @I1@\n"
+      "2 DATE 1700\n"
+      "  0 @I1@ INDI\n"
+      "1 NAME Ann /COLE/\n"
+      "1 DEAT\n"
+      "2 DATE 1950\n"
+      "1 BIRT\n"
+      "3 DATE 1800\n"
+      "2 DATE 1900\n"
+      "0 @N1@ NOTE\n"
+      "1 NAME Not /READ/\n"
+      "00 @I2@ INDI\n"
+      "\t1 NAME Bob /DEAN/\n"
+      "1 FAMS @F1@\n";
+  for (const GedcomTexts texts :
+       {GedcomTexts::kIndividuals, GedcomTexts::kFamilies, GedcomTexts::kDisplay}) {
+    const std::optional<GedcomReader> reader = GedcomReader::FromContents(file, texts);
+    ASSERT_TRUE(reader.has_value());
+    ASSERT_EQ(reader->IndividualCount(), 2u);
+    const WalkFacts ann = reader->ReadFacts(1);
+    EXPECT_EQ(reader->SurnameText(ann.surname_key), "COLE");
+    EXPECT_EQ(ann.birth_year, 1900);
+    EXPECT_EQ(reader->SurnameText(reader->ReadFacts(2).surname_key), "DEAN");
+    if (texts != GedcomTexts::kIndividuals) {
+      EXPECT_EQ(reader->Husband(reader->FamilyAt(reader->ReadFacts(2).first_family)), 1u);
+    }
+  }
+}
+
 TEST(GedcomReader, PointersFindTheRecordOfTheirWholeXref) {
   const std::vector<std::string> xrefs = {
       "I1", "I01", "i1", "P1", "I999999999", "A1B", "I2", "Q1",          "R1",    "S1",    "T1",

@@ -127,7 +127,7 @@ TEST(PrepareGedcomText, DecidesTheEncoding) {
   for (const Case& c : cases) {
     const GedcomText text = PrepareGedcomText(c.bytes);
     EXPECT_EQ(text.charset, c.charset) << c.name;
-    EXPECT_EQ(text.bytes, c.text) << c.name;
+    EXPECT_EQ(text.In(c.bytes), c.text) << c.name;
   }
 }
 

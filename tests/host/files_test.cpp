@@ -445,7 +445,7 @@ TEST(ReadFileGrowing, HandsOnEveryPieceWithAllReadBeforeIt) {
   for (const Case& c : cases) {
     std::vector<std::size_t> sizes;
     std::vector<std::string> seen;
-    Result<FileBytes> read = ReadFileGrowing(
+    Result<ReadBlock> read = ReadFileGrowing(
         dir / c.name, c.piece, [&](std::size_t size) { sizes.push_back(size); },
         [&](std::string_view so_far) { seen.emplace_back(so_far); });
     ASSERT_TRUE(read) << c.name << ": " << read.error().Describe();
@@ -462,7 +462,7 @@ TEST(ReadFileGrowing, HandsOnEveryPieceWithAllReadBeforeIt) {
   }
   const auto nothing = [](auto) {};
   for (const std::string& name : {dir.path(), dir / "none.tt"}) {
-    Result<FileBytes> refused = ReadFileGrowing(name, 4, nothing, nothing);
+    Result<ReadBlock> refused = ReadFileGrowing(name, 4, nothing, nothing);
     ASSERT_FALSE(refused) << name;
     EXPECT_EQ(refused.error().path, name);
   }
