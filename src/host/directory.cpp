@@ -34,7 +34,10 @@ std::optional<FileStatus> StatusOf(const std::string& path) {
 }
 
 Result<OpenDirectory> OpenDirectory::Open(const std::string& path, std::string_view shown) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return Adopt(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), shown);
+}
+
+Result<OpenDirectory> OpenDirectory::Adopt(int fd, std::string_view shown) {
   if (fd < 0) return ErrnoError("read", std::string(shown), errno);
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
@@ -64,15 +67,8 @@ int OpenDirectory::Fd() const { return ::dirfd(dir_); }
 
 Result<OpenDirectory> OpenDirectory::OpenChild(const std::string& name,
                                                std::string_view shown) const {
-  const int fd = ::openat(Fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return ErrnoError("read", std::string(shown), errno);
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    return ErrnoError("read", std::string(shown), error);
-  }
-  return OpenDirectory(dir);
+  return Adopt(::openat(Fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
+               shown);
 }
 
 std::vector<DirectoryItem> OpenDirectory::Entries() const {

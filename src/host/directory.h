@@ -70,6 +70,9 @@ class OpenDirectory {
 
  private:
   explicit OpenDirectory(DIR* dir) : dir_(dir) {}
+  // The directory of a descriptor just opened (-1 when opening failed, errno
+  // telling why).
+  static Result<OpenDirectory> Adopt(int fd, std::string_view shown);
   int Fd() const;
 
   DIR* dir_ = nullptr;
