@@ -98,8 +98,9 @@ int TafelGenerate(std::span<const std::string> args) {
     TafelWarnLinesWithoutSlot(into, without_slot);
   }
   // tafel keeps no work files, so it touches no file of that name that the
-  // user has and runs in a folder it may not write.
-  const WorkFiles no_work_files{.directory = "", .kept = false};
+  // user has and runs in a folder it may not write. It holds no unsaved work,
+  // so it may map a GEDCOM file.
+  const WorkFiles no_work_files{.directory = "", .kept = false, .map_data_set = true};
   const Status run = Generate(*mode, *dir, start, doc, {}, no_work_files);
   if (!run) return TafelFail(run.error().Describe());
   UpdateCountLine(doc);

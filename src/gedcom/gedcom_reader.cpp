@@ -719,11 +719,11 @@ std::optional<GedcomReader> GedcomReader::FromBytes(FileBytes bytes, GedcomTexts
   return reader;
 }
 
-Result<GedcomReader> GedcomReader::Open(std::string_view path, GedcomTexts texts) {
-  // A reader that shows texts lives on and keeps a copy of its own; the runs
+Result<GedcomReader> GedcomReader::Open(std::string_view path, GedcomTexts texts, bool may_map) {
+  // A reader that shows texts lives on and keeps a copy of its own; a run may
   // map the file for the one pass that reads it.
   Result<FileBytes> bytes = FileBytes();
-  if (texts == GedcomTexts::kDisplay) {
+  if (texts == GedcomTexts::kDisplay || !may_map) {
     Result<std::string> read = ReadFile(path);
     if (!read) return read.error();
     bytes = FileBytes(std::move(read).value());

@@ -41,8 +41,11 @@ class GedcomReader : public FamilyDatabase {
 
   // Fails naming the file when it cannot be read (a file past the read limit
   // among them), holds no individual, or needs more memory than there is.
-  static Result<GedcomReader> Open(std::string_view path,
-                                   GedcomTexts texts = GedcomTexts::kDisplay);
+  // With may_map a run that reads the file once maps it instead of copying
+  // it; another program cutting the file short meanwhile then ends this one
+  // (SIGBUS), so only a caller with nothing to lose asks for it.
+  static Result<GedcomReader> Open(std::string_view path, GedcomTexts texts = GedcomTexts::kDisplay,
+                                   bool may_map = false);
   // A reader over file contents already in memory; nothing when they hold no
   // individual record.
   static std::optional<GedcomReader> FromContents(std::string bytes,

@@ -8,13 +8,14 @@
 namespace kinfold {
 
 Result<std::unique_ptr<FamilyDatabase>> OpenFamilyDatabase(std::string_view data_set,
-                                                           PafFiles paf_files, bool for_display) {
+                                                           PafFiles paf_files, bool for_display,
+                                                           bool may_map) {
   if (IsGedcomDataSet(data_set)) {
     const GedcomTexts texts = for_display ? GedcomTexts::kDisplay
                               : paf_files == PafFiles::kIndividualsAndNames
                                   ? GedcomTexts::kIndividuals
                                   : GedcomTexts::kFamilies;
-    Result<GedcomReader> reader = GedcomReader::Open(data_set, texts);
+    Result<GedcomReader> reader = GedcomReader::Open(data_set, texts, may_map);
     if (!reader) return reader.error();
     return std::unique_ptr<FamilyDatabase>(
         std::make_unique<GedcomReader>(std::move(reader).value()));

@@ -110,7 +110,8 @@ Status RunFamilyWalk(std::string_view data_set, std::uint32_t start, TafelDocume
   SurnameTable table;
   PersonQueue queue;
   {
-    Result<std::unique_ptr<FamilyDatabase>> db = OpenFamilyDatabase(data_set, PafFiles::kAll);
+    Result<std::unique_ptr<FamilyDatabase>> db =
+        OpenFamilyDatabase(data_set, PafFiles::kAll, /*for_display=*/false, work.map_data_set);
     if (!db) return db.error();
     walk(**db, (*db)->FindPerson(start), table, queue, progress);
   }
@@ -214,8 +215,8 @@ Status GenerateComplete(std::string_view data_set, TafelDocument& doc, const Pro
   RemoveWorkFile(KeptFor(data_set, work), kTableFileName);
   SurnameTable table;
   {
-    Result<std::unique_ptr<FamilyDatabase>> db =
-        OpenFamilyDatabase(data_set, PafFiles::kIndividualsAndNames);
+    Result<std::unique_ptr<FamilyDatabase>> db = OpenFamilyDatabase(
+        data_set, PafFiles::kIndividualsAndNames, /*for_display=*/false, work.map_data_set);
     if (!db) return db.error();
     WalkComplete(**db, table, progress);
   }

@@ -24,6 +24,10 @@ inline constexpr std::string_view kAncestorQueueFileName = "EOL.DAT";
 struct WorkFiles {
   std::string directory;
   bool kept = true;
+  // A GEDCOM DataSet may be mapped rather than copied while it is read. Only
+  // a program with nothing to lose sets it: another program cutting the file
+  // short meanwhile would end it, and kinfold holds the user's unsaved work.
+  bool map_data_set = false;
 };
 
 // The individuals still to visit in a family walk, in the order appended.
