@@ -39,46 +39,52 @@ Result<OpenDirectory> OpenDirectory::Open(const std::string& path, std::string_v
 
 Result<OpenDirectory> OpenDirectory::Adopt(int fd, std::string_view shown) {
   if (fd < 0) return ErrnoError("read", std::string(shown), errno);
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    return ErrnoError("read", std::string(shown), error);
-  }
-  return OpenDirectory(dir);
+  return OpenDirectory(fd);
 }
 
 OpenDirectory::OpenDirectory(OpenDirectory&& other) noexcept
-    : dir_(std::exchange(other.dir_, nullptr)) {}
+    : fd_(std::exchange(other.fd_, -1)), stream_(std::exchange(other.stream_, nullptr)) {}
 
 OpenDirectory& OpenDirectory::operator=(OpenDirectory&& other) noexcept {
   if (this != &other) {
-    if (dir_ != nullptr) ::closedir(dir_);
-    dir_ = std::exchange(other.dir_, nullptr);
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    stream_ = std::exchange(other.stream_, nullptr);
   }
   return *this;
 }
 
-OpenDirectory::~OpenDirectory() {
-  if (dir_ != nullptr) ::closedir(dir_);
-}
+OpenDirectory::~OpenDirectory() { Close(); }
 
-int OpenDirectory::Fd() const { return ::dirfd(dir_); }
+void OpenDirectory::Close() {
+  // The stream owns the descriptor it was made from.
+  if (stream_ != nullptr) {
+    ::closedir(stream_);
+  } else if (fd_ >= 0) {
+    ::close(fd_);
+  }
+  stream_ = nullptr;
+  fd_ = -1;
+}
 
 Result<OpenDirectory> OpenDirectory::OpenChild(const std::string& name,
                                                std::string_view shown) const {
-  return Adopt(::openat(Fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
-               shown);
+  return Adopt(::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), shown);
 }
 
 std::vector<DirectoryItem> OpenDirectory::Entries() const {
   std::vector<DirectoryItem> items;
-  ::rewinddir(dir_);
-  while (dirent* entry = ::readdir(dir_)) {
+  if (stream_ == nullptr) {
+    stream_ = ::fdopendir(fd_);
+    if (stream_ == nullptr) return items;
+  } else {
+    ::rewinddir(stream_);
+  }
+  while (dirent* entry = ::readdir(stream_)) {
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
     struct stat st;
-    if (::fstatat(Fd(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::fstatat(fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     const FileStatus status = StatusFrom(st);
     items.push_back({std::string(name), status.kind, status.id});
   }
@@ -88,23 +94,23 @@ std::vector<DirectoryItem> OpenDirectory::Entries() const {
 }
 
 std::optional<std::string> OpenDirectory::FindEntry(std::string_view name) const {
-  return FindEntryAt(Fd(), name);
+  return FindEntryAt(fd_, name);
 }
 
 std::optional<FileStatus> OpenDirectory::StatusOfEntry(const std::string& name) const {
   struct stat st;
-  if (::fstatat(Fd(), name.c_str(), &st, 0) != 0) return std::nullopt;
+  if (::fstatat(fd_, name.c_str(), &st, 0) != 0) return std::nullopt;
   return StatusFrom(st);
 }
 
 std::optional<std::uint64_t> OpenDirectory::FileSize(const std::string& name) const {
   struct stat st;
-  if (::fstatat(Fd(), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::fstatat(fd_, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 int OpenDirectory::OpenFile(const std::string& name) const {
-  return ::openat(Fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  return ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 }  // namespace kinfold

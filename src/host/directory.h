@@ -69,13 +69,16 @@ class OpenDirectory {
   int OpenFile(const std::string& name) const;
 
  private:
-  explicit OpenDirectory(DIR* dir) : dir_(dir) {}
+  explicit OpenDirectory(int fd) : fd_(fd) {}
   // The directory of a descriptor just opened (-1 when opening failed, errno
   // telling why).
   static Result<OpenDirectory> Adopt(int fd, std::string_view shown);
-  int Fd() const;
+  void Close();
 
-  DIR* dir_ = nullptr;
+  int fd_ = -1;
+  // The stream that lists the entries, made from fd_ when they are first
+  // listed: a directory that is only opened and looked into costs no stream.
+  mutable DIR* stream_ = nullptr;
 };
 
 }  // namespace kinfold
