@@ -1,7 +1,6 @@
 #include "settings/data_sets.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <deque>
 #include <set>
