@@ -1,7 +1,4 @@
 // kinfold: the interactive program.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -10,6 +7,7 @@
 #include "document/startup.h"
 #include "forms/application.h"
 #include "forms/terminal_backend.h"
+#include "host/files.h"
 #include "ui/ttmain.h"
 
 namespace {
@@ -58,7 +56,7 @@ int main(int argc, char** argv) {
   }
   if (input_ended) {
     // The terminal is restored by now. Standard error may have gone with it.
-    if (fcntl(STDERR_FILENO, F_GETFD) != -1) {
+    if (kinfold::StandardErrorIsOpen()) {
       std::fputs("kinfold: the terminal's input has ended\n", stderr);
     }
     return 1;

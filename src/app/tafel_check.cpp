@@ -1,19 +1,13 @@
 // The checking subcommands of tafel: check and timeline.
 #include "check/tafel_check.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
-#include <memory>
-#include <new>
+#include <optional>
 #include <string_view>
 
 #include "app/tafel_commands.h"
@@ -42,49 +36,12 @@ static_assert(kReadLimit < (std::size_t{1} << 32), "the checker counts bytes in 
 // than the read limit is refused with "File too large", as ReadFile refuses
 // it.
 Result<std::vector<LineFindings>> CheckFile(const std::string& path) {
-  auto fail = [&](int e) -> Result<std::vector<LineFindings>> {
-    return ErrnoError("read", path, e);
-  };
-  const int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (fstat(fd, &st) != 0) return fail(errno);
-  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
-  const std::size_t size =
-      S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  if (size > kReadLimit) return fail(EFBIG);
-
-  // A byte more than the file holds, so that its end is read without
-  // growing the block. A file that grows meanwhile, or a stream, doubles it.
-  std::size_t capacity = std::max(size + 1, kReadPiece);
-  std::unique_ptr<char[]> bytes(new (std::nothrow) char[capacity]);
-  if (!bytes) return fail(ENOMEM);
-  std::size_t length = 0;
-  TafelChecker checker(size);
-  for (;;) {
-    if (length == capacity) {
-      const std::size_t larger = std::min(capacity * 2, kReadLimit + 1);
-      std::unique_ptr<char[]> grown(new (std::nothrow) char[larger]);
-      if (!grown) return fail(ENOMEM);
-      std::memcpy(grown.get(), bytes.get(), length);
-      bytes = std::move(grown);
-      capacity = larger;
-    }
-    const ssize_t n = read(fd, bytes.get() + length, std::min(kReadPiece, capacity - length));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    if (n == 0) break;
-    length += static_cast<std::size_t>(n);
-    if (length > kReadLimit) return fail(EFBIG);
-    checker.Check(std::string_view(bytes.get(), length));
-  }
-  return checker.Finish(std::string_view(bytes.get(), length));
+  std::optional<TafelChecker> checker;
+  Result<ReadBlock> file = ReadFileGrowing(
+      path, kReadPiece, [&](std::size_t size) { checker.emplace(size); },
+      [&](std::string_view so_far) { checker->Check(so_far); });
+  if (!file) return file.error();
+  return checker->Finish(file->view());
 }
 
 // "\tRULE\n" for each rule, in a block of 16 bytes that is copied whole: a

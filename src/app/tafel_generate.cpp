@@ -13,6 +13,7 @@
 #include "generate/generation.h"
 #include "host/drives.h"
 #include "host/files.h"
+#include "host/lines.h"
 #include "settings/data_sets.h"
 
 namespace kinfold {
@@ -21,14 +22,11 @@ namespace {
 // A start number on the command line: decimal digits, up to 65535 for a PAF
 // DataSet (a Rin) and up to 4294967295 for a GEDCOM file.
 std::optional<std::uint32_t> ParseStart(const std::string& text, bool gedcom) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  const std::optional<std::uint64_t> value = DigitsValue(text, 10);
+  if (!value || *value > (gedcom ? std::uint64_t{0xFFFFFFFF} : std::uint64_t{65535})) {
+    return std::nullopt;
   }
-  if (value > (gedcom ? std::uint64_t{0xFFFFFFFF} : std::uint64_t{65535})) return std::nullopt;
-  return static_cast<std::uint32_t>(value);
+  return static_cast<std::uint32_t>(*value);
 }
 
 // The DataSet given, or the default of KINFOLD.INI in the current directory.

@@ -1,6 +1,4 @@
 // tafel match: my tafel against the tafels of other researchers.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -19,13 +17,9 @@ namespace {
 
 // A year count on the command line: decimal digits, 0 to 9999.
 std::optional<int> ParseSlack(const std::string& text) {
-  if (text.empty() || text.size() > 4) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  const std::optional<std::uint64_t> value = DigitsValue(text, 4);
+  if (!value) return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 void Write(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
@@ -34,7 +28,7 @@ void Write(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), 
 // ten times a second, and wiped before anything else is written there.
 class StderrProgress {
  public:
-  StderrProgress() : shown_(::isatty(STDERR_FILENO) == 1) {}
+  StderrProgress() : shown_(StandardErrorIsTerminal()) {}
 
   void Update(int done, int total) {
     if (!shown_) return;

@@ -1,5 +1,7 @@
 #include "document/entry_fields.h"
 
+#include <algorithm>
+
 #include "document/soundex.h"
 #include "host/lines.h"
 
@@ -12,9 +14,19 @@ std::string Columns(std::string_view line, std::size_t from, std::size_t to) {
   return std::string(line.substr(from - 1, to - from + 1));
 }
 
-std::string YearField(std::string_view text) {
-  if (text.size() >= 4) return std::string(text.substr(0, 4));
-  return std::string(4 - text.size(), ' ') + std::string(text);
+constexpr std::size_t kYearWidth = 4;
+
+std::size_t YearSize(std::string_view text, YearStyle style) {
+  return style == YearStyle::kZeroPadded ? std::max(text.size(), kYearWidth) : kYearWidth;
+}
+
+void AppendYear(std::string& out, std::string_view text, YearStyle style) {
+  if (text.size() >= kYearWidth) {
+    out += style == YearStyle::kZeroPadded ? text : text.substr(0, kYearWidth);
+    return;
+  }
+  out.append(kYearWidth - text.size(), style == YearStyle::kZeroPadded ? '0' : ' ');
+  out += text;
 }
 
 // "first" / "second" split on the next two "/" after the code.
@@ -63,13 +75,9 @@ InterestLevel InterestFromMark(char mark) {
 
 std::optional<int> KnownYear(std::string_view line, std::size_t at) {
   if (line.size() < at + 4) return std::nullopt;
-  int year = 0;
-  for (std::size_t i = at; i < at + 4; ++i) {
-    if (line[i] < '0' || line[i] > '9') return std::nullopt;
-    year = year * 10 + (line[i] - '0');
-  }
-  if (year == 0) return std::nullopt;
-  return year;
+  const std::optional<std::uint64_t> year = DigitsValue(line.substr(at, 4), 4);
+  if (!year || *year == 0) return std::nullopt;
+  return static_cast<int>(*year);
 }
 
 DataLineFields FillFromDataLine(std::string_view line) {
@@ -106,12 +114,34 @@ std::string SoundexDisplay(std::string_view surname) {
   return "Soundex: " + code;
 }
 
+void AppendDataLine(std::string& out, const DataLineParts& p, YearStyle years) {
+  out.reserve(out.size() + p.soundex.size() + 1 + YearSize(p.earliest_year, years) + 1 +
+              YearSize(p.latest_year, years) + 1 + p.surname.size() +
+              (p.earliest_place.empty() ? 0 : 1 + p.earliest_place.size()) +
+              (p.latest_place.empty() ? 0 : 1 + p.latest_place.size()));
+  out += p.soundex;
+  out += ' ';
+  AppendYear(out, p.earliest_year, years);
+  out += InterestMark(p.earliest_interest);
+  AppendYear(out, p.latest_year, years);
+  out += InterestMark(p.latest_interest);
+  out += p.surname;
+  if (!p.earliest_place.empty()) {
+    out += '\\';
+    out += p.earliest_place;
+  }
+  if (!p.latest_place.empty()) {
+    out += '/';
+    out += p.latest_place;
+  }
+}
+
 std::string ComposeDataLine(const DataLineFields& f) {
-  std::string line = f.soundex + " " + YearField(f.earliest_year) +
-                     InterestMark(f.earliest_interest) + YearField(f.latest_year) +
-                     InterestMark(f.latest_interest) + f.surname;
-  if (!f.earliest_place.empty()) line += "\\" + f.earliest_place;
-  if (!f.latest_place.empty()) line += "/" + f.latest_place;
+  std::string line;
+  AppendDataLine(line,
+                 {f.soundex, f.earliest_year, f.earliest_interest, f.latest_year, f.latest_interest,
+                  f.surname, f.earliest_place, f.latest_place},
+                 YearStyle::kAsTyped);
   if (line.size() > 80) line.resize(80);
   return line;
 }

@@ -42,9 +42,31 @@ DataLineFields FillFromDataLine(std::string_view line);
 // "Soundex: " + the code of the surname, "Soundex: _000" for an empty one.
 std::string SoundexDisplay(std::string_view surname);
 
-// Builds the line: code, blank, the years right-aligned in four columns (a
-// longer text keeps its first four characters), the marks, the surname, then
-// "\" + earliest place and "/" + latest place when not empty; cut to 80.
+// How a composed surname line writes its two years.
+enum class YearStyle {
+  kAsTyped,     // right-aligned in four columns; a longer text keeps its first four
+  kZeroPadded,  // zeros before the text up to four characters; a longer text kept whole
+};
+
+// The fields of a surname line as views of texts held elsewhere.
+struct DataLineParts {
+  std::string_view soundex;
+  std::string_view earliest_year;
+  InterestLevel earliest_interest = InterestLevel::kNone;
+  std::string_view latest_year;
+  InterestLevel latest_interest = InterestLevel::kNone;
+  std::string_view surname;
+  std::string_view earliest_place;
+  std::string_view latest_place;
+};
+
+// Appends the line of parts to out: code, blank, the earliest year and its
+// mark, the latest year and its mark, the surname, then "\" + earliest place
+// and "/" + latest place when not empty. out grows at most once.
+void AppendDataLine(std::string& out, const DataLineParts& parts, YearStyle years);
+
+// The line as the surname dialog and adoption build it: AppendDataLine with
+// the years as typed, cut to 80.
 std::string ComposeDataLine(const DataLineFields& fields);
 
 // The line that adopting a not-added entry gives: its code, " 0000 0000 " and

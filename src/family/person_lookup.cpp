@@ -2,20 +2,16 @@
 
 #include <limits>
 
+#include "host/lines.h"
+
 namespace kinfold {
 namespace {
 
 constexpr std::uint32_t kRecordNumberLimit = 65536;
 
-std::string_view TrimLeft(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return text;
-}
+std::string_view TrimLeft(std::string_view text) { return TrimLeadingBlanks(text); }
 
-std::string_view TrimRight(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
+std::string_view TrimRight(std::string_view text) { return TrimTrailingBlanks(text); }
 
 // Takes the next word of the given names: the text before the first space,
 // trailing spaces removed; rest becomes the text after it, leading spaces
@@ -35,13 +31,7 @@ std::string_view NextWord(std::string_view& rest) {
 // The digits a text begins with after leading blanks, as a 64-bit number that
 // saturates past 32 bits.
 std::uint64_t WideValue(std::string_view text) {
-  constexpr std::uint64_t kPast = std::uint64_t{std::numeric_limits<std::uint32_t>::max()} + 1;
-  std::uint64_t value = 0;
-  for (char c : TrimLeft(text)) {
-    if (c < '0' || c > '9') break;
-    if (value < kPast) value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return value;
+  return LeadingDigitsValue(TrimLeft(text), std::numeric_limits<std::uint32_t>::max());
 }
 
 std::string RelativeLineOf(const FamilyDatabase& db, PersonId person) {
@@ -53,14 +43,8 @@ std::string RelativeLineOf(const FamilyDatabase& db, PersonId person) {
 }  // namespace
 
 std::uint32_t RecordNumberValue(std::string_view text) {
-  text = TrimLeft(text);
-  std::uint32_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    // Saturate: any value past the limit is treated alike.
-    if (value <= kRecordNumberLimit) value = value * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  return value;
+  // Saturate: any value past the limit is treated alike.
+  return static_cast<std::uint32_t>(LeadingDigitsValue(TrimLeft(text), kRecordNumberLimit));
 }
 
 std::uint16_t RinFromRecordText(std::string_view text) {

@@ -1,9 +1,11 @@
 #include "generate/surname_table.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
+#include "document/entry_fields.h"
 #include "document/soundex.h"
 #include "host/lines.h"
 
@@ -16,10 +18,10 @@ void Fit(char* column, std::size_t width, std::string_view text) {
   std::memset(column + n, ' ', width - n);
 }
 
-std::string FourDigits(int year) {
-  std::string text = std::to_string(year);
-  if (text.size() < 4) text.insert(0, 4 - text.size(), '0');
-  return text;
+// A year as digits, in a buffer of the caller's.
+std::string_view YearText(int year, std::array<char, 16>& buffer) {
+  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), year).ptr;
+  return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
 }
 
 // The places are kept with their trailing spaces removed, so blank is empty.
@@ -40,21 +42,13 @@ void CloseGroup(const Group& g, bool blank_surname_not_added, AssembledLines& ou
     return;
   }
   if (surname.empty()) return;
-  std::string line = ComputeSoundex(g.surname);
-  line += ' ';
-  line += FourDigits(g.earliest_year);
-  line += ' ';
-  line += FourDigits(g.latest_year);
-  line += ' ';
-  line += surname;
-  if (!g.first_place.empty()) {
-    line += '\\';
-    line += g.first_place;
-  }
-  if (!g.last_place.empty()) {
-    line += '/';
-    line += g.last_place;
-  }
+  std::array<char, 16> earliest, latest;
+  std::string line;
+  AppendDataLine(
+      line,
+      {ComputeSoundex(g.surname), YearText(g.earliest_year, earliest), InterestLevel::kNone,
+       YearText(g.latest_year, latest), InterestLevel::kNone, surname, g.first_place, g.last_place},
+      YearStyle::kZeroPadded);
   out.lines.push_back(std::move(line));
 }
 

@@ -3,7 +3,6 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -29,7 +28,9 @@ std::vector<std::string> MountedDrives() {
     if (!kReal.count(type)) continue;
     if (std::find(drives.begin(), drives.end(), dir) == drives.end()) drives.push_back(dir);
   }
-  if (std::find(drives.begin(), drives.end(), "/") == drives.end()) drives.push_back("/");
+  for (std::string always : {std::string("/"), DriveOf(CurrentDirectory())}) {
+    if (std::find(drives.begin(), drives.end(), always) == drives.end()) drives.push_back(always);
+  }
   std::sort(drives.begin(), drives.end());
   return drives;
 }
@@ -66,10 +67,9 @@ std::string CurrentDirectory() {
   return ec ? std::string("/") : p.string();
 }
 
-std::string DriveRoot(std::string_view directory) {
-  std::string dir = WithClosingSeparator(directory);
+std::string DriveOf(std::string_view existing) {
   char resolved[PATH_MAX];
-  if (realpath(dir.c_str(), resolved) == nullptr) return "/";
+  if (realpath(std::string(existing).c_str(), resolved) == nullptr) return "/";
   std::string path = resolved;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return "/";
@@ -81,13 +81,13 @@ std::string DriveRoot(std::string_view directory) {
     if (stat(parent.c_str(), &pst) != 0 || pst.st_dev != device) break;
     path = parent;
   }
-  return WithClosingSeparator(path);
+  return path;
 }
 
-std::string CurrentDriveRoot() {
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr) return "/";
-  return DriveRoot(cwd);
+std::string DriveRoot(std::string_view directory) {
+  return WithClosingSeparator(DriveOf(WithClosingSeparator(directory)));
 }
+
+std::string CurrentDriveRoot() { return DriveRoot(CurrentDirectory()); }
 
 }  // namespace kinfold

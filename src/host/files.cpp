@@ -586,6 +586,55 @@ Result<std::string> ReadFile(std::string_view path, std::size_t limit) {
   return ReadUpTo(path, limit, true);
 }
 
+Result<ReadBlock> ReadFileGrowing(std::string_view path, std::size_t piece_bytes,
+                                  const std::function<void(std::size_t size)>& opened,
+                                  const std::function<void(std::string_view so_far)>& grown) {
+  const std::string shown(path);
+  auto fail = [&](int e) -> Result<ReadBlock> { return ErrnoError("read", shown, e); };
+  const int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0) return fail(errno);
+  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+  const std::size_t size =
+      S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  if (size > kReadLimit) return fail(EFBIG);
+  piece_bytes = std::max<std::size_t>(piece_bytes, 1);
+
+  // A byte more than the file holds, so that its end is read without
+  // growing the block. A file that grows meanwhile, or a stream, doubles it.
+  std::size_t capacity = std::max(size + 1, piece_bytes);
+  ReadBlock file;
+  file.bytes.reset(new (std::nothrow) char[capacity]);
+  if (!file.bytes) return fail(ENOMEM);
+  opened(size);
+  for (;;) {
+    if (file.length == capacity) {
+      const std::size_t larger = std::min(capacity * 2, kReadLimit + 1);
+      std::unique_ptr<char[]> more(new (std::nothrow) char[larger]);
+      if (!more) return fail(ENOMEM);
+      std::memcpy(more.get(), file.bytes.get(), file.length);
+      file.bytes = std::move(more);
+      capacity = larger;
+    }
+    const ssize_t n =
+        read(fd, file.bytes.get() + file.length, std::min(piece_bytes, capacity - file.length));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (n == 0) break;
+    file.length += static_cast<std::size_t>(n);
+    if (file.length > kReadLimit) return fail(EFBIG);
+    grown(file.view());
+  }
+  return file;
+}
+
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   if (this != &other) {
     if (mapped_) munmap(const_cast<char*>(mapped_), mapped_size_);
@@ -690,6 +739,42 @@ void ReadPieces(int fd, const std::function<void(std::string_view)>& visit) {
     visit(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   }
 }
+
+Status ReadRegularFile(const std::string& path, std::string_view shown, std::size_t piece_bytes,
+                       const std::function<void(std::string_view)>& visit) {
+  const std::string name(shown);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return ErrnoError("read", name, errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int error = errno;
+    close(fd);
+    return ErrnoError("read", name, error);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return S_ISDIR(st.st_mode) ? ErrnoError("read", name, EISDIR)
+                               : Error{"read", name, "Not a regular file"};
+  }
+  std::string buffer(std::max<std::size_t>(piece_bytes, 1), '\0');
+  for (;;) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      close(fd);
+      return ErrnoError("read", name, error);
+    }
+    visit(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  close(fd);
+  return Status();
+}
+
+bool StandardErrorIsOpen() { return fcntl(STDERR_FILENO, F_GETFD) != -1; }
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 std::string WithClosingSeparator(std::string_view dir) {
   std::string d(dir);

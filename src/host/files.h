@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,22 @@ inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
 // allocate memory", never an abort.
 Result<std::string> ReadFile(std::string_view path, std::size_t limit = kReadLimit);
 
+// The bytes of a whole file, in one block of memory of their own.
+struct ReadBlock {
+  std::unique_ptr<char[]> bytes;
+  std::size_t length = 0;
+  std::string_view view() const { return {bytes.get(), length}; }
+};
+
+// Reads the whole file at the resolved path as ReadFile does (the same limit
+// and errors), piece by piece of up to piece_bytes into one block that holds
+// the file's size and a byte more: `opened` is told the size before the first
+// read (0 for a stream, whose block doubles as it fills), and `grown` is
+// handed all the bytes read so far after each piece, while the newest are
+// fresh in the cache.
+Result<ReadBlock> ReadFileGrowing(std::string_view path, std::size_t piece_bytes,
+                                  const std::function<void(std::size_t size)>& opened,
+                                  const std::function<void(std::string_view so_far)>& grown);
 // A file's bytes held in memory: mapped from the file by MapFile, or a copy.
 class FileBytes {
  public:
@@ -128,6 +145,16 @@ void CloseFile(int fd);
 // Reads an open file from where it stands to its end, handing each piece
 // read (up to 64 KiB) to `visit`. A read that fails ends the file.
 void ReadPieces(int fd, const std::function<void(std::string_view)>& visit);
+// Reads the regular file at path (as given, not resolved) from start to end,
+// handing each piece read (up to piece_bytes) to `visit`. A named pipe with no
+// writer cannot make it wait; anything but a regular file is refused, a
+// directory as "Is a directory". Errors name the file as `shown`.
+Status ReadRegularFile(const std::string& path, std::string_view shown, std::size_t piece_bytes,
+                       const std::function<void(std::string_view)>& visit);
+
+// Whether standard error is still open, and whether it is a terminal.
+bool StandardErrorIsOpen();
+bool StandardErrorIsTerminal();
 
 // Deletes the file at the resolved path. A file that is not there is no error.
 Status RemoveFile(std::string_view path);

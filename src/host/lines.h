@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +38,19 @@ std::string EscapeControlBytes(std::string_view text);
 // The text with a-z made capitals; every other byte as it is.
 std::string AsciiUpper(std::string_view text);
 
+// The value of a text made only of decimal digits, at most max_digits (no
+// more than 19) of them; nothing for an empty text, a longer one or any
+// other byte, a sign or a blank included.
+std::optional<std::uint64_t> DigitsValue(std::string_view text, std::size_t max_digits);
+
+// The number that the decimal digits at the start of text make, up to its
+// first other byte (0 when there are none). Once the number passes cap it
+// grows no more, so a run of digits of any length gives a value past cap and
+// is told apart from every value up to it. cap is at most UINT64_MAX / 10 - 1.
+std::uint64_t LeadingDigitsValue(std::string_view text, std::uint64_t cap);
+
+// The text with leading blanks removed, as a view of it.
+std::string_view TrimLeadingBlanks(std::string_view text);
 // The text with trailing blanks removed.
 std::string StripTrailingBlanks(std::string_view text);
 // The same, as a view of the text.

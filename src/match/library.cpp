@@ -1,29 +1,24 @@
 #include "match/library.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <set>
 #include <utility>
 
+#include "host/directory.h"
 #include "host/files.h"
 #include "host/lines.h"
 
 namespace kinfold {
 namespace {
 
-using FileId = std::pair<dev_t, ino_t>;
-
 bool HasTafelExtension(std::string_view name) {
   return name.size() >= 3 && AsciiUpper(name.substr(name.size() - 3)) == ".TT";
 }
 
 std::optional<FileId> IdOf(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileId{st.st_dev, st.st_ino};
+  const std::optional<FileStatus> status = StatusOf(path);
+  if (!status) return std::nullopt;
+  return status->id;
 }
 
 class DirectoryWalk {
@@ -42,24 +37,23 @@ class DirectoryWalk {
  private:
   void Walk(const std::string& dir, const std::string& shown, const std::string& below,
             std::vector<std::string>& found) {
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) {
-      errors_.push_back(ErrnoError("read", shown, errno));
-      return;
+    std::vector<DirectoryItem> entries;
+    {
+      // Closed again before the walk goes down, so that a deep tree does not
+      // hold a directory open for each level.
+      Result<OpenDirectory> d = OpenDirectory::Open(dir, shown);
+      if (!d) {
+        errors_.push_back(d.error());
+        return;
+      }
+      entries = d->Entries();
     }
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(d)) {
-      std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(d);
-    for (const std::string& name : names) {
+    for (const DirectoryItem& entry : entries) {
+      const std::string& name = entry.name;
       const std::string path = JoinPath(dir, name);
-      struct stat st;
-      if (::lstat(path.c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode)) {
+      if (entry.kind == EntryKind::kDirectory) {
         // A bind mount can bring a directory back under itself.
-        if (walked_.insert({st.st_dev, st.st_ino}).second) {
+        if (walked_.insert(entry.id).second) {
           Walk(path, JoinPath(shown, name), below + name + "/", found);
         }
         continue;
@@ -67,7 +61,10 @@ class DirectoryWalk {
       if (!HasTafelExtension(name)) continue;
       // A link to a directory is not followed; a link to a file is read, and
       // a link to nothing is listed so that reading it reports it.
-      if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+      if (entry.kind == EntryKind::kLink) {
+        const std::optional<FileStatus> target = StatusOf(path);
+        if (target && target->kind == EntryKind::kDirectory) continue;
+      }
       found.push_back(below + name);
     }
   }
@@ -99,12 +96,12 @@ LibraryListing ListLibrary(const std::vector<std::string>& names,
   DirectoryWalk walk(walked, listing.errors);
   for (const std::string& name : names) {
     const std::string resolved = ResolvePath(name);
-    struct stat st;
-    if (::stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    const std::optional<FileStatus> status = StatusOf(resolved);
+    if (!status || status->kind != EntryKind::kDirectory) {
       add(resolved, name);
       continue;
     }
-    if (!walked.insert({st.st_dev, st.st_ino}).second) continue;
+    if (!walked.insert(status->id).second) continue;
     const std::string prefix = ShownDirectoryPrefix(name);
     for (const std::string& below : walk.Tafels(resolved, name)) {
       add(JoinPath(resolved, below), prefix + below);

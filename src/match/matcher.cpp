@@ -1,15 +1,11 @@
 #include "match/matcher.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <tuple>
 
 #include "document/entry_fields.h"
+#include "host/files.h"
 
 namespace kinfold {
 namespace {
@@ -302,38 +298,14 @@ TafelMatches Matcher::MatchText(std::string_view text, std::string display_path,
 }
 
 Result<TafelMatches> Matcher::MatchFile(const std::string& path, std::string display_path) const {
-  // Not blocking, so that a named pipe with no writer cannot stop the run;
-  // only a regular file is read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return ErrnoError("read", display_path, errno);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return ErrnoError("read", display_path, error);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return S_ISDIR(st.st_mode) ? ErrnoError("read", display_path, EISDIR)
-                               : Error{"read", display_path, "Not a regular file"};
-  }
-  const std::string shown = display_path;
-  Collector collector(*this, std::move(display_path));
+  Collector collector(*this, display_path);
   LineSplitter splitter([&](std::string_view l) { return collector.Keep(l); },
                         [&](std::string_view l, int n) { collector.Line(l, n); });
-  std::string buffer(kReadBytes, '\0');
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return ErrnoError("read", shown, error);
-    }
-    splitter.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  if (Status s = ReadRegularFile(path, display_path, kReadBytes,
+                                 [&](std::string_view piece) { splitter.Feed(piece); });
+      !s) {
+    return s.error();
   }
-  ::close(fd);
   splitter.Finish();
   return collector.Finish();
 }

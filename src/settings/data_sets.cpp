@@ -1,12 +1,6 @@
 #include "settings/data_sets.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <deque>
 #include <set>
@@ -14,6 +8,7 @@
 
 #include "family/family_database.h"
 #include "gedcom/gedcom_reader.h"
+#include "host/directory.h"
 #include "host/drives.h"
 #include "host/files.h"
 #include "host/lines.h"
@@ -26,24 +21,15 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 // The numeric value of a count text: digits after leading blanks, saturating.
 std::uint64_t CountValue(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  std::uint64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value < UINT64_MAX / 10 - 10)
-      value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
-  }
-  return value;
+  return LeadingDigitsValue(TrimLeadingBlanks(text), UINT64_MAX / 10 - 11);
 }
 
 // The count of the DataSet in an open directory (see DataSetCount).
-std::optional<std::uint32_t> DataSetCountAt(int dir_fd) {
-  const std::optional<std::string> file = FindEntryAt(dir_fd, kIndividualFileName);
-  struct stat st;
-  if (!file || fstatat(dir_fd, file->c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) {
-    return std::nullopt;
-  }
-  const std::uint64_t records = static_cast<std::uint64_t>(st.st_size) / kIndividualRecordLength;
+std::optional<std::uint32_t> DataSetCountAt(const OpenDirectory& dir) {
+  const std::optional<std::string> file = dir.FindEntry(kIndividualFileName);
+  const std::optional<std::uint64_t> size = file ? dir.FileSize(*file) : std::nullopt;
+  if (!size) return std::nullopt;
+  const std::uint64_t records = *size / kIndividualRecordLength;
   // Fewer than two whole records would give a count below 1.
   if (records < 2) return std::nullopt;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(records - 1, UINT32_MAX));
@@ -64,42 +50,35 @@ std::optional<std::uint32_t> WithIndividuals(std::optional<std::uint32_t> count)
 }
 
 // The count of a GEDCOM file in an open directory: its individual lines.
-std::optional<std::uint32_t> GedcomCountAt(int dir_fd, const std::string& name) {
-  const int fd = openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+std::optional<std::uint32_t> GedcomCountAt(const OpenDirectory& dir, const std::string& name) {
+  const int fd = dir.OpenFile(name);
   if (fd < 0) return std::nullopt;
   const std::optional<std::uint32_t> count = CountGedcomIndividualsIn(fd);
-  close(fd);
+  CloseFile(fd);
   return WithIndividuals(count);
 }
 
 struct Subdirectory {
   std::string name;
-  std::uint64_t device;
-  std::uint64_t inode;
+  FileId id;
   bool is_gedcom_file = false;  // a regular file named *.ged, not a directory
 };
 
-// The subdirectories of an open directory stream as ListSubdirectories
-// lists them, and with gedcom_files also its regular files (not symbolic
-// links) whose names end in ".ged" in any case, all in byte order of the
-// names. Each is looked at relative to the stream, so the cost does not grow
-// with the depth of the directory.
-std::vector<Subdirectory> ReadSubdirectories(DIR* d, std::optional<std::uint64_t> device,
+// The subdirectories of an open directory as ListSubdirectories lists them,
+// and with gedcom_files also its regular files (not symbolic links) whose
+// names end in ".ged" in any case, all in byte order of the names.
+std::vector<Subdirectory> ReadSubdirectories(const OpenDirectory& dir,
+                                             std::optional<std::uint64_t> device,
                                              bool gedcom_files = false) {
   std::vector<Subdirectory> subdirectories;
-  while (dirent* entry = readdir(d)) {
-    const std::string_view name(entry->d_name);
-    if (name.empty() || name.front() == '.') continue;
-    struct stat st;
-    if (fstatat(dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    const bool gedcom_file = gedcom_files && S_ISREG(st.st_mode) && IsGedcomDataSet(name);
-    if (!S_ISDIR(st.st_mode) && !gedcom_file) continue;
-    if (!gedcom_file && device && static_cast<std::uint64_t>(st.st_dev) != *device) continue;
-    subdirectories.push_back({std::string(name), static_cast<std::uint64_t>(st.st_dev),
-                              static_cast<std::uint64_t>(st.st_ino), gedcom_file});
+  for (DirectoryItem& entry : dir.Entries()) {
+    if (entry.name.empty() || entry.name.front() == '.') continue;
+    const bool gedcom_file =
+        gedcom_files && entry.kind == EntryKind::kFile && IsGedcomDataSet(entry.name);
+    if (entry.kind != EntryKind::kDirectory && !gedcom_file) continue;
+    if (!gedcom_file && device && entry.id.device != *device) continue;
+    subdirectories.push_back({std::move(entry.name), entry.id, gedcom_file});
   }
-  std::sort(subdirectories.begin(), subdirectories.end(),
-            [](const Subdirectory& a, const Subdirectory& b) { return a.name < b.name; });
   return subdirectories;
 }
 
@@ -115,11 +94,9 @@ std::string DataSetEntryLine(std::string_view path, std::string_view count_text,
 }
 
 std::optional<std::uint32_t> DataSetCount(std::string_view directory) {
-  const int fd = open(ResolvePath(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::uint32_t> count = DataSetCountAt(fd);
-  close(fd);
-  return count;
+  const Result<OpenDirectory> dir = OpenDirectory::Open(ResolvePath(directory), directory);
+  if (!dir) return std::nullopt;
+  return DataSetCountAt(*dir);
 }
 
 void WriteDataSetEntry(std::string& text, std::string_view path) {
@@ -131,10 +108,9 @@ void WriteDataSetEntry(std::string& text, std::string_view path) {
 std::vector<std::string> ListSubdirectories(std::string_view directory,
                                             std::optional<std::uint64_t> device) {
   std::vector<std::string> names;
-  DIR* d = opendir(WithClosingSeparator(directory).c_str());
-  if (d == nullptr) return names;
-  for (Subdirectory& sub : ReadSubdirectories(d, device)) names.push_back(std::move(sub.name));
-  closedir(d);
+  const Result<OpenDirectory> dir = OpenDirectory::Open(WithClosingSeparator(directory), directory);
+  if (!dir) return names;
+  for (Subdirectory& sub : ReadSubdirectories(*dir, device)) names.push_back(std::move(sub.name));
   return names;
 }
 
@@ -142,12 +118,12 @@ SearchResult FindDataSets(std::string_view root, const SearchProgress& progress)
   SearchResult result;
   result.settings_text = std::string(kDataLocationsSection) + std::string(kLineEnd);
   const std::string start = WithClosingSeparator(root);
-  struct stat st;
-  if (stat(start.c_str(), &st) != 0) return result;
-  const std::uint64_t device = static_cast<std::uint64_t>(st.st_dev);
+  const std::optional<FileStatus> top = StatusOf(start);
+  if (!top) return result;
+  const std::uint64_t device = top->id.device;
   // Directories already queued, so a bind mount of a directory into itself
   // cannot make the walk endless.
-  std::set<std::pair<std::uint64_t, std::uint64_t>> seen{{device, st.st_ino}};
+  std::set<FileId> seen{top->id};
 
   // Everything inside a directory is looked at relative to it, and a
   // directory waiting its turn is kept open while few are, so that it is
@@ -156,59 +132,49 @@ SearchResult FindDataSets(std::string_view root, const SearchProgress& progress)
   // others are opened by the path built from the listings' own names.
   struct Waiting {
     std::string path;
-    int fd;  // the directory held open, or -1
+    std::optional<OpenDirectory> dir;  // the directory held open
   };
   constexpr std::size_t kHeldOpen = 64;
   std::size_t held = 0;
-  std::deque<Waiting> queue{{start, -1}};
-  auto close_waiting = [&] {
-    for (const Waiting& w : queue) {
-      if (w.fd >= 0) close(w.fd);
-    }
-  };
+  std::deque<Waiting> queue;
+  queue.push_back({start, std::nullopt});
   bool first = true;
   while (!queue.empty()) {
     Waiting next = std::move(queue.front());
     queue.pop_front();
-    if (next.fd >= 0) --held;
-    const int fd =
-        next.fd >= 0 ? next.fd : open(next.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) continue;
-    DIR* d = fdopendir(fd);
-    if (d == nullptr) {
-      close(fd);
-      continue;
+    if (next.dir) {
+      --held;
+    } else {
+      Result<OpenDirectory> opened = OpenDirectory::Open(next.path, next.path);
+      if (!opened) continue;
+      next.dir.emplace(std::move(*opened));
     }
+    const OpenDirectory& d = *next.dir;
     const std::string& dir = next.path;
-    if (first) AppendDataSetEntry(result.settings_text, dir, DataSetCountAt(fd));
+    if (first) AppendDataSetEntry(result.settings_text, dir, DataSetCountAt(d));
     first = false;
     for (const Subdirectory& sub : ReadSubdirectories(d, device, /*gedcom_files=*/true)) {
       const std::string path = dir + sub.name;
       if (sub.is_gedcom_file) {
-        AppendDataSetEntry(result.settings_text, path, GedcomCountAt(fd, sub.name));
+        AppendDataSetEntry(result.settings_text, path, GedcomCountAt(d, sub.name));
         continue;
       }
       if (progress && !progress(path + " ...")) {
-        closedir(d);
-        close_waiting();
         result.stopped = true;
         return result;
       }
-      if (!seen.emplace(sub.device, sub.inode).second) continue;
+      if (!seen.insert(sub.id).second) continue;
       std::string data_set = path + "/";
-      int sub_fd = openat(fd, sub.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub_fd >= 0) {
-        AppendDataSetEntry(result.settings_text, data_set, DataSetCountAt(sub_fd));
+      std::optional<OpenDirectory> child;
+      if (Result<OpenDirectory> opened = d.OpenChild(sub.name, data_set)) {
+        AppendDataSetEntry(result.settings_text, data_set, DataSetCountAt(*opened));
         if (held < kHeldOpen) {
           ++held;
-        } else {
-          close(sub_fd);
-          sub_fd = -1;
+          child.emplace(std::move(*opened));
         }
       }
-      queue.push_back({std::move(data_set), sub_fd});
+      queue.push_back({std::move(data_set), std::move(child)});
     }
-    closedir(d);
   }
   return result;
 }

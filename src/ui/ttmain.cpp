@@ -68,7 +68,10 @@ Ttmain::Ttmain(Application& app, std::string command_line)
 
   WireLists();
   WireMenus();
+  WireFormEvents();
+}
 
+void Ttmain::WireFormEvents() {
   on_paint = [this] {
     this->app().settings().desktop_color = colors::kBlue;
     this->app().settings().active_title_color = colors::kMagenta;

@@ -115,9 +115,11 @@ class Ttmain : public Form, public MainWindowAccess {
 
  private:
   void StartUp();
-  // The handlers of the three lists and the not-added panel, and of the menus.
+  // The handlers of the three lists and the not-added panel, of the menus,
+  // and of the form's own events (paint, load, the control box, unload).
   void WireLists();
   void WireMenus();
+  void WireFormEvents();
   void GenerateFromPerson(GenerationKind kind);
   SetupINI& LoadDataSetSettings();
   // Reads a Tiny Tafel under the progress box. Returns what the user is to

@@ -23,21 +23,25 @@ void Ttmain::MatchTafel() {
   std::optional<std::string> mine_path;
   if (!doc_.FileName().empty()) mine_path = JoinPath(file_directory_, doc_.FileName());
 
-  ShowPleaseWait(app(), "MATCHING TAFEL", "Please wait Matching TAFEL...", 44);
-  const LibraryListing listing = ListLibrary({other}, mine_path);
-  const std::function<void(std::string_view)> text = PleaseWaitTextSink(app());
   MatchResults results;
   std::vector<Error> errors;
-  LibraryCallbacks callbacks;
-  callbacks.found = [&](TafelMatches&& tafel) { results.tafels.push_back(std::move(tafel)); };
-  callbacks.failed = [&](const Error& error) { errors.push_back(error); };
-  callbacks.progress = [&](int done, int total) {
-    text("Please wait Matching " + std::to_string(done + 1) + " of " + std::to_string(total) +
-         "...");
-    return !app().EscapePressed();
-  };
-  results.run = MatchLibrary(matcher, listing, callbacks);
-  HidePleaseWait(app());
+  // A tafel that cannot be read does not stop the run: the work goes on, and
+  // all it could not read are told together once the box is gone.
+  (void)WithPleaseWait(
+      app(), {"MATCHING TAFEL", "Please wait Matching TAFEL...", 44}, "MATCHING TAFEL", [&] {
+        const LibraryListing listing = ListLibrary({other}, mine_path);
+        const std::function<void(std::string_view)> text = PleaseWaitTextSink(app());
+        LibraryCallbacks callbacks;
+        callbacks.found = [&](TafelMatches&& tafel) { results.tafels.push_back(std::move(tafel)); };
+        callbacks.failed = [&](const Error& error) { errors.push_back(error); };
+        callbacks.progress = [&](int done, int total) {
+          text("Please wait Matching " + std::to_string(done + 1) + " of " + std::to_string(total) +
+               "...");
+          return !app().EscapePressed();
+        };
+        results.run = MatchLibrary(matcher, listing, callbacks);
+        return Status();
+      });
 
   if (!errors.empty()) {
     std::string message = errors.front().Describe();

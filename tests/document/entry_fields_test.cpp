@@ -64,6 +64,10 @@ TEST(FillFromDataLine, SplitsTheLineIntoTheDialogsFields) {
   }
 }
 
+constexpr std::string_view kLongPlace =
+    "a place of more than eighty characters, which no generated line is ever cut for, "
+    "however long";
+
 TEST(ComposeDataLine, BuildsTheLineFromTheFields) {
   struct Case {
     DataLineFields fields;
@@ -83,6 +87,26 @@ TEST(ComposeDataLine, BuildsTheLineFromTheFields) {
            .substr(0, 80)},
   };
   for (const Case& c : cases) EXPECT_EQ(ComposeDataLine(c.fields), c.line) << c.line;
+}
+
+TEST(AppendDataLine, WritesGeneratedYearsWithZerosAndCutsNothing) {
+  struct Case {
+    DataLineParts parts;
+    std::string line;
+  } cases[] = {
+      {{"S530", "7", IL::kNone, "1950", IL::kNone, "Smith", "Kent", ""},
+       "S530 0007 1950 Smith\\Kent"},
+      {{"S530", "0", IL::kNone, "0", IL::kNone, "Smith", "", "York"}, "S530 0000 0000 Smith/York"},
+      // A year past four digits stays whole, where a typed one keeps four.
+      {{"S530", "12345", IL::kNone, "1950", IL::kNone, "Smith", "", ""}, "S530 12345 1950 Smith"},
+      {{"P123", "1700", IL::kNone, "1800", IL::kNone, "PFISTER", std::string_view(kLongPlace), ""},
+       "P123 1700 1800 PFISTER\\" + std::string(kLongPlace)},
+  };
+  for (const Case& c : cases) {
+    std::string line = "kept:";
+    AppendDataLine(line, c.parts, YearStyle::kZeroPadded);
+    EXPECT_EQ(line, "kept:" + c.line) << c.line;
+  }
 }
 
 TEST(ComposeDataLine, GivesBackTheLineItWasFilledFrom) {

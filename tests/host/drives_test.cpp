@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
+#include "host/files.h"
 #include "support/temp_dir.h"
 
 namespace kinfold {
@@ -30,6 +32,15 @@ TEST(DriveRoot, IsTheMountPointOfTheDirectorysFileSystem) {
     ASSERT_EQ(stat((r + "..").c_str(), &above), 0);
     EXPECT_NE(above.st_dev, top.st_dev);
   }
+}
+
+TEST(MountedDrives, HoldTheDriveTheSearchWalks) {
+  const std::vector<std::string> drives = MountedDrives();
+  EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end()));
+  EXPECT_NE(std::find(drives.begin(), drives.end(), "/"), drives.end());
+  const std::string current = DriveOf(CurrentDirectory());
+  EXPECT_NE(std::find(drives.begin(), drives.end(), current), drives.end()) << current;
+  EXPECT_EQ(WithClosingSeparator(current), CurrentDriveRoot());
 }
 
 }  // namespace

@@ -428,6 +428,46 @@ TEST(ReadFile, RefusesWhatIsLargerThanItsLimitAndReadsAStartOnly) {
   EXPECT_EQ(*whole, "0123456789abcdef");
 }
 
+TEST(ReadFileGrowing, HandsOnEveryPieceWithAllReadBeforeIt) {
+  TempDir dir;
+  dir.Write("ten.tt", "0123456789");
+  // A stream tells no size: its block grows as it fills.
+  symlink("/proc/self/cmdline", (dir / "stream.tt").c_str());
+  struct Case {
+    std::string name;
+    std::size_t piece;
+    std::string bytes;  // as ReadFile reads them
+  } cases[] = {
+      {"ten.tt", 4, "0123456789"},
+      {"ten.tt", 64, "0123456789"},
+      {"stream.tt", 3, *ReadFile(dir / "stream.tt")},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::size_t> sizes;
+    std::vector<std::string> seen;
+    Result<ReadBlock> read = ReadFileGrowing(
+        dir / c.name, c.piece, [&](std::size_t size) { sizes.push_back(size); },
+        [&](std::string_view so_far) { seen.emplace_back(so_far); });
+    ASSERT_TRUE(read) << c.name << ": " << read.error().Describe();
+    EXPECT_EQ(read->view(), c.bytes) << c.name;
+    EXPECT_EQ(sizes, std::vector<std::size_t>{c.name == "ten.tt" ? 10u : 0u}) << c.name;
+    ASSERT_FALSE(seen.empty()) << c.name;
+    EXPECT_EQ(seen.back(), c.bytes) << c.name;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_LE(seen[i].size(), (i + 1) * c.piece) << c.name;
+      if (i > 0) {
+        EXPECT_TRUE(seen[i].starts_with(seen[i - 1])) << c.name << " piece " << i;
+      }
+    }
+  }
+  const auto nothing = [](auto) {};
+  for (const std::string& name : {dir.path(), dir / "none.tt"}) {
+    Result<ReadBlock> refused = ReadFileGrowing(name, 4, nothing, nothing);
+    ASSERT_FALSE(refused) << name;
+    EXPECT_EQ(refused.error().path, name);
+  }
+}
+
 TEST(EscapeControlBytes, ShowsControlBytesAsHexAndLeavesTextAlone) {
   struct Case {
     std::string text, expected;
@@ -489,6 +529,47 @@ TEST(SplitLines, EndsALineAtCrLfLoneCrOrLoneLf) {
       {"\r\n\r\n", {"", ""}},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.expected) << c.text;
+}
+
+TEST(DigitsValue, TakesOnlyDigitsUpToTheirCount) {
+  struct Case {
+    std::string_view text;
+    std::size_t max_digits;
+    std::optional<std::uint64_t> value;
+  } cases[] = {
+      {"0", 4, 0},
+      {"1950", 4, 1950},
+      {"0042", 4, 42},
+      {"12345", 4, std::nullopt},
+      {"", 4, std::nullopt},
+      {" 12", 4, std::nullopt},
+      {"12 ", 4, std::nullopt},
+      {"+1", 4, std::nullopt},
+      {"1a", 4, std::nullopt},
+      {"4294967295", 10, 4294967295u},
+      {"9999999999999999999", 19, 9999999999999999999u},
+      {"99999999999999999999", 20, std::nullopt},  // would not fit in 64 bits
+  };
+  for (const Case& c : cases) EXPECT_EQ(DigitsValue(c.text, c.max_digits), c.value) << c.text;
+}
+
+TEST(LeadingDigitsValue, StopsAtTheFirstOtherByteAndGrowsNoMorePastItsCap) {
+  struct Case {
+    std::string_view text;
+    std::uint64_t cap;
+    std::uint64_t value;
+  } cases[] = {
+      {"123,4", 1000, 123},
+      {"", 1000, 0},
+      {"x12", 1000, 0},
+      {"1000", 1000, 1000},
+      {"10009", 1000, 10009},      // past the cap once: the last digit still counts
+      {"100099999", 1000, 10009},  // and then no more
+      {"99999999999999999999999", UINT64_MAX / 10 - 1, 9999999999999999999u},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LeadingDigitsValue(c.text, c.cap), c.value) << c.text;
+  EXPECT_EQ(TrimLeadingBlanks("  12 "), "12 ");
+  EXPECT_EQ(TrimLeadingBlanks("   "), "");
 }
 
 TEST(Today, FollowsSourceDateEpoch) {
