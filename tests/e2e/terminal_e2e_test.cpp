@@ -31,8 +31,10 @@ std::vector<std::string> Shell(const std::string& command) {
 
 constexpr char kRunKinfold[] = "sh -c 'echo $$ > pid; exec \"$0\"' \"$K\"";
 
+// Waits up to 15 s: a sanitized build on a loaded machine can take seconds to
+// start and end.
 std::string WaitAndRead(const TempDir& dir, const std::string& name) {
-  for (int i = 0; i < 250 && !std::filesystem::exists(dir / name); ++i) {
+  for (int i = 0; i < 750 && !std::filesystem::exists(dir / name); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return dir.Read(name);
