@@ -26,7 +26,9 @@ std::vector<std::string> Shell(const std::string& command) {
   return {"sh", "-c",
           "ulimit -c 0; K='" + std::string(KINFOLD_BIN) + "'; " + command +
               "; s=$?; m=$(stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon | tr '\\n' ' ');"
-              " echo \"ended $s $m\" > ended.tmp && mv ended.tmp ended"};
+              " echo \"ended $s $m\" > ended.tmp && mv ended.tmp ended;"
+              // The pane stays until the test has read its modes and ends it.
+              " sleep 60"};
 }
 
 constexpr char kRunKinfold[] = "sh -c 'echo $$ > pid; exec \"$0\"' \"$K\"";
