@@ -30,7 +30,7 @@ median_ms() {  # runs, then the command; prints the median wall time in ms
   for _ in $(seq "$runs"); do
     local start end
     start=$(date +%s%N)
-    "$@" >/dev/null
+    "$@" >"$work/stdout"
     end=$(date +%s%N)
     times+=($(((end - start) / 1000)))
   done
@@ -41,7 +41,7 @@ median_ms() {  # runs, then the command; prints the median wall time in ms
 
 peak_mb() {  # the command; prints its peak resident memory in MB
   local kb
-  kb=$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1)
+  kb=$(/usr/bin/time -f %M "$@" 2>&1 >"$work/stdout" | tail -n 1)
   echo "$kb / 1024" | bc -l
 }
 
@@ -50,7 +50,7 @@ echo "synthetic file: $reach"
 last=$(echo "$reach" | sed -n 's/.*ancestors of \([0-9]*\) reach.*/\1/p')
 first=$(echo "$reach" | sed -n 's/.*descendants of \([0-9]*\) reach.*/\1/p')
 size_mb=$(echo "$(stat -c %s "$work/big.ged") / 1048576" | bc -l)
-cat "$work/big.ged" >/dev/null  # both commands read it from the page cache
+wc -l "$work/big.ged" >"$work/stdout"  # both commands read it from the page cache
 wc_ms=$(median_ms 5 wc -l "$work/big.ged")
 printf '%-34s median %8.1f ms\n' "wc -l (${size_mb%.*} MB)" "$wc_ms"
 for run in "complete" "ancestors $last" "descendants $first"; do
@@ -62,7 +62,7 @@ for run in "complete" "ancestors $last" "descendants $first"; do
     "generate $run" "$ms" "$(echo "$ms / $wc_ms" | bc -l)" "$mb" "$(echo "$mb - $size_mb" | bc -l)"
 done
 
-"$paf_maker" 7 65535 "$work/paf" >/dev/null
+"$paf_maker" 7 65535 "$work/paf" >"$work/stdout"
 "$exporter" "$work/paf" "$work/paf.ged"
 # The individuals of generate.sh that reach the most people in this database.
 for run in "complete" "ancestors 65371" "descendants 24"; do

@@ -11,7 +11,7 @@ maker=$build/tests/support/make_paf_dataset
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/data" "$work/run"
-"$maker" 7 65535 "$work/data" >/dev/null
+"$maker" 7 65535 "$work/data" >"$work/stdout"
 cd "$work/run"
 
 figures() {  # label, then the tafel arguments
@@ -28,7 +28,7 @@ figures() {  # label, then the tafel arguments
   local median
   median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 11p)
   local peak
-  peak=$(/usr/bin/time -f %M "$tafel" "$@" -o out.tt 2>&1 >/dev/null | tail -n 1)
+  peak=$(/usr/bin/time -f %M "$tafel" "$@" -o out.tt 2>&1 >"$work/stdout" | tail -n 1)
   printf '%-28s median %6.1f ms   peak %6.1f MB   %s lines\n' "$label" \
     "$(echo "$median / 1000" | bc -l)" "$(echo "$peak / 1024" | bc -l)" \
     "$(head -n 1 out.tt | cut -d' ' -f2)"

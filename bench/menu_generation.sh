@@ -18,7 +18,7 @@ socket=""
 # ended, and removing the folder leaves nothing in the system's tmux folder.
 trap 'for s in "$work"/tmux-*; do tmux -S "$s" kill-server 2>/dev/null || true; done; rm -rf "$work"' EXIT
 mkdir "$work/data" "$work/run"
-"$maker" 7 65535 "$work/data" >/dev/null
+"$maker" 7 65535 "$work/data" >"$work/stdout"
 printf '[DataLocations]\r\nDataFileLocation=%s/data/*,65535\r\n' "$work" > "$work/run/KINFOLD.INI"
 
 pane() { tmux -S "$socket" capture-pane -p -t bench; }
