@@ -86,9 +86,32 @@ int YearOfWord(std::string_view word) {
   return value;
 }
 
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The year of "D MON YYYY" (a day of 1 or 2 digits, a word of 3 letters other
+// than AND, a year of 1 to 4 digits, single spaces, nothing else), the form
+// nearly every date in a file has: read with no search for a phrase and no
+// split into words. -1 when the value is of another form.
+int PlainDateYear(std::string_view value) {
+  std::size_t i = 0;
+  while (i < 2 && i < value.size() && IsDigit(value[i])) ++i;
+  if (i == 0 || value.size() < i + 6 || value[i] != ' ' || value[i + 4] != ' ') return -1;
+  const std::string_view month = value.substr(i + 1, 3);
+  if (!std::all_of(month.begin(), month.end(), IsLetter) || Is(month, "AND")) return -1;
+  const std::string_view year = value.substr(i + 5);
+  if (year.size() > 4) return -1;
+  int number = 0;
+  for (char c : year) {
+    if (!IsDigit(c)) return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
 }  // namespace
 
 int GedcomBirthYear(std::string_view value) {
+  if (const int year = PlainDateYear(value); year >= 0) return year;
   DateWords words(value.substr(0, value.find('(')));
   // The calendar stands before the date, also before its qualifier: the
   // words go through these steps in turn, each taking the word or passing it

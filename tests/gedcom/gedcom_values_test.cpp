@@ -61,6 +61,18 @@ TEST(GedcomBirthYear, ReadsTheYearOfADateValue) {
       {"BET JAN 1850 AND FEB 1851", 1850},
       {"ABT ABT 1850", 1850},
       {"INT", 0},
+      // Near the common "D MON YYYY" form, read by the general rules.
+      {"5 AND 1850", 5},
+      {"5 and 1850", 5},
+      {"12 DEC 18500", 0},
+      {"12 DEC 1850 ", 1850},
+      {"12 DEC 1850 (x)", 1850},
+      {"12 DEC 1850/51", 1850},
+      {"12 DE1 1850", 1850},
+      {"123 DEC 1850", 1850},
+      {"12 DEC 0", 0},
+      {"12 DEC 185A", 0},
+      {"1 DECE 1850", 1850},
   };
   for (const Case& c : cases) EXPECT_EQ(GedcomBirthYear(c.value), c.year) << c.value;
 }
