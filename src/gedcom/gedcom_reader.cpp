@@ -339,20 +339,48 @@ class XrefTable {
   static constexpr std::size_t kMostCodeRuns = 8;
   static constexpr std::uint32_t kCodeNumbers = 1u << 28;
 
-  // Letters then a number of at most 9 digits and no leading zero.
-  static bool SplitNumbered(std::string_view xref, std::string_view& letters,
-                            std::uint32_t& number) {
+  // Letters then a number of at most 9 digits and no leading zero; xref
+  // stands in the text.
+  bool SplitNumbered(std::string_view xref, std::string_view& letters,
+                     std::uint32_t& number) const {
     std::size_t i = 0;
     while (i < xref.size() &&
            ((xref[i] >= 'A' && xref[i] <= 'Z') || (xref[i] >= 'a' && xref[i] <= 'z')))
       ++i;
-    if (i == xref.size() || xref[i] == '0' || xref.size() - i > 9) return false;
+    const std::size_t digits = xref.size() - i;
+    if (digits == 0 || xref[i] == '0' || digits > 9) return false;
+    letters = xref.substr(0, i);
+    if constexpr (std::endian::native == std::endian::little) {
+      // The 8 bytes of the text that end with the xref hold its digits last:
+      // a number of varying length is read with no loop over its digits.
+      const char* end = xref.data() + xref.size();
+      if (digits <= 8 && end - text_.data() >= 8) return EightDigits(end - 8, digits, number);
+    }
     number = 0;
     for (std::size_t k = i; k < xref.size(); ++k) {
       if (xref[k] < '0' || xref[k] > '9') return false;
       number = number * 10 + static_cast<std::uint32_t>(xref[k] - '0');
     }
-    letters = xref.substr(0, i);
+    return true;
+  }
+
+  // The number the last digits bytes (1 to 8) of the 8 at p spell, false when
+  // one of them is no digit; on a little-endian machine.
+  static bool EightDigits(const char* p, std::size_t digits, std::uint32_t& number) {
+    constexpr std::uint64_t kZeros = 0x3030303030303030u;
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    // The bytes before the digits read as leading zeros.
+    const std::uint64_t kept = ~std::uint64_t{0} << (8 * (8 - digits));
+    word = (word & kept) | (kZeros & ~kept);
+    if ((word & kHigh) != kZeros || ((word + 0x0606060606060606u) & kHigh) != kZeros) return false;
+    word -= kZeros;
+    word = word * 10 + (word >> 8);  // pairs of digits
+    word = ((word & 0x000000FF000000FFu) * 0x000F424000000064u +
+            ((word >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u) >>
+           32;
+    number = static_cast<std::uint32_t>(word);
     return true;
   }
 

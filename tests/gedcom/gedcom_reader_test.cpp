@@ -335,9 +335,10 @@ TEST(GedcomReader, ARecordNotReadEndsAtTheNextRecordHoweverItsLevelIsWritten) {
 
 TEST(GedcomReader, PointersFindTheRecordOfTheirWholeXref) {
   const std::vector<std::string> xrefs = {
-      "I1", "I01",         "i1",    "P1",         "I999999999", "A1B",     "I2",        "Q1", "R1",
-      "S1", "T1",          "U1",    "U268435455", "V1",         "W1",      "X1",        "Y1", "I0",
-      "12", "I1000000000", "I4096", "I4097",      "I3",         "I100000", "I268435456"};
+      "I1",         "I01",       "i1",  "P1",          "I999999999", "A1B",   "I2",       "Q1",
+      "R1",         "S1",        "T1",  "U1",          "U268435455", "V1",    "W1",       "X1",
+      "Y1",         "I0",        "12",  "I1000000000", "I4096",      "I4097", "I3",       "I100000",
+      "I268435456", "I12345678", "I5:", "I5?",         "I5.",        "I5 5",  "J87654321"};
   std::string file = "0 HEAD\n";
   for (const std::string& xref : xrefs) {
     file += "0 @" + xref + "@ INDI\n1 NAME A /" + xref + "/\n1 FAMS @F" + xref + "@\n";
