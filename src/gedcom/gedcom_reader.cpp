@@ -458,8 +458,25 @@ class TextIds {
       h ^= h >> 29;
     }
     if (i < text.size()) {
-      std::uint64_t word = 0;  // the last 1 to 7 bytes
-      std::memcpy(&word, text.data() + i, text.size() - i);
+      // The last 1 to 7 bytes, read in loads of a fixed size (which a copy of
+      // a varying one is not): the 8 that end the text, or for a short text
+      // the 4 that begin and the 4 that end it, or its first, middle and
+      // last byte.
+      const char* p = text.data();
+      const std::size_t n = text.size();
+      std::uint64_t word;
+      if (n >= 8) {
+        std::memcpy(&word, p + n - 8, 8);
+      } else if (n >= 4) {
+        std::uint32_t first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        word = std::uint64_t{first} | std::uint64_t{last} << 32;
+      } else {
+        word = std::uint64_t{static_cast<unsigned char>(p[0])} |
+               std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+               std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+      }
       h = (h ^ word) * 0x9E3779B97F4A7C15u;
     }
     h ^= h >> 32;
