@@ -147,8 +147,10 @@ struct ParsedLine {
 };
 
 // "level [@xref@] tag [value]" after any leading blanks; the value is
-// everything after the one space that follows the tag.
-std::optional<ParsedLine> ParseLine(std::string_view line) {
+// everything after the one space that follows the tag. Built into the loop
+// over the lines, so that the parts of the line stay in registers instead of
+// being returned through memory, as a call returns them.
+[[gnu::always_inline]] inline std::optional<ParsedLine> ParseLine(std::string_view line) {
   ParsedLine p;
   std::size_t i = 0;
   while (i < line.size() && IsBlank(line[i])) ++i;
