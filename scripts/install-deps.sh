@@ -6,7 +6,9 @@ packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libncurses-d
           libexpat1-dev clang-format
           # the manual pages, the shell completion and the Debian package, and
           # their tests
-          gzip groff-base man-db bash-completion dpkg-dev file lintian)
+          gzip groff-base man-db bash-completion dpkg-dev file lintian
+          # the test of the web page drives a real browser over WebDriver
+          libcurl4-openssl-dev nlohmann-json3-dev chromium chromium-driver)
 # clang with its runtime builds the fuzz targets; wanted but not required.
 optional=(clang libclang-rt-14-dev)
 
