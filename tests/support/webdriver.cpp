@@ -74,8 +74,9 @@ bool Browser::Available(const std::string& chromium, const std::string& chromedr
   return access(chromium.c_str(), X_OK) == 0 && access(chromedriver.c_str(), X_OK) == 0;
 }
 
-Browser::Browser(const std::string& chromium, const std::string& chromedriver, int width,
-                 int height) {
+Browser::Browser(const Options& options) {
+  const std::string& chromium = options.chromium;
+  const std::string& chromedriver = options.chromedriver;
   std::string pattern =
       (std::filesystem::temp_directory_path() / "kinfold-browser-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -120,13 +121,18 @@ Browser::Browser(const std::string& chromium, const std::string& chromedriver, i
         "--no-default-browser-check",
         "--disable-dev-shm-usage",
         "--user-data-dir=" + profile_ + "/profile",
-        "--window-size=" + std::to_string(width) + "," + std::to_string(height)};
+        "--window-size=" + std::to_string(options.width) + "," + std::to_string(options.height)};
     if (geteuid() == 0) args.push_back("--no-sandbox");
     const nlohmann::json capabilities = {
         {"capabilities",
          {{"alwaysMatch",
            {{"browserName", "chrome"},
-            {"goog:chromeOptions", {{"binary", chromium}, {"args", args}}},
+            {"goog:chromeOptions",
+             {{"binary", chromium},
+              {"args", args},
+              {"prefs",
+               {{"profile.managed_default_content_settings.javascript",
+                 options.javascript ? 1 : 2}}}}},
             {"goog:loggingPrefs", {{"browser", "ALL"}}}}}}}};
     const nlohmann::json answer = Call("POST", "/session", capabilities);
     session_ = answer.at("sessionId").get<std::string>();
@@ -212,7 +218,8 @@ Browser::Element Browser::WaitFor(const std::string& css, std::chrono::milliseco
     std::vector<Element> found = FindAll(css);
     if (!found.empty()) return found.front();
     if (std::chrono::steady_clock::now() > deadline)
-      throw std::runtime_error("no element " + css + " on " + Url());
+      throw std::runtime_error("no element " + css + " on " + Url() + ", which reads:\n" +
+                               PageText().substr(0, 2000));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
@@ -231,6 +238,12 @@ std::string Browser::Text(const Element& e) {
 }
 std::string Browser::Property(const Element& e, const std::string& name) {
   const nlohmann::json value = SessionCall("GET", "/element/" + e.id + "/property/" + name);
+  return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+std::string Browser::Execute(const std::string& script) {
+  const nlohmann::json value =
+      SessionCall("POST", "/execute/sync", {{"script", script}, {"args", nlohmann::json::array()}});
   return value.is_string() ? value.get<std::string>() : value.dump();
 }
 

@@ -20,12 +20,18 @@ class Browser {
     std::string id;
   };
 
+  struct Options {
+    int width = 1000, height = 900;  // of the window
+    bool javascript = true;          // false: pages run no script at all
+    std::string chromium = "/usr/bin/chromium";
+    std::string chromedriver = "/usr/bin/chromedriver";
+  };
+
   // Starts chromedriver on a free loopback port and opens one session with
-  // the browser at chromium (its window width x height). Throws
-  // std::runtime_error with chromedriver's words when either fails.
-  explicit Browser(const std::string& chromium = "/usr/bin/chromium",
-                   const std::string& chromedriver = "/usr/bin/chromedriver", int width = 1000,
-                   int height = 900);
+  // the browser. Throws std::runtime_error with chromedriver's words when
+  // either fails.
+  explicit Browser(const Options& options);
+  Browser() : Browser(Options{}) {}
   ~Browser();
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;
@@ -55,6 +61,10 @@ class Browser {
 
   // The rendered text of the whole page.
   std::string PageText() { return Text(Find("body")); }
+
+  // Runs a script in the page (scripts must be on) and returns what it
+  // returns: a text as it is, anything else as JSON.
+  std::string Execute(const std::string& script);
 
   // Writes a PNG of the window to path.
   void Screenshot(const std::string& path);
