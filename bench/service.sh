@@ -33,6 +33,7 @@ pgbin=/usr/lib/postgresql/15/bin
 cpus=$(nproc)
 
 work=$(mktemp -d /tmp/kinfold-service-bench.XXXXXX)
+chmod 711 "$work"  # PostgreSQL runs as its own user below it
 servers=()
 pg_up=
 cleanup() {
@@ -47,13 +48,12 @@ now_us() { echo $(($(date +%s%N) / 1000)); }
 ms() { echo "scale=1; $1 / 1000" | bc -l; }
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-# The wall time of a command in microseconds, its output to a file.
+# Runs a command and leaves its wall time in microseconds in $elapsed.
 time_us() {
-  local start end
+  local start
   start=$(now_us)
   "$@"
-  end=$(now_us)
-  echo $((end - start))
+  elapsed=$(($(now_us) - start))
 }
 
 echo "library: $count tafels of 500 lines, shape $shape"
@@ -78,8 +78,9 @@ fi
 
 # ---- tafeld import beside the bulk load of the same rows.
 echo "== import: tafeld import beside the database's own bulk load"
-sqlite_import=$(time_us "$tafeld" import --db "$work/import.sqlite" "$library" \
-  > "$work/ids.tsv" 2> "$work/import.err")
+time_us "$tafeld" import --db "$work/import.sqlite" "$library" \
+  > "$work/ids.tsv" 2> "$work/import.err"
+sqlite_import=$elapsed
 [ "$(wc -l < "$work/ids.tsv")" -eq "$count" ] ||
   { echo "tafeld import loaded $(wc -l < "$work/ids.tsv") of $count"; tail -n 3 "$work/import.err"; exit 1; }
 tables=$(sqlite3 "$work/import.sqlite" \
@@ -96,7 +97,8 @@ load_sqlite() {
     for t in $tables; do echo ".import $work/csv/$t.csv $t"; done
     echo "COMMIT;"; } | sqlite3 "$work/copy.sqlite" > /dev/null
 }
-sqlite_copy=$(time_us load_sqlite)
+time_us load_sqlite
+sqlite_copy=$elapsed
 rows=$(sqlite3 "$work/import.sqlite" "SELECT COUNT(*) FROM tafel_lines")
 [ "$(sqlite3 "$work/copy.sqlite" "SELECT COUNT(*) FROM tafel_lines")" = "$rows" ] ||
   { echo "the bulk load did not load every line"; exit 1; }
@@ -104,8 +106,9 @@ printf 'SQLite:     tafeld import %8.1f ms   .import of CSV %8.1f ms   (%s x)   
   "$(ms "$sqlite_import")" "$(ms "$sqlite_copy")" "$(ratio "$sqlite_import" "$sqlite_copy")" "$rows"
 
 if [ -n "$have_pg" ]; then
-  pg_import=$(time_us "$tafeld" import --db "$(pg_url tafels_import)" "$library" \
-    > "$work/pg-ids.tsv" 2> "$work/pg-import.err")
+  time_us "$tafeld" import --db "$(pg_url tafels_import)" "$library" \
+    > "$work/pg-ids.tsv" 2> "$work/pg-import.err"
+  pg_import=$elapsed
   pg_dump -h "$work/pg" -U kinfold --schema-only tafels_import | psql_do -d tafels_copy > /dev/null
   pg_tables=$(psql_do -d tafels_import -At -c \
     "SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY tablename")
@@ -117,7 +120,8 @@ if [ -n "$have_pg" ]; then
       for t in $pg_tables; do echo "\\copy $t FROM '$work/csv/pg-$t.csv' CSV"; done
       echo "COMMIT;"; } | psql_do -d tafels_copy > /dev/null
   }
-  pg_copy=$(time_us load_pg)
+  time_us load_pg
+  pg_copy=$elapsed
   printf 'PostgreSQL: tafeld import %8.1f ms   COPY           %8.1f ms   (%s x)\n' \
     "$(ms "$pg_import")" "$(ms "$pg_copy")" "$(ratio "$pg_import" "$pg_copy")"
 fi
@@ -125,7 +129,10 @@ fi
 # ---- A server on a database: its port, its pid.
 start_server() {  # DB THREADS
   local out=$work/server-$RANDOM.out
-  "$tafeld" --db "$1" --listen 127.0.0.1:0 --threads "$2" > "$out" 2> "$work/server.err" &
+  # Uploads without the per-address limit: every upload of the load comes
+  # from 127.0.0.1.
+  "$tafeld" --db "$1" --listen 127.0.0.1:0 --threads "$2" --uploads-per-hour 100000 \
+    --max-connections 4096 > "$out" 2> "$work/server.err" &
   server=$!
   servers+=("$server")
   port=
@@ -150,9 +157,13 @@ match_figures() {  # DB LABEL
   get "/api/tafels/$id/matches?page=1" "$work/page.json"  # the cache is warm for every run
   local page_times=() tsv_times=()
   for _ in 1 2 3 4 5; do
-    page_times+=("$(time_us get "/api/tafels/$id/matches?page=1" "$work/page.json")")
+    time_us get "/api/tafels/$id/matches?page=1" "$work/page.json"
+    page_times+=("$elapsed")
   done
-  for _ in 1 2 3; do tsv_times+=("$(time_us get "/api/tafels/$id/matches.tsv" "$work/all.tsv")"); done
+  for _ in 1 2 3; do
+    time_us get "/api/tafels/$id/matches.tsv" "$work/all.tsv"
+    tsv_times+=("$elapsed")
+  done
   page_us=$(median "${page_times[@]}") tsv_us=$(median "${tsv_times[@]}")
   printf '%-11s first page %8.1f ms  (%s researchers)   TSV export %8.1f ms  (%s matches)\n' \
     "$2:" "$(ms "$page_us")" "$(jq .researchers "$work/page.json")" "$(ms "$tsv_us")" \
@@ -167,8 +178,10 @@ run_match_tsv() { "$tafel" match "$mine" "$library" --tsv > "$work/match.tsv"; }
 run_match
 match_times=() tsv_match_times=()
 for _ in 1 2 3; do
-  match_times+=("$(time_us run_match)")
-  tsv_match_times+=("$(time_us run_match_tsv)")
+  time_us run_match
+  match_times+=("$elapsed")
+  time_us run_match_tsv
+  tsv_match_times+=("$elapsed")
 done
 match_us=$(median "${match_times[@]}") tsv_match_us=$(median "${tsv_match_times[@]}")
 printf 'tafel match %8.1f ms   tafel match --tsv %8.1f ms   (%s matches in %s tafels)\n' \
@@ -186,13 +199,13 @@ load_figures() {  # DB LABEL
       "$url/api/tafels")
     id=$(jq -r .id <<< "$answer") secret=$(jq -r .secret <<< "$answer")
     get "/api/tafels/$id/matches?page=1" "$work/page.json"
-    wrk -t 4 -c 64 -d 10s --latency -H "Authorization: Bearer $secret" \
+    wrk -t 4 -c 64 -d 10s --timeout 60s --latency -H "Authorization: Bearer $secret" \
       "$url/api/tafels/$id/matches?page=1" > "$work/wrk-$threads.txt" &
     local load=$!
     local upload=
     if [ "$threads" = 8 ]; then
-      sleep 2
-      wrk -t 1 -c 2 -d 6s --latency -s "$here/service_upload.lua" "$url/api/tafels" -- \
+      sleep 1
+      wrk -t 1 -c 2 -d 9s --timeout 60s --latency -s "$here/service_upload.lua" "$url/api/tafels" -- \
         "$library/000" > "$work/wrk-upload.txt" &
       upload=$!
     fi
@@ -210,10 +223,16 @@ load_figures() {  # DB LABEL
   done
   printf '%-11s first page, 64 connections: %s req/s on 8 threads, %s on 1 (%s x, %s processors)\n' \
     "$2:" "${rps[8]}" "${rps[1]}" "$(ratio "${rps[8]}" "${rps[1]}")" "$cpus"
-  printf '%-11s uploads under that load: %s req/s, p99 %s; non-2xx %s\n' "" \
-    "$(awk '/^Requests\/sec/ { print $2 }' "$work/wrk-upload.txt")" \
-    "$(awk '$1 == "99%" { print $2 }' "$work/wrk-upload.txt")" \
-    "$(awk '/Non-2xx/ { print $5 }' "$work/wrk-upload.txt" | grep . || echo 0)"
+  local uploads
+  uploads=$(awk '/requests in/ { print $1 }' "$work/wrk-upload.txt")
+  if [ "${uploads:-0}" -gt 0 ]; then
+    printf '%-11s uploads under that load (2 connections): %s in 9 s, p50 %s, p99 %s; non-2xx %s\n' "" \
+      "$uploads" "$(awk '$1 == "50%" { print $2 }' "$work/wrk-upload.txt")" \
+      "$(awk '$1 == "99%" { print $2 }' "$work/wrk-upload.txt")" \
+      "$(awk '/Non-2xx/ { print $5 }' "$work/wrk-upload.txt" | grep . || echo 0)"
+  else
+    printf '%-11s uploads under that load (2 connections): none answered within 9 s\n' ""
+  fi
   printf '%-11s resident memory under load: peak %.1f MB on 8 threads, %.1f MB on 1\n' "" \
     "$(echo "${rss_peak[8]} / 1024" | bc -l)" "$(echo "${rss_peak[1]} / 1024" | bc -l)"
 }

@@ -77,7 +77,7 @@ see at once who shares your lines.</p>
 {{>frame_foot}})";
 
 constexpr std::string_view kShared =
-    R"({{>frame_head}}<p>{{lines}} lines stored{{#hidden}}, hidden from other researchers{{/hidden}}.</p>
+    R"({{>frame_head}}<p>{{lines}} stored{{#hidden}}, hidden from other researchers{{/hidden}}.</p>
 <dl class="keep">
 <dt>Id</dt><dd><code id="tafel-id">{{id}}</code></dd>
 <dt>Secret</dt><dd><code id="tafel-secret">{{secret}}</code></dd>

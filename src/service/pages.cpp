@@ -105,6 +105,8 @@ struct Owner {
   json Values() const { return {{"id", id}, {"secret", secret}, {"slack", std::to_string(slack)}}; }
 };
 
+std::string Lines(int n) { return n == 1 ? "1 line" : std::to_string(n) + " lines"; }
+
 class PageRoutes {
  public:
   PageRoutes(const HttpRequest& request, Service& service) : request_(request), service_(service) {}
@@ -215,6 +217,7 @@ class PageRoutes {
     if (answer.status != 201 || !body.is_object()) return ApiErrorPage(answer);
     owner_ = {body.value("id", ""), body.value("secret", ""), 0};
     body["title"] = "Your tafel is shared";
+    body["lines"] = Lines(body.value("lines", 0));
     body["findings"] = Findings(body["warnings"]);
     body["has_warnings"] = !body["findings"].empty();
     body["me"] = owner_.Values();

@@ -10,7 +10,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr/local > "$work/install.log"
 prefix=$work/root/usr/local
 doc=$prefix/share/doc/kinfold
-for f in bin/kinfold bin/tafel share/man/man1/kinfold.1.gz share/man/man1/tafel.1.gz \
+for f in bin/kinfold bin/tafel bin/tafeld share/man/man1/kinfold.1.gz share/man/man1/tafel.1.gz \
+         share/man/man1/tafeld.1.gz lib/systemd/system/tafeld.service \
          share/bash-completion/completions/tafel share/bash-completion/completions/kinfold \
          share/doc/kinfold/README.md share/doc/kinfold/copyright \
          share/doc/kinfold/samples/MYTAFEL.TT share/doc/kinfold/samples/FAMILY/INDIV2.DAT \
@@ -18,12 +19,14 @@ for f in bin/kinfold bin/tafel share/man/man1/kinfold.1.gz share/man/man1/tafel.
          share/doc/kinfold/samples/FAMILY.GED; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
-[ -x "$prefix/bin/kinfold" ] && [ -x "$prefix/bin/tafel" ] || fail "the programs are not executable"
+[ -x "$prefix/bin/kinfold" ] && [ -x "$prefix/bin/tafel" ] && [ -x "$prefix/bin/tafeld" ] ||
+  fail "the programs are not executable"
 
 mkdir "$work/cwd"
 cd "$work/cwd"
 [ "$("$prefix/bin/tafel" --version)" = "tafel (Kinfold) $version" ] || fail "tafel --version"
 [ "$("$prefix/bin/kinfold" --version)" = "kinfold $version" ] || fail "kinfold --version"
+[ "$("$prefix/bin/tafeld" --version)" = "tafeld $version" ] || fail "tafeld --version"
 
 # The installed sample gives what the built tafel makes of the sample in the
 # source tree, byte for byte.
@@ -44,7 +47,7 @@ for f in Tafel.Idx DEC.DAT EOL.DAT; do
 done
 
 # The pages render without a warning, with every section a reader looks for.
-for page in kinfold tafel; do
+for page in kinfold tafel tafeld; do
   MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings=w -E UTF-8 -P cat \
     -l "$prefix/share/man/man1/$page.1.gz" > "$page.txt" 2> "$page.err" ||
     fail "man -l $page.1.gz failed: $(cat "$page.err")"
@@ -55,7 +58,7 @@ for page in kinfold tafel; do
 done
 
 if command -v mandoc > /dev/null; then
-  for page in kinfold tafel; do
+  for page in kinfold tafel tafeld; do
     zcat "$prefix/share/man/man1/$page.1.gz" > "$page.1"
     mandoc -T lint -W warning "$page.1" > "$page.lint" 2>&1 || fail "mandoc: $(cat "$page.lint")"
   done
@@ -78,4 +81,45 @@ done
 for key in Ctrl+N Ctrl+O Ctrl+S Ctrl+P Ctrl+X F4 F10 Insert Delete; do
   grep -q "$key" kinfold.txt || fail "kinfold.1 does not list the key $key"
 done
+# Every option of tafeld's usage is described in its page.
+"$prefix/bin/tafeld" --help > tafeld-usage.txt
+options=$(grep -o -- '[[ |]-\{1,2\}[a-z][a-z-]*' tafeld-usage.txt | tr -d '[ |' | sort -u)
+[ -n "$options" ] || fail "no options found in tafeld --help"
+for o in $options; do
+  grep -qw -- "$o" tafeld.txt || fail "tafeld.1 does not describe the option $o"
+done
+grep -q "^       import" tafeld.txt || fail "tafeld.1 does not describe tafeld import"
+
+# The installed server serves its page from itself alone: the templates and
+# the stylesheet are built in.
+"$prefix/bin/tafeld" --db "$work/cwd/tafels.sqlite" --listen 127.0.0.1:0 > tafeld.out 2> tafeld.err &
+server=$!
+trap 'kill "$server" 2> /dev/null; wait "$server" 2> /dev/null; rm -rf "$work"' EXIT
+port=
+for _ in $(seq 100); do
+  port=$(grep -o '127\.0\.0\.1:[0-9]*' tafeld.out | head -n 1 | cut -d: -f2 || true)
+  [ -z "$port" ] || break
+  sleep 0.1
+done
+[ -n "$port" ] || fail "the installed tafeld did not start: $(cat tafeld.err)"
+curl -s --noproxy '*' -f "http://127.0.0.1:$port/" > page.html || fail "no page from the installed tafeld"
+grep -q '<title>Share your tafel - Kinfold tafels</title>' page.html || fail "the page: $(head -c 300 page.html)"
+curl -s --noproxy '*' -f "http://127.0.0.1:$port/style.css" | grep -q '^body {' ||
+  fail "no stylesheet from the installed tafeld"
+kill "$server"
+wait "$server" || fail "tafeld did not end with status 0 on SIGTERM"
+[ -f "$work/cwd/tafels.sqlite" ] || fail "tafeld made no database where it was told"
+
+# The unit runs the installed program as a user made for it, its database in
+# the state directory that systemd gives that user.
+unit=$prefix/lib/systemd/system/tafeld.service
+grep -qx 'ExecStart=/usr/local/bin/tafeld --db %S/tafeld/tafels.sqlite --listen 127.0.0.1:8080' "$unit" ||
+  fail "the unit does not run the installed tafeld: $(grep ExecStart "$unit")"
+for line in DynamicUser=yes StateDirectory=tafeld WantedBy=multi-user.target; do
+  grep -qx "$line" "$unit" || fail "the unit lacks $line"
+done
+if command -v systemd-analyze > /dev/null; then
+  systemd-analyze verify --man=no --root="$work/root" "$unit" > unit.log 2>&1 ||
+    fail "systemd-analyze verify: $(cat unit.log)"
+fi
 echo "installed into a temporary DESTDIR and used: ok"

@@ -24,13 +24,18 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # The terminal library the program links, as the dynamic linker names it.
 field Depends | grep -q 'libncursesw6' || fail "Depends lacks the ncurses runtime: $(field Depends)"
 field Depends | grep -q 'libc6' || fail "Depends lacks libc6: $(field Depends)"
+# and the libraries of tafeld's databases and secrets
+for lib in libsqlite3-0 libpq5 libsodium23; do
+  field Depends | grep -q "$lib" || fail "Depends lacks $lib: $(field Depends)"
+done
 [ "$(field Recommends)" = cups-client ] || fail "Recommends: $(field Recommends)"
 [ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"
 
 dpkg-deb -c "$deb" > "$work/contents"
 cat "$work/contents"
-for path in usr/bin/kinfold usr/bin/tafel usr/share/man/man1/kinfold.1.gz \
-            usr/share/man/man1/tafel.1.gz usr/share/bash-completion/completions/tafel \
+for path in usr/bin/kinfold usr/bin/tafel usr/bin/tafeld usr/share/man/man1/kinfold.1.gz \
+            usr/share/man/man1/tafel.1.gz usr/share/man/man1/tafeld.1.gz \
+            usr/lib/systemd/system/tafeld.service usr/share/bash-completion/completions/tafel \
             usr/share/bash-completion/completions/kinfold usr/share/doc/kinfold/copyright \
             usr/share/doc/kinfold/changelog.gz usr/share/doc/kinfold/README.md \
             usr/share/doc/kinfold/samples/MYTAFEL.TT \
@@ -40,6 +45,9 @@ done
 grep -q '^-rwxr-xr-x root/root .* \./usr/bin/tafel$' "$work/contents" ||
   fail "/usr/bin/tafel is not an executable of root"
 ! grep -q ' \./usr/local/' "$work/contents" || fail "the package installs into /usr/local"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/tafeld.service |
+  grep -qx 'ExecStart=/usr/bin/tafeld --db %S/tafeld/tafels.sqlite --listen 127.0.0.1:8080' ||
+  fail "the packaged unit does not run /usr/bin/tafeld"
 
 if command -v lintian > /dev/null; then
   allow=()

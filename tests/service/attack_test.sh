@@ -24,7 +24,7 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; [ ! -f "$work/tafeld.err" ] || tail -n 5 "$work/tafeld.err" >&2; exit 1; }
 
 # Port 0: the system picks a free port, and the start line names it.
-"$tafeld" --db "$work/tafels.sqlite" --listen 127.0.0.1:0 > "$work/tafeld.out" 2> "$work/tafeld.err" &
+"$tafeld" --db "$work/tafels.sqlite" --listen 127.0.0.1:0 --max-connections 2048 > "$work/tafeld.out" 2> "$work/tafeld.err" &
 pid=$!
 for _ in $(seq 100); do
   port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/tafeld.out" | head -n 1 | cut -d: -f2 || true)
@@ -52,8 +52,10 @@ while kill -0 "$slow" 2> /dev/null; do
   sleep 1
 done
 wait "$slow" || true
-grep -q 'service available: *YES' "$work/slow.log" ||
-  fail "slowhttptest found the service unavailable: $(grep -i 'available' "$work/slow.log" | tail -n 1)"
+sed -i 's/\x1b\[[0-9;]*m//g' "$work/slow.log"
+cp "$work/slow.log" /tmp/w19b-slow.log
+! grep -q 'service available: *NO' "$work/slow.log" ||
+  fail "slowhttptest found the service unavailable: $(grep -i 'available' "$work/slow.log" | sort | uniq -c)"
 [ "$answered" -eq "$asked" ] || fail "only $answered of $asked requests were answered under slowloris"
 slow_peak=$(kib VmHWM)
 

@@ -159,8 +159,16 @@ TEST_F(PageInBrowser, ShareMatchWriteReadWithdrawWithoutJavaScript) {
   EXPECT_EQ(b.Text(b.Find("h1")), "No such tafel");
   EXPECT_EQ(b.PageText().find("Rosalind"), std::string::npos);
 
-  // Withdraw: gone for both.
+  // Replace it by pasted text: the same id and secret, only the new lines.
   ShowMatches(b, id, secret);
+  b.Type(b.Find("#text"), "N Mara Stiehatt\nZ 1\nB120 1101 1569 BEBIEX\\SIDEISHIRE\n");
+  b.Click(b.Find("#replace"));
+  b.WaitFor("#notice");
+  EXPECT_EQ(b.Text(b.Find("#notice")), "Your tafel is replaced: 1 line stored.");
+  EXPECT_NE(b.PageText().find("1 researcher shares lines"), std::string::npos) << b.PageText();
+  EXPECT_EQ(b.PageText().find("Desmond Quillfeather"), std::string::npos);
+
+  // Withdraw: gone for both.
   b.Click(b.Find("#confirm"));
   b.Click(b.Find("#withdraw"));
   b.WaitFor("main p");
