@@ -250,8 +250,7 @@ void TerminalBackend::Present(const Screen& screen) {
     }
   }
   // A screen of another size than the one last shown is drawn whole.
-  const bool whole =
-      s.full || s.last.rows() != screen.rows() || s.last.cols() != screen.cols();
+  const bool whole = s.full || s.last.rows() != screen.rows() || s.last.cols() != screen.cols();
   const int rows = std::min(screen.rows(), s.rows);
   const int cols = std::min(screen.cols(), s.cols);
   for (int r = 0; r < rows; ++r) {

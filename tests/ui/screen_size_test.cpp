@@ -30,9 +30,7 @@ TEST_F(MainWindowTest, WindowsAndDialogsAtLargerSizesMatchTheirGoldenScreens) {
   ASSERT_EQ(std::string(kLongLine).size(), 79u);
   dir.Write("A.TT", Tafel());
   Start("A.TT");
-  const struct {
-    int cols, rows;
-  } sizes[] = {{120, 40}, {200, 60}};
+  const struct { int cols, rows; } sizes[] = {{120, 40}, {200, 60}};
   for (const auto& size : sizes) {
     backend.Resize(size.cols, size.rows);
     Press(keys::kTab);  // into the surname lines
@@ -80,7 +78,8 @@ TEST_F(MainWindowTest, AWholeLineShowsBesideTheScrollBarFrom82Columns) {
   for (const auto& c : cases) {
     backend.Resize(c.cols, 25);
     Check([&] {
-      EXPECT_EQ(ShowsTheWholeLongLine(backend), c.whole) << c.cols << " columns\n" << backend.Text();
+      EXPECT_EQ(ShowsTheWholeLongLine(backend), c.whole) << c.cols << " columns\n"
+                                                         << backend.Text();
     });
   }
   Run();
