@@ -145,7 +145,7 @@ TEST_F(TafelGenerateTest, LeavesFilesNamedLikeWorkFilesAndRunsInAReadOnlyFolder)
 }
 
 TEST_F(TafelGenerateTest, PersonPrintsTheElevenFields) {
-  auto r = RunProcess({TAFEL_BIN, "person", "  3x", "--dataset", data.path()});
+  auto r = RunProcess({TAFEL_BIN, "person", " 3 ", "--dataset", data.path()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out,
             "Surname=BAKER\n"
@@ -162,6 +162,45 @@ TEST_F(TafelGenerateTest, PersonPrintsTheElevenFields) {
   auto big = RunProcess({TAFEL_BIN, "person", "70000", "--dataset", data.path()});
   EXPECT_EQ(big.out.substr(0, big.out.find("Birth Date")),
             "Surname=BAKER\nFirst Name=ADAM\nMiddle 1 Name=JOHN\nMiddle 2 Name=\n");
+}
+
+// A number past the data set, or one that names no individual, is said so
+// for PAF and GEDCOM alike instead of showing blanks or generating nothing.
+TEST_F(TafelGenerateTest, ANumberThatNamesNoOneIsSaidSo) {
+  data.Write("Family.ged",
+             "0 HEAD\r\n0 @I10@ INDI\r\n1 NAME ADAM /BAKER/\r\n"
+             "0 @I20@ INDI\r\n1 NAME EVE /COOK/\r\n0 TRLR\r\n");
+  const std::string paf = data.path();
+  const std::string ged = data / "Family.ged";
+  struct Case {
+    std::vector<std::string> args;
+    std::string dataset;
+    std::string err;
+  } cases[] = {
+      {{"person", "5"}, paf, "tafel: No person has record number 5.\n"},
+      {{"person", "0"}, paf, "tafel: No person has record number 0.\n"},
+      {{"person", "65535"}, paf, "tafel: No person has record number 65535.\n"},
+      {{"person", "15"}, ged, "tafel: No person has record number 15.\n"},
+      {{"person", "30"}, ged, "tafel: No person has record number 30.\n"},
+      {{"generate", "ancestors", "5"}, paf, "tafel: No person has record number 5.\n"},
+      {{"generate", "descendants", "0"}, paf, "tafel: No person has record number 0.\n"},
+      {{"generate", "ancestors", "11"}, ged, "tafel: No person has record number 11.\n"},
+      {{"generate", "descendants", "4000000000"},
+       ged,
+       "tafel: No person has record number 4000000000.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {TAFEL_BIN};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.insert(argv.end(), {"--dataset", c.dataset});
+    auto r = RunProcess(argv, work.path(), kFixedDate);
+    EXPECT_EQ(r.exit_code, 1) << c.args[1] << " " << c.dataset;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  // The numbers that do name someone still show and generate.
+  EXPECT_EQ(RunProcess({TAFEL_BIN, "person", "20", "--dataset", ged}).exit_code, 0);
+  EXPECT_EQ(RunProcess({TAFEL_BIN, "person", "4", "--dataset", paf}).exit_code, 0);
 }
 
 TEST_F(TafelGenerateTest, DatasetsPrintsTheSearchResult) {
@@ -264,6 +303,30 @@ TEST_F(TafelGenerateTest, AGedcomFileThatDoesNotReadIsOneLineOfError) {
   }
 }
 
+// A KINFOLD.INI that is a FIFO nothing writes to is said to be one, and the
+// command goes on without a default instead of waiting for a writer.
+TEST_F(TafelGenerateTest, ASettingsFileThatIsNotARegularFileIsSaidSoAndNotWaitedFor) {
+  ASSERT_EQ(mkfifo((work / "KINFOLD.INI").c_str(), 0600), 0);
+  const std::string told = "tafel: KINFOLD.INI is not a regular file\n";
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  } cases[] = {
+      {{"generate", "complete"}, 1, told + "tafel: no default DataSet known"},
+      {{"person", "3"}, 1, told + "tafel: no default DataSet known"},
+      {{"generate", "complete", "--dataset", data.path()}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    // timeout(1) ends a command that waits, with status 124.
+    std::vector<std::string> argv = {"/usr/bin/timeout", "20", TAFEL_BIN};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto r = RunProcess(argv, work.path(), kFixedDate);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0] << " " << r.err;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+  }
+}
+
 TEST_F(TafelGenerateTest, ReportsFailuresAndUsageErrors) {
   TempDir empty;
   struct Case {
@@ -286,6 +349,9 @@ TEST_F(TafelGenerateTest, ReportsFailuresAndUsageErrors) {
       {{"generate", "descendants", "12a"}, 2, "tafel: not a record number"},
       {{"generate", "complete", "-o"}, 2, "tafel: -o needs a file name\nusage:"},
       {{"person"}, 2, "tafel: person needs"},
+      {{"person", "3x", "--dataset", data.path()}, 2, "tafel: not a record number: '3x'"},
+      {{"person", "", "--dataset", data.path()}, 2, "tafel: not a record number: ''"},
+      {{"person", "-3", "--dataset", data.path()}, 2, "tafel: not a record number: '-3'"},
       {{"datasets", "--root"}, 2, "tafel: unexpected argument '--root'"},
   };
   for (const Case& c : cases) {
