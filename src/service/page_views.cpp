@@ -35,12 +35,10 @@ other researchers; they reach you only through messages here.</footer>
 )";
 
 // The fields that carry a tafel: a file, or its text pasted.
-constexpr std::string_view kTafelFields = R"(<p><label for="{{prefix}}file">Tafel file</label>
-<input type="file" id="{{prefix}}file" name="file" accept=".tt,.TT,text/plain"></p>
-<p><label for="{{prefix}}text">or paste its text</label><br>
-<textarea id="{{prefix}}text" name="text" rows="12" cols="80" spellcheck="false"></textarea></p>
-<p><input type="checkbox" id="{{prefix}}hidden" name="hidden" value="1"{{#hidden}} checked{{/hidden}}>
-<label for="{{prefix}}hidden">Hidden: I see my matches and can write, but appear in no one else's</label></p>
+constexpr std::string_view kTafelFields = R"(<p><label for="file">Tafel file</label>
+<input type="file" id="file" name="file" accept=".tt,.TT,text/plain"></p>
+<p><label for="text">or paste its text</label><br>
+<textarea id="text" name="text" rows="12" cols="80" spellcheck="false"></textarea></p>
 )";
 
 // The id and secret a form sends along, in its body.
@@ -62,7 +60,9 @@ constexpr std::string_view kHome = R"({{>frame_head}}<section>
 <p>Upload your Tiny Tafel, or paste its text. You get an id and a secret, and
 see at once who shares your lines.</p>
 <form method="post" action="/share" enctype="multipart/form-data" accept-charset="utf-8" id="share-form">
-{{>form_tafel}}<p><button type="submit" id="share">Share</button></p>
+{{>form_tafel}}<p><input type="checkbox" id="hidden" name="hidden" value="1">
+<label for="hidden">Hidden: I see my matches and can write, but appear in no one else's</label></p>
+<p><button type="submit" id="share">Share</button></p>
 </form>
 </section>
 <section>
@@ -136,7 +136,13 @@ researcher shares lines with your tafel <code>{{me.id}}</code>{{#slack_years}} w
 <h2>Replace my tafel</h2>
 <p>The new tafel takes the old one's place under the same id and secret.</p>
 <form method="post" action="/replace" enctype="multipart/form-data" accept-charset="utf-8">
-{{>form_me}}{{>form_tafel}}<p><button type="submit" id="replace">Replace</button></p>
+{{>form_me}}{{>form_tafel}}<p><label for="visibility">Others see it</label>
+<select id="visibility" name="visibility">
+<option value="keep" selected>as now</option>
+<option value="visible">yes: visible in their matches</option>
+<option value="hidden">no: hidden, I still see my matches and can write</option>
+</select></p>
+<p><button type="submit" id="replace">Replace</button></p>
 </form>
 </section>
 <section>

@@ -335,14 +335,17 @@ class PageRoutes {
     HttpResponse error;
     const std::optional<std::string> bytes = TafelBytes(error);
     if (!bytes) return error;
-    const std::string hidden = form_.Has("hidden") ? "1" : "0";
+    // Whether others see it changes only when the researcher says so.
+    const std::string visibility = form_.Get("visibility");
+    const std::string query = visibility == "hidden"    ? "?hidden=1"
+                              : visibility == "visible" ? "?hidden=0"
+                                                        : "";
     const HttpResponse answer =
-        Api("PUT", "/api/tafels/" + owner_.id + "?hidden=" + hidden, *bytes, "text/plain");
+        Api("PUT", "/api/tafels/" + owner_.id + query, *bytes, "text/plain");
     const json body = json::parse(answer.body, nullptr, false);
     if (answer.status == 422 && body.is_object()) return Refused(body);
     if (answer.status != 200 || !body.is_object()) return ApiErrorPage(answer);
-    std::string notice =
-        "Your tafel is replaced: " + std::to_string(body.value("lines", 0)) + " lines stored";
+    std::string notice = "Your tafel is replaced: " + Lines(body.value("lines", 0)) + " stored";
     if (body.value("hidden", false)) notice += ", hidden from other researchers";
     return Matches(1, notice + ".", Findings(body["warnings"]));
   }

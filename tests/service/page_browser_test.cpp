@@ -159,14 +159,21 @@ TEST_F(PageInBrowser, ShareMatchWriteReadWithdrawWithoutJavaScript) {
   EXPECT_EQ(b.Text(b.Find("h1")), "No such tafel");
   EXPECT_EQ(b.PageText().find("Rosalind"), std::string::npos);
 
-  // Replace it by pasted text: the same id and secret, only the new lines.
+  // Replace it by pasted text, hidden: the same id and secret, only the new
+  // lines, and out of the other researchers' matches; their message stays.
   ShowMatches(b, id, secret);
   b.Type(b.Find("#text"), "N Mara Stiehatt\nZ 1\nB120 1101 1569 BEBIEX\\SIDEISHIRE\n");
+  b.Click(b.Find("#visibility option[value=hidden]"));
   b.Click(b.Find("#replace"));
   b.WaitFor("#notice");
-  EXPECT_EQ(b.Text(b.Find("#notice")), "Your tafel is replaced: 1 line stored.");
+  EXPECT_EQ(b.Text(b.Find("#notice")),
+            "Your tafel is replaced: 1 line stored, hidden from other researchers.");
   EXPECT_NE(b.PageText().find("1 researcher shares lines"), std::string::npos) << b.PageText();
   EXPECT_EQ(b.PageText().find("Desmond Quillfeather"), std::string::npos);
+  ShowMatches(b, abernathy, keys.at("ABERNATHY.TT").secret);
+  EXPECT_EQ(b.PageText().find("Mara Stiehatt shares"), std::string::npos);
+  EXPECT_EQ(b.FindAll("#r-" + id).size(), 0u) << b.PageText();
+  EXPECT_NE(b.Text(b.Find("#messages")).find(text), std::string::npos);
 
   // Withdraw: gone for both.
   b.Click(b.Find("#confirm"));
