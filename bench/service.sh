@@ -37,8 +37,8 @@ chmod 711 "$work"  # PostgreSQL runs as its own user below it
 servers=()
 pg_up=
 cleanup() {
-  for p in "${servers[@]}"; do kill "$p" 2> /dev/null || true; wait "$p" 2> /dev/null || true; done
-  [ -z "$pg_up" ] || as_pg "$pgbin/pg_ctl" -D "$work/pg/data" -m fast stop > /dev/null 2>&1 || true
+  for p in "${servers[@]}"; do kill "$p" 2>> "$work/quiet.log" || true; wait "$p" 2>> "$work/quiet.log" || true; done
+  [ -z "$pg_up" ] || as_pg "$pgbin/pg_ctl" -D "$work/pg/data" -m fast stop >> "$work/quiet.log" 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -66,9 +66,9 @@ have_pg=
 if [ -x "$pgbin/initdb" ]; then
   mkdir -p "$work/pg"
   [ "$(id -u)" -ne 0 ] || chown postgres "$work/pg"
-  as_pg "$pgbin/initdb" -D "$work/pg/data" -A trust -U kinfold -E UTF8 --no-locale > /dev/null
+  as_pg "$pgbin/initdb" -D "$work/pg/data" -A trust -U kinfold -E UTF8 --no-locale >> "$work/quiet.log"
   as_pg "$pgbin/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w \
-    -o "-c listen_addresses='' -k $work/pg -c fsync=off -c shared_buffers=256MB" start > /dev/null
+    -o "-c listen_addresses='' -k $work/pg -c fsync=off -c shared_buffers=256MB" start >> "$work/quiet.log"
   pg_up=1
   have_pg=1
   psql_do() { psql -X -q -v ON_ERROR_STOP=1 -h "$work/pg" -U kinfold "$@"; }
@@ -95,7 +95,7 @@ load_sqlite() {
     echo ".mode csv"
     echo "BEGIN;"
     for t in $tables; do echo ".import $work/csv/$t.csv $t"; done
-    echo "COMMIT;"; } | sqlite3 "$work/copy.sqlite" > /dev/null
+    echo "COMMIT;"; } | sqlite3 "$work/copy.sqlite" >> "$work/quiet.log"
 }
 time_us load_sqlite
 sqlite_copy=$elapsed
@@ -109,7 +109,7 @@ if [ -n "$have_pg" ]; then
   time_us "$tafeld" import --db "$(pg_url tafels_import)" "$library" \
     > "$work/pg-ids.tsv" 2> "$work/pg-import.err"
   pg_import=$elapsed
-  pg_dump -h "$work/pg" -U kinfold --schema-only tafels_import | psql_do -d tafels_copy > /dev/null
+  pg_dump -h "$work/pg" -U kinfold --schema-only tafels_import | psql_do -d tafels_copy >> "$work/quiet.log"
   pg_tables=$(psql_do -d tafels_import -At -c \
     "SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY tablename")
   for t in $pg_tables; do
@@ -118,7 +118,7 @@ if [ -n "$have_pg" ]; then
   load_pg() {
     { echo "BEGIN;"
       for t in $pg_tables; do echo "\\copy $t FROM '$work/csv/pg-$t.csv' CSV"; done
-      echo "COMMIT;"; } | psql_do -d tafels_copy > /dev/null
+      echo "COMMIT;"; } | psql_do -d tafels_copy >> "$work/quiet.log"
   }
   time_us load_pg
   pg_copy=$elapsed
@@ -130,9 +130,13 @@ fi
 start_server() {  # DB THREADS
   local out=$work/server-$RANDOM.out
   # Uploads without the per-address limit: every upload of the load comes
-  # from 127.0.0.1.
-  "$tafeld" --db "$1" --listen 127.0.0.1:0 --threads "$2" --uploads-per-hour 100000 \
-    --max-connections 4096 > "$out" 2> "$work/server.err" &
+  # from 127.0.0.1. The address space is capped so that a server that
+  # holds too much fails here rather than the shared machine.
+  (
+    ulimit -v $((8 * 1024 * 1024))
+    exec "$tafeld" --db "$1" --listen 127.0.0.1:0 --threads "$2" --uploads-per-hour 100000 \
+      --max-connections 4096
+  ) > "$out" 2> "$work/server.err" &
   server=$!
   servers+=("$server")
   port=
@@ -144,7 +148,7 @@ start_server() {  # DB THREADS
   [ -n "$port" ] || { echo "tafeld did not start: $(cat "$work/server.err")"; exit 1; }
   url=http://127.0.0.1:$port
 }
-stop_server() { kill "$server"; wait "$server" 2> /dev/null || true; }
+stop_server() { kill "$server"; wait "$server" 2>> "$work/quiet.log" || true; }
 get() { curl -s --noproxy '*' -f -o "$2" -H "Authorization: Bearer $secret" "$url$1"; }
 
 # ---- The first page and the TSV beside tafel match.
@@ -210,19 +214,23 @@ load_figures() {  # DB LABEL
       upload=$!
     fi
     local peak=0 rss
-    while kill -0 "$load" 2> /dev/null; do
-      rss=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$server/status" 2> /dev/null || echo 0)
+    while kill -0 "$load" 2>> "$work/quiet.log"; do
+      rss=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$server/status" 2>> "$work/quiet.log" || echo 0)
       [ "${rss:-0}" -le "$peak" ] || peak=$rss
       sleep 0.2
     done
     wait "$load"
     [ -z "$upload" ] || wait "$upload"
     rps[$threads]=$(awk '/^Requests\/sec/ { print $2 }' "$work/wrk-$threads.txt")
+    failed[$threads]=$(awk '/Non-2xx/ { print $5 }' "$work/wrk-$threads.txt" | grep . || echo 0)
+    p99[$threads]=$(awk '$1 == "99%" { print $2 }' "$work/wrk-$threads.txt")
     rss_peak[$threads]=$peak
     stop_server
   done
   printf '%-11s first page, 64 connections: %s req/s on 8 threads, %s on 1 (%s x, %s processors)\n' \
     "$2:" "${rps[8]}" "${rps[1]}" "$(ratio "${rps[8]}" "${rps[1]}")" "$cpus"
+  printf '%-11s   p99 %s on 8 threads, %s on 1; answers not 2xx: %s and %s\n' "" \
+    "${p99[8]}" "${p99[1]}" "${failed[8]}" "${failed[1]}"
   local uploads
   uploads=$(awk '/requests in/ { print $1 }' "$work/wrk-upload.txt")
   if [ "${uploads:-0}" -gt 0 ]; then
@@ -236,7 +244,7 @@ load_figures() {  # DB LABEL
   printf '%-11s resident memory under load: peak %.1f MB on 8 threads, %.1f MB on 1\n' "" \
     "$(echo "${rss_peak[8]} / 1024" | bc -l)" "$(echo "${rss_peak[1]} / 1024" | bc -l)"
 }
-declare -A rps rss_peak
+declare -A rps rss_peak failed p99
 echo "== load: wrk on loopback"
 load_figures "$work/import.sqlite" SQLite
 [ -z "$have_pg" ] || load_figures "$(pg_url tafels_import)" PostgreSQL

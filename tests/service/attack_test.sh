@@ -16,8 +16,8 @@ done
 work=$(mktemp -d)
 pid=
 cleanup() {
-  [ -z "$pid" ] || { kill "$pid" 2> /dev/null; wait "$pid" 2> /dev/null || true; }
-  jobs -p | xargs -r kill 2> /dev/null || true
+  [ -z "$pid" ] || { kill "$pid" 2>> "$work/quiet.log"; wait "$pid" 2>> "$work/quiet.log" || true; }
+  jobs -p | xargs -r kill 2>> "$work/quiet.log" || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -46,7 +46,7 @@ slowhttptest -H -c 1000 -r 500 -i 5 -x 24 -p 3 -l "$slow_seconds" -u "$url/" \
 slow=$!
 sleep 3
 answered=0 asked=0
-while kill -0 "$slow" 2> /dev/null; do
+while kill -0 "$slow" 2>> "$work/quiet.log"; do
   asked=$((asked + 1))
   if healthy; then answered=$((answered + 1)); fi
   sleep 1
@@ -64,7 +64,7 @@ slow_peak=$(kib VmHWM)
 {
   exec 3<> "/dev/tcp/127.0.0.1/$port"
   printf 'GET / HTTP/1.1\r\nHost: x\r\nX-Long: ' >&3
-  head -c 268435456 /dev/zero | tr '\0' a >&3 2> /dev/null || true
+  head -c 268435456 /dev/zero | tr '\0' a >&3 2>> "$work/quiet.log" || true
   exec 3>&-
 } &
 long=$!
@@ -75,10 +75,10 @@ healthy || fail "no answer after the long header line"
 chunk=$(head -c 4096 /dev/zero | tr '\0' b)
 exec 4<> "/dev/tcp/127.0.0.1/$port"
 printf 'POST /api/tafels HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n' >&4
-(for _ in $(seq 100000); do printf '1000\r\n%s\r\n' "$chunk" || exit 0; done >&4) 2> /dev/null &
+(for _ in $(seq 100000); do printf '1000\r\n%s\r\n' "$chunk" || exit 0; done >&4) 2>> "$work/quiet.log" &
 feeder=$!
 status=$(timeout 15 head -n 1 <&4 | tr -d '\r' || true)
-kill "$feeder" 2> /dev/null || true
+kill "$feeder" 2>> "$work/quiet.log" || true
 exec 4>&-
 case $status in
   "HTTP/1.1 413"*) ;;
