@@ -216,14 +216,17 @@ std::vector<std::string> TafelMatches::Submitter() const {
   return lines;
 }
 
-void SortMatches(std::vector<FoundMatch>& matches) {
+bool MatchOrderLess(const FoundMatch& a, const FoundMatch& b) {
   auto key = [](const FoundMatch& t) {
     return std::tuple(t.match.kind == MatchKind::kSame ? 0 : 1,
                       -static_cast<long>(t.match.shared_places.size()), OverlapRank(t.match),
                       t.mine.number, t.theirs.number);
   };
-  std::stable_sort(matches.begin(), matches.end(),
-                   [&](const FoundMatch& a, const FoundMatch& b) { return key(a) < key(b); });
+  return key(a) < key(b);
+}
+
+void SortMatches(std::vector<FoundMatch>& matches) {
+  std::stable_sort(matches.begin(), matches.end(), MatchOrderLess);
 }
 
 Matcher::Matcher(const std::vector<std::string_view>& lines, int slack)

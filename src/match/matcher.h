@@ -82,6 +82,8 @@ struct TafelMatches {
 
 // Sorts matches into the order above.
 void SortMatches(std::vector<FoundMatch>& matches);
+// Whether a comes before b in that order.
+bool MatchOrderLess(const FoundMatch& a, const FoundMatch& b);
 
 // My data lines, indexed by code, compared with the lines of other tafels
 // one file at a time. The other tafels are streamed: a file is read in
