@@ -80,6 +80,7 @@ class HttpServer::Impl {
     for (int i = 1; i < options_.threads; ++i) threads.emplace_back([this] { io_.run(); });
     io_.run();
     for (std::thread& t : threads) t.join();
+    stopped_ = true;
   }
 
   class Session;
@@ -110,15 +111,18 @@ class HttpServer::Impl {
   Service& service_;
   ServerOptions options_;
   std::function<void(std::string_view)> log_;
+  std::atomic<bool> draining_{false};
+  std::atomic<bool> stopped_{false};  // Run returned: sessions left are only destroyed
+  // Declared before the context, so that the sessions its handlers still
+  // hold can leave the registry as the context is destroyed.
+  std::mutex sessions_mutex_;
+  std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
   asio::io_context io_;
   tcp::acceptor acceptor_;
   asio::signal_set signals_;
   // The drain and its timer, one at a time.
   asio::strand<asio::io_context::executor_type> control_;
   asio::steady_timer drain_timer_;
-  std::atomic<bool> draining_{false};
-  std::mutex sessions_mutex_;
-  std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
 };
 
 class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
@@ -132,7 +136,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
               "", "");
       return;
     }
-    ReadHeader();
+    WaitForNext(server_.options_.request_timeout);
   }
 
   // Called on the session's strand by the drain: a connection between
@@ -148,12 +152,13 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   auto executor() { return stream_.get_executor(); }
 
  private:
-  void WaitForNext() {
-    // Between requests: the next one must start within the idle time.
+  // Before a request: its first byte must come within the time (the idle
+  // time between requests); from there the request has its own time.
+  void WaitForNext(std::chrono::milliseconds timeout) {
     idle_ = true;
     if (server_.draining_) return Close();
     if (buffer_.size() > 0) return ReadHeader();
-    stream_.expires_after(server_.options_.idle_timeout);
+    stream_.expires_after(timeout);
     stream_.async_read_some(buffer_.prepare(4096),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                               if (ec) return self->Close();
@@ -191,10 +196,6 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     }
     if (ec == http::error::body_limit) {
       return Respond(JsonError(413, "the body is larger than this route takes"), false, 0, Method(),
-                     Path());
-    }
-    if (ec == beast::error::timeout && parser_ && parser_->got_some()) {
-      return Respond(JsonError(408, "the request took longer than 10 seconds"), false, 0, Method(),
                      Path());
     }
     if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
@@ -262,7 +263,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
         stream_, *out,
         [self = shared_from_this(), out, keep_alive](beast::error_code ec, std::size_t) {
           if (ec) return self->Close();
-          if (keep_alive) return self->WaitForNext();
+          if (keep_alive) return self->WaitForNext(self->server_.options_.idle_timeout);
           self->Linger();
         });
   }
@@ -320,7 +321,7 @@ void HttpServer::Impl::Closed(Session* session) {
     sessions_.erase(session);
     last = sessions_.empty();
   }
-  if (last && draining_) asio::post(control_, [this] { CheckDrained(); });
+  if (last && draining_ && !stopped_) asio::post(control_, [this] { CheckDrained(); });
 }
 
 void HttpServer::Impl::CheckDrained() {

@@ -52,6 +52,10 @@ class SqlPool {
    public:
     Lease(SqlPool& pool, std::unique_ptr<SqlConnection> connection, bool writer);
     ~Lease();
+    Lease(Lease&& other) noexcept
+        : pool_(other.pool_), connection_(std::move(other.connection_)), writer_(other.writer_) {
+      other.writer_ = false;
+    }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
     SqlConnection& operator*() { return *connection_; }

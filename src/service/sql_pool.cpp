@@ -31,7 +31,9 @@ SqlPool::SqlPool(SqlDialect dialect, Factory factory, int size)
 SqlPool::Lease::Lease(SqlPool& pool, std::unique_ptr<SqlConnection> connection, bool writer)
     : pool_(pool), connection_(std::move(connection)), writer_(writer) {}
 
-SqlPool::Lease::~Lease() { pool_.Release(std::move(connection_), writer_); }
+SqlPool::Lease::~Lease() {
+  if (connection_) pool_.Release(std::move(connection_), writer_);  // else moved from
+}
 
 SqlPool::Lease SqlPool::Acquire(bool writer) {
   std::unique_lock lock(mutex_);

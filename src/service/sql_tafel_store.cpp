@@ -90,13 +90,27 @@ std::string LineInsert(std::size_t rows) {
   return sql;
 }
 
+// A leased connection with its transaction begun. A pooled connection
+// that broke while it lay idle (the database restarted) fails at once, at
+// BEGIN, before anything was done: it is dropped and another one taken.
+SqlPool::Lease Begin(SqlPool& pool, bool write, int attempts = 3) {
+  const bool sqlite = pool.dialect() == SqlDialect::kSqlite;
+  for (;;) {
+    SqlPool::Lease lease = pool.Acquire(write);
+    try {
+      lease->RunScript(write && sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+      return lease;
+    } catch (const StoreUnavailable&) {
+      if (!lease->Broken() || --attempts <= 0) throw;
+    }
+  }
+}
+
 // Runs body(connection) in one transaction: committed when it returns,
 // rolled back when it throws.
 template <typename F>
 auto InTransaction(SqlPool& pool, bool write, F&& body) {
-  SqlPool::Lease lease = pool.Acquire(write);
-  const bool sqlite = pool.dialect() == SqlDialect::kSqlite;
-  lease->RunScript(write && sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+  SqlPool::Lease lease = Begin(pool, write);
   try {
     auto result = body(*lease);
     lease->RunScript("COMMIT");
@@ -326,9 +340,10 @@ class SqlTafelStore : public TafelStore {
 
   bool Ping() override {
     try {
-      auto lease = pool_->Acquire(false);
-      lease->Run("SELECT 1", {});
-      return true;
+      return InTransaction(*pool_, false, [](SqlConnection& c) {
+        c.Run("SELECT 1", {});
+        return true;
+      });
     } catch (const StoreUnavailable&) {
       return false;
     }
