@@ -241,6 +241,22 @@ Matcher::Matcher(const std::vector<std::string_view>& lines, int slack)
   }
 }
 
+void Matcher::MatchLine(std::string_view line, int number, std::vector<FoundMatch>& out) const {
+  const int code = CodeIndex(line);
+  if (code < 0) return;
+  const std::vector<int>& candidates = by_code_[static_cast<std::size_t>(code)];
+  if (candidates.empty()) return;
+  const std::optional<MatchedLineFields> theirs = ParseDataLine(line);
+  for (int index : candidates) {
+    const Mine& mine = mine_[static_cast<std::size_t>(index)];
+    if (auto m = MatchLines(mine.fields, *theirs, slack_)) {
+      out.push_back(FoundMatch{mine.line,
+                               NumberedLine{number, std::string(line.substr(0, kMaxKeptBytes))},
+                               std::move(*m)});
+    }
+  }
+}
+
 // Receives the lines of one other tafel and keeps its contact lines and the
 // lines that match.
 class Matcher::Collector {
@@ -262,19 +278,7 @@ class Matcher::Collector {
       }
       return;
     }
-    const int code = CodeIndex(line);
-    if (code < 0) return;
-    const std::vector<int>& candidates = matcher_.by_code_[static_cast<std::size_t>(code)];
-    if (candidates.empty()) return;
-    const std::optional<MatchedLineFields> theirs = ParseDataLine(line);
-    for (int index : candidates) {
-      const Mine& mine = matcher_.mine_[static_cast<std::size_t>(index)];
-      if (auto m = MatchLines(mine.fields, *theirs, matcher_.slack_)) {
-        result_.matches.push_back(
-            FoundMatch{mine.line, NumberedLine{number, std::string(line.substr(0, kMaxKeptBytes))},
-                       std::move(*m)});
-      }
-    }
+    matcher_.MatchLine(line, number, result_.matches);
   }
 
   TafelMatches Finish() {

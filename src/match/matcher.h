@@ -104,6 +104,9 @@ class Matcher {
   // of a file would give it.
   TafelMatches MatchText(std::string_view text, std::string display_path,
                          std::size_t piece_bytes = std::string_view::npos) const;
+  // Appends the matches of one line of another tafel, its number from 1,
+  // with my lines, unsorted (SortMatches puts a tafel's matches in order).
+  void MatchLine(std::string_view line, int number, std::vector<FoundMatch>& out) const;
 
  private:
   struct Mine {

@@ -267,8 +267,11 @@ HttpResponse GetMatches(const HttpRequest& request, Service& service, const std:
   const int count = static_cast<int>(found.size());
   const int pages = (count + kResearchersPerPage - 1) / kResearchersPerPage;
   json results = json::array();
-  const std::size_t first = static_cast<std::size_t>(*page - 1) * kResearchersPerPage;
-  for (std::size_t i = first; i < found.size() && i < first + kResearchersPerPage; ++i) {
+  const std::size_t first =
+      std::min(found.size(), static_cast<std::size_t>(*page - 1) * kResearchersPerPage);
+  const std::size_t end = std::min(found.size(), first + kResearchersPerPage);
+  NameResearchers(service.store, std::span(found).subspan(first, end - first));
+  for (std::size_t i = first; i < end; ++i) {
     json matches = json::array();
     for (const FoundMatch& m : found[i].found.matches) matches.push_back(MatchJson(m, true));
     results.push_back({{"id", found[i].id}, {"name", found[i].name}, {"matches", matches}});

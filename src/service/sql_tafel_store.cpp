@@ -6,6 +6,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "service/sql_database.h"
@@ -34,6 +35,7 @@ CREATE TABLE tafel_lines (
   from_year INTEGER,
   to_year INTEGER,
   surname_key TEXT NOT NULL,
+  line_text {blob} NOT NULL,
   PRIMARY KEY (tafel_id, number)
 );
 CREATE INDEX tafel_lines_by_code ON tafel_lines (code, from_year, to_year, surname_key, tafel_id);
@@ -79,13 +81,13 @@ constexpr std::size_t kLinesPerInsert = 50;
 
 std::string LineInsert(std::size_t rows) {
   std::string sql =
-      "INSERT INTO tafel_lines (tafel_id, number, code, from_year, to_year, surname_key) VALUES ";
+      "INSERT INTO tafel_lines (tafel_id, number, code, from_year, to_year, surname_key, "
+      "line_text) VALUES ";
   for (std::size_t r = 0; r < rows; ++r) {
-    const std::size_t p = r * 5 + 2;
-    sql += r ? ", " : "";
-    sql += "($1, $" + std::to_string(p) + ", $" + std::to_string(p + 1) + ", $" +
-           std::to_string(p + 2) + ", $" + std::to_string(p + 3) + ", $" + std::to_string(p + 4) +
-           ")";
+    const std::size_t p = r * 6 + 2;
+    sql += r ? ", ($1" : "($1";
+    for (std::size_t c = 0; c < 6; ++c) sql += ", $" + std::to_string(p + c);
+    sql += ")";
   }
   return sql;
 }
@@ -218,13 +220,30 @@ class SqlTafelStore : public TafelStore {
     });
   }
 
-  std::vector<TafelRecord> Candidates(std::span<const StoredLine> mine, int slack,
-                                      const std::string& exclude) override {
+  std::vector<CandidateLine> CandidateLines(std::span<const StoredLine> mine, int slack,
+                                            const std::string& exclude) override {
     return InTransaction(*pool_, false, [&](SqlConnection& c) {
-      std::set<std::string> ids;
+      std::vector<CandidateLine> lines;
       auto collect = [&](const std::vector<SqlRow>& rows) {
-        for (const SqlRow& row : rows) ids.insert(SqlText(row[0]));
+        for (const SqlRow& row : rows) {
+          std::string id = SqlText(row[0]);
+          if (id == exclude) continue;
+          lines.push_back({std::move(id), static_cast<int>(SqlInt(row[1])), SqlText(row[2])});
+        }
       };
+      constexpr const char* kColumns =
+          "SELECT l.tafel_id, l.number, l.line_text FROM tafel_lines l "
+          "JOIN tafels t ON t.id = l.tafel_id AND t.hidden = 0 ";
+      static const std::string kYears = std::string(kColumns) +
+                                        "WHERE l.code = $1 AND l.from_year <= $3 AND "
+                                        "l.to_year >= $2";
+      // Two branches rather than an OR, so that each is one range of the
+      // index.
+      static const std::string kYearsOrKey = kYears + " UNION ALL " + kColumns +
+                                             "WHERE l.code = $1 AND l.from_year IS NULL AND "
+                                             "l.surname_key = $4";
+      static const std::string kKey =
+          std::string(kColumns) + "WHERE l.code = $1 AND l.surname_key = $2";
       for (const StoredLine& line : mine) {
         const std::int64_t code = line.code;
         if (line.years) {
@@ -232,38 +251,37 @@ class SqlTafelStore : public TafelStore {
           const std::int64_t high = line.years->to + static_cast<std::int64_t>(slack);
           if (line.surname_key.empty()) {
             const SqlParam p[] = {code, low, high};
-            collect(
-                c.Run("SELECT tafel_id FROM tafel_lines "
-                      "WHERE code = $1 AND from_year <= $3 AND to_year >= $2",
-                      p));
+            collect(c.Run(kYears, p));
           } else {
-            // Two branches rather than an OR, so that each is one range of
-            // the index.
             const SqlParam p[] = {code, low, high, line.surname_key};
-            collect(
-                c.Run("SELECT tafel_id FROM tafel_lines "
-                      "WHERE code = $1 AND from_year <= $3 AND to_year >= $2 "
-                      "UNION ALL SELECT tafel_id FROM tafel_lines "
-                      "WHERE code = $1 AND from_year IS NULL AND surname_key = $4",
-                      p));
+            collect(c.Run(kYearsOrKey, p));
           }
         } else if (!line.surname_key.empty()) {
           const SqlParam p[] = {code, line.surname_key};
-          collect(
-              c.Run("SELECT tafel_id FROM tafel_lines WHERE code = $1 AND surname_key = $2", p));
+          collect(c.Run(kKey, p));
         }
       }
-      ids.erase(exclude);
-      std::vector<TafelRecord> tafels;
+      std::sort(lines.begin(), lines.end(), [](const CandidateLine& a, const CandidateLine& b) {
+        return std::tie(a.tafel_id, a.number) < std::tie(b.tafel_id, b.number);
+      });
+      lines.erase(std::unique(lines.begin(), lines.end(),
+                              [](const CandidateLine& a, const CandidateLine& b) {
+                                return a.tafel_id == b.tafel_id && a.number == b.number;
+                              }),
+                  lines.end());
+      return lines;
+    });
+  }
+
+  std::map<std::string, std::string> Names(std::span<const std::string> ids) override {
+    return InTransaction(*pool_, false, [&](SqlConnection& c) {
+      std::map<std::string, std::string> names;
       for (const std::string& id : ids) {
         const SqlParam key[] = {id};
-        const auto rows = c.Run(
-            "SELECT id, secret_hash, name, hidden, line_count, body FROM tafels "
-            "WHERE id = $1 AND hidden = 0",
-            key);
-        if (!rows.empty()) tafels.push_back(Record(rows[0]));
+        const auto rows = c.Run("SELECT name FROM tafels WHERE id = $1", key);
+        if (!rows.empty()) names[id] = SqlText(rows[0][0]);
       }
-      return tafels;
+      return names;
     });
   }
 
@@ -391,6 +409,7 @@ class SqlTafelStore : public TafelStore {
         params.push_back(Years(l.years, true));
         params.push_back(Years(l.years, false));
         params.emplace_back(l.surname_key);
+        params.emplace_back(SqlBlob{l.text});
       }
       c.Run(line_inserts_[n - 1], params);
     }

@@ -50,7 +50,7 @@ std::vector<StoredLine> StoredLines(std::string_view bytes) {
     std::optional<MatchedLineFields> fields = ParseDataLine(line);
     if (!fields) return;
     lines.push_back(StoredLine{number, CodeNumber(fields->code), fields->range,
-                               Cp437ToUtf8(fields->surname_key)});
+                               Cp437ToUtf8(fields->surname_key), std::string(line)});
   });
   return lines;
 }

@@ -1,6 +1,7 @@
 #include "service/tafel_matching.h"
 
 #include <algorithm>
+#include <map>
 
 #include "host/lines.h"
 #include "service/tafel_admission.h"
@@ -12,12 +13,34 @@ std::vector<ResearcherMatches> MatchStored(TafelStore& store, std::string_view m
   const std::vector<StoredLine> mine = StoredLines(my_bytes);
   const Matcher matcher(SplitLines(my_bytes), slack);
   std::vector<ResearcherMatches> out;
-  for (TafelRecord& other : store.Candidates(mine, slack, my_id)) {
-    TafelMatches found = matcher.MatchText(other.bytes, other.id);
-    if (found.matches.empty()) continue;
-    out.push_back(ResearcherMatches{other.id, std::move(other.name), std::move(found)});
+  auto finish = [&] {
+    if (out.empty()) return;
+    if (out.back().found.matches.empty()) {
+      out.pop_back();
+    } else {
+      SortMatches(out.back().found.matches);
+    }
+  };
+  for (const CandidateLine& line : store.CandidateLines(mine, slack, my_id)) {
+    if (out.empty() || out.back().id != line.tafel_id) {
+      finish();
+      out.push_back(ResearcherMatches{line.tafel_id, "", TafelMatches{}});
+      out.back().found.path = line.tafel_id;
+    }
+    matcher.MatchLine(line.text, line.number, out.back().found.matches);
   }
+  finish();
   return out;
+}
+
+void NameResearchers(TafelStore& store, std::span<ResearcherMatches> researchers) {
+  std::vector<std::string> ids;
+  for (const ResearcherMatches& r : researchers) ids.push_back(r.id);
+  const std::map<std::string, std::string> names = store.Names(ids);
+  for (ResearcherMatches& r : researchers) {
+    auto it = names.find(r.id);
+    if (it != names.end()) r.name = it->second;
+  }
 }
 
 void RankResearchers(std::vector<ResearcherMatches>& researchers) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +11,10 @@
 namespace kinfold {
 
 // One other researcher's tafel and what matched in it: `found.path` is its
-// id, `found.header_lines` its contact lines (never shown to anyone but the
-// owner of the tafel they stand in).
+// id (its contact lines are not read).
 struct ResearcherMatches {
   std::string id;
-  std::string name;  // its N line text, UTF-8
+  std::string name;  // its N line text, UTF-8, once NameResearchers filled it
   TafelMatches found;
 };
 
@@ -24,6 +24,9 @@ struct ResearcherMatches {
 // match` says of the same files.
 std::vector<ResearcherMatches> MatchStored(TafelStore& store, std::string_view my_bytes,
                                            const std::string& my_id, int slack);
+
+// Fills in the names of the researchers (those shown: a page).
+void NameResearchers(TafelStore& store, std::span<ResearcherMatches> researchers);
 
 // Strongest first: by each one's best match in the match order, then more
 // matches, then by id.

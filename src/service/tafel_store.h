@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -35,6 +36,14 @@ struct StoredLine {
   int code = 0;
   std::optional<LineYears> years;
   std::string surname_key;
+  std::string text;  // the line's bytes
+};
+
+// A line of another tafel that may match one of mine.
+struct CandidateLine {
+  std::string tafel_id;
+  int number = 0;
+  std::string text;
 };
 
 // A tafel ready to be stored: its bytes as they came, and what is derived
@@ -102,13 +111,15 @@ class TafelStore {
   virtual bool Remove(const std::string& id) = 0;
   virtual std::optional<TafelRecord> Find(const std::string& id, bool with_bytes) = 0;
 
-  // The tafels other than `exclude` and not hidden that hold a line that
-  // may match one of `mine` within slack years: its code is equal and
-  // either both have years that meet within the slack, or either has none
-  // and the surname keys are equal. Every tafel that matches is among them;
-  // the matcher decides. In order of id, with their bytes.
-  virtual std::vector<TafelRecord> Candidates(std::span<const StoredLine> mine, int slack,
-                                              const std::string& exclude) = 0;
+  // The lines of tafels other than `exclude` and not hidden that may match
+  // one of `mine` within slack years: the code is equal and either both
+  // have years that meet within the slack, or either has none and the
+  // surname keys are equal. Every line that matches is among them; the
+  // matcher decides. Each line once, in order of tafel id and number.
+  virtual std::vector<CandidateLine> CandidateLines(std::span<const StoredLine> mine, int slack,
+                                                    const std::string& exclude) = 0;
+  // The N line texts of the tafels, by id (those that exist).
+  virtual std::map<std::string, std::string> Names(std::span<const std::string> ids) = 0;
 
   virtual void AddMessage(const std::string& to, const MessageRecord& message) = 0;
   // The messages to the tafel, oldest first.

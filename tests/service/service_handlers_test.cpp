@@ -1,6 +1,8 @@
 // The handlers as plain functions of a request and the store: no socket.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "service/service.h"
@@ -144,10 +146,11 @@ TEST_F(Handlers, AStoreThatCannotAnswerIs503) {
     bool Replace(const std::string&, const NewTafel&) override { Fail(); }
     bool Remove(const std::string&) override { Fail(); }
     std::optional<TafelRecord> Find(const std::string&, bool) override { Fail(); }
-    std::vector<TafelRecord> Candidates(std::span<const StoredLine>, int,
-                                        const std::string&) override {
+    std::vector<CandidateLine> CandidateLines(std::span<const StoredLine>, int,
+                                              const std::string&) override {
       Fail();
     }
+    std::map<std::string, std::string> Names(std::span<const std::string>) override { Fail(); }
     void AddMessage(const std::string&, const MessageRecord&) override { Fail(); }
     std::vector<MessageRecord> Messages(const std::string&) override { Fail(); }
     bool RemoveMessage(const std::string&, const std::string&) override { Fail(); }
@@ -167,6 +170,59 @@ TEST_F(Handlers, AStoreThatCannotAnswerIs503) {
   EXPECT_NE(r.body.find("\"error\""), std::string::npos);
   EXPECT_EQ(HandleRequest(Request("GET", "/healthz"), down).status, 503);
   EXPECT_EQ(HandleRequest(Request("GET", "/metrics"), down).status, 200);
+}
+
+// Runs SQL on the database file from a connection of the test's own.
+class SideConnection {
+ public:
+  explicit SideConnection(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
+  ~SideConnection() { sqlite3_close(db_); }
+  SideConnection(const SideConnection&) = delete;
+  SideConnection& operator=(const SideConnection&) = delete;
+  int Run(const std::string& sql) {
+    return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+TEST(SqliteStore, ADatabaseOfANewerSchemaOrNoDatabaseIsRefused) {
+  testing::TempDir dir;
+  OpenTafelStore(dir / "t.sqlite", 1).reset();
+  {
+    SideConnection side(dir / "t.sqlite");
+    ASSERT_EQ(side.Run("UPDATE schema_version SET version = 99"), SQLITE_OK);
+  }
+  try {
+    OpenTafelStore(dir / "t.sqlite", 1);
+    ADD_FAILURE() << "a newer schema was taken";
+  } catch (const StoreRefused& e) {
+    EXPECT_NE(std::string(e.what()).find("schema version 99, newer than this tafeld knows"),
+              std::string::npos)
+        << e.what();
+  }
+  dir.Write("text.sqlite", std::string(4096, 'x'));
+  EXPECT_THROW(OpenTafelStore(dir / "text.sqlite", 1), StoreRefused);
+}
+
+TEST(SqliteStore, ABusyDatabaseIs503AndTheServiceGoesOn) {
+  testing::TempDir dir;
+  auto store = OpenTafelStore(dir / "t.sqlite", 2);
+  Service service(*store, ServiceLimits{});
+  const std::string tafel = "N Me\r\nS530 1780 1900 SMITH\r\n";
+  SideConnection side(dir / "t.sqlite");
+  ASSERT_EQ(side.Run("BEGIN EXCLUSIVE"), SQLITE_OK);
+  const auto start = std::chrono::steady_clock::now();
+  const HttpResponse busy = HandleRequest(Request("POST", "/api/tafels", tafel), service);
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_NE(busy.body.find("\"error\""), std::string::npos);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  // Reading goes on meanwhile.
+  EXPECT_EQ(HandleRequest(Request("GET", "/api/surnames/S530"), service).status, 200);
+  ASSERT_EQ(side.Run("ROLLBACK"), SQLITE_OK);
+  EXPECT_EQ(HandleRequest(Request("POST", "/api/tafels", tafel), service).status, 201);
+  EXPECT_EQ(store->Counts().tafels, 1);
 }
 
 }  // namespace
