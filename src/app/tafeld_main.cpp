@@ -24,8 +24,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: tafeld [--db PATH|postgresql://...] [--listen HOST:PORT] [--threads N]\n"
     "              [--max-connections N] [--uploads-per-hour N]\n"
-    "              [--failed-secrets-per-minute N] [--messages-per-day N]\n"
-    "       tafeld import [--db PATH|postgresql://...] DIR|FILE...\n"
+    "              [--failed-secrets-per-minute N] [--messages-per-day N] [--cache-mb N]\n"
+    "       tafeld import [--db PATH|postgresql://...] [--cache-mb N] DIR|FILE...\n"
     "       tafeld --help | --version\n";
 
 constexpr const char* kHelp =
@@ -42,6 +42,8 @@ constexpr const char* kHelp =
     "  --max-connections N  open connections at once; past them 503 (default 512)\n"
     "  --uploads-per-hour N, --failed-secrets-per-minute N, --messages-per-day N\n"
     "                       per client address (defaults 20, 10, 50)\n"
+    "  --cache-mb N         SQLite's page cache in MiB, shared by the connections\n"
+    "                       (default 64; PostgreSQL keeps its own)\n"
     "\n"
     "tafeld import loads every tafel found under the names as `tafel match`\n"
     "finds them and writes ID<TAB>SECRET<TAB>PATH for each stored one.\n"
@@ -87,13 +89,14 @@ struct Options {
   ServerOptions server;
   ServiceLimits limits;
   std::vector<std::string> names;  // of import
+  int cache_mib = kDefaultCacheMib;
 };
 
 int Import(const Options& options) {
   if (options.names.empty()) return Usage("import needs a directory or a file");
   std::unique_ptr<TafelStore> store;
   try {
-    store = OpenTafelStore(options.db, 1);
+    store = OpenTafelStore(options.db, 1, options.cache_mib);
   } catch (const std::exception& e) {
     return Fail(e.what());
   }
@@ -151,7 +154,7 @@ int Import(const Options& options) {
 int Serve(const Options& options) {
   std::unique_ptr<TafelStore> store;
   try {
-    store = OpenTafelStore(options.db, options.server.threads + 1);
+    store = OpenTafelStore(options.db, options.server.threads + 1, options.cache_mib);
   } catch (const std::exception& e) {
     return Fail(e.what());
   }
@@ -206,6 +209,13 @@ int Main(int argc, char** argv) {
       auto v = value("--db");
       if (!v || v->empty()) return Usage("--db needs a path or a postgresql:// address");
       options.db = *v;
+      continue;
+    }
+    if (arg == "--cache-mb") {
+      auto v = value("--cache-mb");
+      std::optional<int> n = v ? Count(*v, 1, 65536) : std::nullopt;
+      if (!n) return Usage("--cache-mb needs a number 1-65536");
+      options.cache_mib = *n;
       continue;
     }
     if (import) {

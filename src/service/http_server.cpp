@@ -231,8 +231,6 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     request.client = endpoint_error ? "-" : peer.address().to_string();
     const HttpResponse response = HandleRequest(request, server_.service_);
     const std::string path(request.Path());
-    server_.service_.metrics.Record(RouteName(request.method, path), response.status,
-                                    std::chrono::duration<double>(Clock::now() - start_).count());
     Respond(response, message.keep_alive() && !server_.draining_, message.version(), request.method,
             path);
   }
@@ -257,7 +255,11 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     out->body() = response.body;
     out->keep_alive(keep_alive);
     out->prepare_payload();
-    if (!method.empty()) server_.Log(method, path, response.status, start_);
+    if (!method.empty()) {
+      server_.service_.metrics.Record(RouteName(method, path), response.status,
+                                      std::chrono::duration<double>(Clock::now() - start_).count());
+      server_.Log(method, path, response.status, start_);
+    }
     stream_.expires_after(server_.options_.request_timeout);
     http::async_write(
         stream_, *out,

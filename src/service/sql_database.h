@@ -84,8 +84,9 @@ class SqlPool {
   bool writing_ = false;
 };
 
-// SQLite on a file (made when missing): WAL, a busy timeout.
-std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path);
+// SQLite on a file (made when missing): WAL, a busy timeout, a page cache
+// of cache_kib KiB.
+std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path, int cache_kib);
 // PostgreSQL at a libpq connection string or URI, with a statement timeout.
 std::unique_ptr<SqlConnection> OpenPostgresConnection(const std::string& conninfo);
 // The address without a password, for the start line and messages.

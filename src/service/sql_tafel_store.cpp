@@ -422,7 +422,7 @@ class SqlTafelStore : public TafelStore {
 
 }  // namespace
 
-std::unique_ptr<TafelStore> OpenTafelStore(const std::string& db, int pool_size) {
+std::unique_ptr<TafelStore> OpenTafelStore(const std::string& db, int pool_size, int cache_mib) {
   std::unique_ptr<SqlPool> pool;
   std::string description;
   if (db.starts_with("postgresql://") || db.starts_with("postgres://")) {
@@ -431,8 +431,10 @@ std::unique_ptr<TafelStore> OpenTafelStore(const std::string& db, int pool_size)
         SqlDialect::kPostgres, [db] { return OpenPostgresConnection(db); }, pool_size);
   } else {
     description = db;
+    const int cache_kib = std::max(2048, cache_mib * 1024 / std::max(pool_size, 1));
     pool = std::make_unique<SqlPool>(
-        SqlDialect::kSqlite, [db] { return OpenSqliteConnection(db); }, pool_size);
+        SqlDialect::kSqlite, [db, cache_kib] { return OpenSqliteConnection(db, cache_kib); },
+        pool_size);
   }
   auto store = std::make_unique<SqlTafelStore>(std::move(pool), description);
   store->Migrate();

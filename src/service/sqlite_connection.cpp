@@ -2,8 +2,10 @@
 // readers never wait for the writer, a busy timeout for other processes.
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "service/sql_database.h"
 #include "service/tafel_store.h"
@@ -15,7 +17,7 @@ constexpr int kBusyTimeoutMs = 5000;
 
 class SqliteConnection : public SqlConnection {
  public:
-  explicit SqliteConnection(const std::string& path) {
+  SqliteConnection(const std::string& path, int cache_kib) {
     const int rc =
         sqlite3_open_v2(path.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -28,24 +30,25 @@ class SqliteConnection : public SqlConnection {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db_, 1);
     try {
-      RunScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+      RunScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-" +
+                std::to_string(cache_kib) + ";");
     } catch (const StoreUnavailable& e) {
       // Not a database at all, or one that cannot be read.
       throw StoreRefused(std::string("cannot use the database ") + path + ": " + e.what());
     }
   }
   ~SqliteConnection() override {
-    for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+    for (auto& [sql, prepared] : statements_) sqlite3_finalize(prepared.statement);
     sqlite3_close(db_);
   }
 
   std::vector<SqlRow> Run(const std::string& sql, std::span<const SqlParam> params) override {
-    sqlite3_stmt* statement = Prepare(sql);
+    const Prepared& prepared = Prepare(sql);
+    sqlite3_stmt* statement = prepared.statement;
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     for (std::size_t i = 0; i < params.size(); ++i) {
-      const std::string name = "$" + std::to_string(i + 1);
-      const int index = sqlite3_bind_parameter_index(statement, name.c_str());
+      const int index = i < prepared.index.size() ? prepared.index[i] : 0;
       if (index == 0) continue;  // a parameter this statement does not use
       const SqlParam& p = params[i];
       int rc = SQLITE_OK;
@@ -108,16 +111,30 @@ class SqliteConnection : public SqlConnection {
   bool Broken() const override { return false; }
 
  private:
-  sqlite3_stmt* Prepare(const std::string& sql) {
+  // A statement with the place of each of its parameters: "$1" is a name
+  // to SQLite, numbered by where it first appears.
+  struct Prepared {
+    sqlite3_stmt* statement = nullptr;
+    std::vector<int> index;  // of $1, $2, ...; 0 for one the statement lacks
+  };
+
+  const Prepared& Prepare(const std::string& sql) {
     auto it = statements_.find(sql);
     if (it != statements_.end()) return it->second;
-    sqlite3_stmt* statement = nullptr;
+    Prepared p;
     if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
-                           SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+                           SQLITE_PREPARE_PERSISTENT, &p.statement, nullptr) != SQLITE_OK) {
       Fail("prepare");
     }
-    statements_.emplace(sql, statement);
-    return statement;
+    const int count = sqlite3_bind_parameter_count(p.statement);
+    p.index.assign(static_cast<std::size_t>(count), 0);
+    for (int i = 1; i <= count; ++i) {
+      const char* name = sqlite3_bind_parameter_name(p.statement, i);
+      if (!name || name[0] != '$') continue;
+      const int number = std::atoi(name + 1);
+      if (number >= 1 && number <= count) p.index[static_cast<std::size_t>(number - 1)] = i;
+    }
+    return statements_.emplace(sql, p).first->second;
   }
 
   [[noreturn]] void Fail(const char* what) {
@@ -126,13 +143,13 @@ class SqliteConnection : public SqlConnection {
   }
 
   sqlite3* db_ = nullptr;
-  std::map<std::string, sqlite3_stmt*> statements_;
+  std::map<std::string, Prepared> statements_;
 };
 
 }  // namespace
 
-std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path) {
-  return std::make_unique<SqliteConnection>(path);
+std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path, int cache_kib) {
+  return std::make_unique<SqliteConnection>(path, cache_kib);
 }
 
 }  // namespace kinfold

@@ -135,12 +135,16 @@ class TafelStore {
   virtual bool Ping() = 0;
 };
 
+inline constexpr int kDefaultCacheMib = 64;
+
 // Opens the store a --db value names: "postgresql://..." (or
 // "postgres://...") is PostgreSQL, anything else the path of an SQLite
 // file, made when missing. Migrates the schema; throws StoreRefused (a
 // newer schema, not a database) or StoreUnavailable (cannot connect).
-// pool_size: the connections kept for concurrent requests.
-std::unique_ptr<TafelStore> OpenTafelStore(const std::string& db, int pool_size);
+// pool_size: the connections kept for concurrent requests; cache_mib: the
+// page cache of SQLite, shared out among them (PostgreSQL keeps its own).
+std::unique_ptr<TafelStore> OpenTafelStore(const std::string& db, int pool_size,
+                                           int cache_mib = kDefaultCacheMib);
 
 // The code of a data line's four characters as a number (see StoredLine).
 int CodeNumber(std::string_view code);

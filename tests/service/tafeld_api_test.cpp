@@ -1,7 +1,9 @@
 // The HTTP API of a real tafeld on a free loopback port, on both databases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -359,6 +361,48 @@ TEST_P(TafeldApi, MatchesOfEverySampleTafelAreThoseOfTafelMatchOverTheLibrary) {
     }
   }
   EXPECT_GT(compared, 6);  // the samples do match each other
+}
+
+TEST(TafeldCli, HelpVersionUsageAndImportRefusals) {
+  TempDir dir;
+  auto help = RunProcess({TAFELD_BIN, "--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("tafeld import"), std::string::npos);
+  auto version = RunProcess({TAFELD_BIN, "--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.rfind("tafeld ", 0), 0u);
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--threads", "0"},
+                                              {"--listen", "nowhere"},
+                                              {"--frobnicate"},
+                                              {"import"}}) {
+    std::vector<std::string> argv = {TAFELD_BIN};
+    argv.insert(argv.end(), bad.begin(), bad.end());
+    auto r = RunProcess(argv, dir.path());
+    EXPECT_EQ(r.exit_code, 2) << bad[0];
+    EXPECT_NE(r.err.find("usage: tafeld"), std::string::npos);
+  }
+  // A password in the address is never written out.
+  auto unreachable =
+      RunProcess({TAFELD_BIN, "--db", "postgresql://kinfold:s3cret@127.0.0.1:1/tafels", "--listen",
+                  "127.0.0.1:0"},
+                 dir.path());
+  EXPECT_EQ(unreachable.exit_code, 1);
+  EXPECT_NE(unreachable.err.find("cannot connect to postgresql://kinfold@127.0.0.1:1/tafels"),
+            std::string::npos)
+      << unreachable.err;
+  EXPECT_EQ((unreachable.out + unreachable.err).find("s3cret"), std::string::npos);
+
+  // Import stores the good tafels and names the others with their reasons.
+  std::filesystem::create_directories(dir / "lib/sub");
+  dir.Write("lib/GOOD.TT", "N Ann\r\nS530 1780 1900 SMITH\r\n");
+  dir.Write("lib/sub/NONAME.tt", "S530 1780 1900 SMITH\r\n");
+  dir.Write("lib/notes.txt", "not a tafel");
+  auto imported = RunProcess({TAFELD_BIN, "import", "--db", dir / "t.sqlite", "lib"}, dir.path());
+  EXPECT_EQ(imported.exit_code, 1);
+  EXPECT_NE(imported.out.find("\tlib/GOOD.TT\n"), std::string::npos) << imported.out;
+  EXPECT_EQ(std::count(imported.out.begin(), imported.out.end(), '\n'), 1);
+  EXPECT_NE(imported.err.find("lib/sub/NONAME.tt:0: name: "), std::string::npos) << imported.err;
+  EXPECT_NE(imported.err.find("1 tafels stored, 1 refused."), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, TafeldApi, ::testing::Values("sqlite", "postgresql"),
