@@ -1,5 +1,6 @@
 #include "ui/ttmain.h"
 
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -262,6 +263,18 @@ bool Ttmain::ReportGoneFolder(const std::string& directory) {
   const std::string& folder = directory.empty() ? start_dir_.name() : directory;
   MsgBox(app(), "The folder " + folder + " no longer exists.", kMbOkOnly, "SAVE FILE");
   return true;
+}
+
+bool Ttmain::WithMemory(std::string_view title, const std::function<void()>& work) {
+  try {
+    work();
+    return true;
+  } catch (const std::bad_alloc&) {
+    // The box of long work stays up no longer than the work.
+    HidePleaseWait(app());
+    MsgBox(app(), "Cannot allocate memory", kMbOkOnly, std::string(title));
+    return false;
+  }
 }
 
 bool Ttmain::SaveChangesFirst() {

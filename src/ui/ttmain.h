@@ -16,6 +16,7 @@
 namespace kinfold {
 
 class SetupINI;
+class Ttmatch;
 
 // The main window: the document in three lists, the default DataSet, and the
 // menus of every command. Its load step is the program's start-up.
@@ -135,6 +136,14 @@ class Ttmain : public Form, public MainWindowAccess {
   // nothing is then written there, and no other folder stands in for it
   // unless the user chooses it. True when it told.
   bool ReportGoneFolder(const std::string& directory);
+  // Runs the part of a command that needs memory in proportion to the
+  // document or to what it reads. Memory that cannot be had ends only that
+  // part: the command's box (titled `title`) says "Cannot allocate memory",
+  // and the document stays as it was. False then.
+  bool WithMemory(std::string_view title, const std::function<void()>& work);
+  // Match's reading and matching, up to its window, loaded but not shown;
+  // nothing when there is nothing to show.
+  Ttmatch* RunMatch(const std::string& other);
 
   TafelDocument doc_;
   HeaderSlotModel slot_model_{doc_};
