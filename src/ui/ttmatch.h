@@ -21,17 +21,22 @@ struct MatchResults {
 // the matcher's order: their submitter, my line, their line, kind and years.
 class MatchRowModel : public ListModel {
  public:
+  // The columns of my line and theirs at 80 columns.
+  static constexpr int kLineWidth = 22;
+
   explicit MatchRowModel(const MatchResults& results);
   int Count() const override { return static_cast<int>(count_); }
   std::string Item(int index) const override;
   const TafelMatches& Tafel(int index) const;
   const FoundMatch& Match(int index) const;
+  void set_line_width(int width) { line_width_ = width; }
 
  private:
   // The tafel of a row and the row of its first match.
   std::size_t TafelOf(int index) const;
 
   const MatchResults& results_;
+  int line_width_ = kLineWidth;
   // The row of each tafel's first match, and the rows in all: no memory per
   // row beyond the match itself.
   std::vector<std::size_t> starts_;
@@ -57,6 +62,9 @@ class Ttmatch : public Form {
   CommandButton Command2{*this, "Command2"};
 
  private:
+  // Places the controls for the screen's size.
+  void LayOut();
+
   MatchResults results_;
   MatchRowModel rows_{results_};
 };
