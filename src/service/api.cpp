@@ -134,22 +134,19 @@ std::int64_t UnixNow() {
       .count();
 }
 
-json Years(const FoundMatch& m, const char* end) {
-  if (!m.match.overlap) return nullptr;
-  return std::string_view(end) == "from" ? m.match.overlap->from : m.match.overlap->to;
-}
-
-json MatchJson(const FoundMatch& m, bool with_their_number) {
-  json theirs = {{"line", Cp437ToUtf8(m.theirs.text)}};
-  if (with_their_number) theirs["number"] = m.theirs.number;
+json MatchJson(const TafelMatches& tafel, const FoundMatch& m, bool with_their_number) {
+  json theirs = {{"line", Cp437ToUtf8(tafel.Theirs(m))}};
+  if (with_their_number) theirs["number"] = m.theirs_number;
   json places = json::array();
-  for (const std::string& p : m.match.shared_places) places.push_back(Cp437ToUtf8(p));
-  return {{"mine", {{"number", m.mine.number}, {"line", Cp437ToUtf8(m.mine.text)}}},
+  for (std::string_view p : tafel.SharedPlaces(m)) places.push_back(Cp437ToUtf8(p));
+  const std::optional<LineYears> overlap = m.overlap();
+  const MyLine& mine = tafel.Mine(m);
+  return {{"mine", {{"number", mine.number}, {"line", Cp437ToUtf8(mine.text)}}},
           {"theirs", theirs},
-          {"kind", std::string(MatchKindName(m.match.kind))},
-          {"from", Years(m, "from")},
-          {"to", Years(m, "to")},
-          {"gap", m.match.gap},
+          {"kind", std::string(MatchKindName(m.kind()))},
+          {"from", overlap ? json(overlap->from) : json(nullptr)},
+          {"to", overlap ? json(overlap->to) : json(nullptr)},
+          {"gap", m.gap()},
           {"places", places}};
 }
 
@@ -273,7 +270,9 @@ HttpResponse GetMatches(const HttpRequest& request, Service& service, const std:
   NameResearchers(service.store, std::span(found).subspan(first, end - first));
   for (std::size_t i = first; i < end; ++i) {
     json matches = json::array();
-    for (const FoundMatch& m : found[i].found.matches) matches.push_back(MatchJson(m, true));
+    for (const FoundMatch& m : found[i].found.matches) {
+      matches.push_back(MatchJson(found[i].found, m, true));
+    }
     results.push_back({{"id", found[i].id}, {"name", found[i].name}, {"matches", matches}});
   }
   return Json(200,
@@ -293,35 +292,36 @@ HttpResponse PostMatch(const HttpRequest& request, Service& service) {
   // Identical lines of theirs, met by the same line of mine, are one row
   // with the number of researchers holding them.
   struct Row {
-    FoundMatch match;
+    FoundMatch order;  // the match, its line number of theirs left out
+    json match;
     int researchers = 0;
   };
-  std::map<std::pair<int, std::string>, Row> rows;
-  for (ResearcherMatches& r : MatchStored(service.store, request.body, "", *slack)) {
-    std::map<std::pair<int, std::string>, bool> seen;
-    for (FoundMatch& m : r.found.matches) {
-      auto key = std::make_pair(m.mine.number, m.theirs.text);
+  std::map<std::pair<std::uint32_t, std::string>, Row> rows;
+  for (const ResearcherMatches& r : MatchStored(service.store, request.body, "", *slack)) {
+    std::map<std::pair<std::uint32_t, std::string>, bool> seen;
+    for (const FoundMatch& m : r.found.matches) {
+      auto key = std::make_pair(m.mine, std::string(r.found.Theirs(m)));
       if (seen[key]) continue;
       seen[key] = true;
       Row& row = rows[key];
       if (row.researchers++ == 0) {
-        row.match = std::move(m);
-        row.match.theirs.number = 0;
+        row.order = m;
+        row.order.theirs_number = 0;
+        row.match = MatchJson(r.found, m, false);
       }
     }
   }
   std::vector<Row> sorted;
   for (auto& [key, row] : rows) sorted.push_back(std::move(row));
   std::stable_sort(sorted.begin(), sorted.end(), [](const Row& a, const Row& b) {
-    if (MatchOrderLess(a.match, b.match)) return true;
-    if (MatchOrderLess(b.match, a.match)) return false;
+    if (a.order < b.order) return true;
+    if (b.order < a.order) return false;
     return a.researchers > b.researchers;
   });
   json matches = json::array();
-  for (const Row& row : sorted) {
-    json m = MatchJson(row.match, false);
-    m["researchers"] = row.researchers;
-    matches.push_back(std::move(m));
+  for (Row& row : sorted) {
+    row.match["researchers"] = row.researchers;
+    matches.push_back(std::move(row.match));
   }
   return Json(200, {{"matches", matches}});
 }

@@ -8,28 +8,42 @@
 
 namespace kinfold {
 
+namespace {
+
+// The candidate lines of one tafel as the text of a file in which each
+// stands at its own line number (the lines between are empty, and empty
+// lines are no data lines), so that the matcher reads them as it reads the
+// tafel's file.
+void PlaceLines(std::span<const CandidateLine> lines, std::string& text) {
+  text.clear();
+  int at = 1;
+  for (const CandidateLine& line : lines) {
+    text.append(static_cast<std::size_t>(line.number - at), '\n');
+    text += line.text;
+    text += '\n';
+    at = line.number + 1;
+  }
+}
+
+}  // namespace
+
 std::vector<ResearcherMatches> MatchStored(TafelStore& store, std::string_view my_bytes,
                                            const std::string& my_id, int slack) {
   const std::vector<StoredLine> mine = StoredLines(my_bytes);
   const Matcher matcher(SplitLines(my_bytes), slack);
+  const std::vector<CandidateLine> lines = store.CandidateLines(mine, slack, my_id);
   std::vector<ResearcherMatches> out;
-  auto finish = [&] {
-    if (out.empty()) return;
-    if (out.back().found.matches.empty()) {
-      out.pop_back();
-    } else {
-      SortMatches(out.back().found.matches);
+  std::string text;
+  for (std::size_t first = 0; first < lines.size();) {
+    std::size_t end = first;
+    while (end < lines.size() && lines[end].tafel_id == lines[first].tafel_id) ++end;
+    PlaceLines(std::span(lines).subspan(first, end - first), text);
+    TafelMatches found = matcher.MatchText(text, lines[first].tafel_id);
+    if (!found.matches.empty()) {
+      out.push_back(ResearcherMatches{lines[first].tafel_id, "", std::move(found)});
     }
-  };
-  for (const CandidateLine& line : store.CandidateLines(mine, slack, my_id)) {
-    if (out.empty() || out.back().id != line.tafel_id) {
-      finish();
-      out.push_back(ResearcherMatches{line.tafel_id, "", TafelMatches{}});
-      out.back().found.path = line.tafel_id;
-    }
-    matcher.MatchLine(line.text, line.number, out.back().found.matches);
+    first = end;
   }
-  finish();
   return out;
 }
 
@@ -46,10 +60,12 @@ void NameResearchers(TafelStore& store, std::span<ResearcherMatches> researchers
 void RankResearchers(std::vector<ResearcherMatches>& researchers) {
   std::stable_sort(researchers.begin(), researchers.end(),
                    [](const ResearcherMatches& a, const ResearcherMatches& b) {
+                     // The same lines of mine on both sides: the order of
+                     // matches within a tafel orders them across tafels.
                      const FoundMatch& best_a = a.found.matches.front();
                      const FoundMatch& best_b = b.found.matches.front();
-                     if (MatchOrderLess(best_a, best_b)) return true;
-                     if (MatchOrderLess(best_b, best_a)) return false;
+                     if (best_a < best_b) return true;
+                     if (best_b < best_a) return false;
                      if (a.found.matches.size() != b.found.matches.size()) {
                        return a.found.matches.size() > b.found.matches.size();
                      }
