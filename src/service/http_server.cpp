@@ -86,14 +86,18 @@ class HttpServer::Impl {
   class Session;
 
   void Accept() {
-    acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, tcp::socket s) {
-      if (ec) {
-        if (!acceptor_.is_open()) return;  // closed by the drain
-      } else {
-        Opened(std::move(s));
-      }
-      if (acceptor_.is_open()) Accept();
-    });
+    // The acceptor is touched only on the control strand, where the drain
+    // closes it.
+    acceptor_.async_accept(
+        asio::make_strand(io_),
+        asio::bind_executor(control_, [this](beast::error_code ec, tcp::socket s) {
+          if (ec) {
+            if (!acceptor_.is_open()) return;  // closed by the drain
+          } else {
+            Opened(std::move(s));
+          }
+          if (acceptor_.is_open()) Accept();
+        }));
   }
 
   void Opened(tcp::socket socket);

@@ -38,7 +38,8 @@ CREATE TABLE tafel_lines (
   line_text {blob} NOT NULL,
   PRIMARY KEY (tafel_id, number)
 );
-CREATE INDEX tafel_lines_by_code ON tafel_lines (code, from_year, to_year, surname_key, tafel_id);
+CREATE INDEX tafel_lines_by_code ON tafel_lines (code, from_year, to_year, surname_key, tafel_id
+  {include} number, line_text);
 CREATE TABLE messages (
   seq {serial},
   id TEXT NOT NULL UNIQUE,
@@ -63,6 +64,8 @@ std::string ForDialect(std::string sql, SqlDialect dialect) {
   };
   replace("{blob}", pg ? "BYTEA" : "BLOB");
   replace("{serial}", pg ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY");
+  // The columns a candidate line is read with ride along in the index.
+  replace("{include}", pg ? ") INCLUDE (" : ",");
   return sql;
 }
 
@@ -223,17 +226,22 @@ class SqlTafelStore : public TafelStore {
   std::vector<CandidateLine> CandidateLines(std::span<const StoredLine> mine, int slack,
                                             const std::string& exclude) override {
     return InTransaction(*pool_, false, [&](SqlConnection& c) {
+      // Hidden tafels are few: they are left out by a set rather than by
+      // a join for every line.
+      std::set<std::string> hidden = {exclude};
+      for (const SqlRow& row : c.Run("SELECT id FROM tafels WHERE hidden = 1", {})) {
+        hidden.insert(SqlText(row[0]));
+      }
       std::vector<CandidateLine> lines;
       auto collect = [&](const std::vector<SqlRow>& rows) {
         for (const SqlRow& row : rows) {
           std::string id = SqlText(row[0]);
-          if (id == exclude) continue;
+          if (hidden.count(id)) continue;
           lines.push_back({std::move(id), static_cast<int>(SqlInt(row[1])), SqlText(row[2])});
         }
       };
       constexpr const char* kColumns =
-          "SELECT l.tafel_id, l.number, l.line_text FROM tafel_lines l "
-          "JOIN tafels t ON t.id = l.tafel_id AND t.hidden = 0 ";
+          "SELECT l.tafel_id, l.number, l.line_text FROM tafel_lines l ";
       static const std::string kYears = std::string(kColumns) +
                                         "WHERE l.code = $1 AND l.from_year <= $3 AND "
                                         "l.to_year >= $2";
