@@ -39,7 +39,8 @@ CREATE TABLE tafel_lines (
   PRIMARY KEY (tafel_id, number)
 );
 CREATE INDEX tafel_lines_by_code ON tafel_lines (code, from_year, to_year, surname_key, tafel_id
-  {include} number, line_text);
+  {include_line});
+CREATE INDEX tafels_hidden ON tafels (id) WHERE hidden = 1;
 CREATE TABLE messages (
   seq {serial},
   id TEXT NOT NULL UNIQUE,
@@ -64,8 +65,10 @@ std::string ForDialect(std::string sql, SqlDialect dialect) {
   };
   replace("{blob}", pg ? "BYTEA" : "BLOB");
   replace("{serial}", pg ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY");
-  // The columns a candidate line is read with ride along in the index.
-  replace("{include}", pg ? ") INCLUDE (" : ",");
+  // The columns a candidate line is read with ride along in the index; on
+  // PostgreSQL not the line's bytes, which may pass the size of an index
+  // row there.
+  replace("{include_line}", pg ? ") INCLUDE (number" : ", number, line_text");
   return sql;
 }
 

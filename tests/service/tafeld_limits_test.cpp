@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -102,6 +103,20 @@ TEST_P(TafeldLimits, BadBodiesAreRefusedAndNothingIsStored) {
                              {{"Content-Type", "text/plain"}});
   EXPECT_EQ(cr.status, 201) << cr.body;
   EXPECT_EQ(json::parse(cr.body)["lines"], 1);
+  // A line of 5,000 bytes is long, but it is a tafel's line: stored, and
+  // its last place word is matched.
+  std::string places;
+  while (places.size() < 5000) places += " HAMLET" + std::to_string(places.size());
+  const auto long_line = Upload(port, "N Di\r\nS530 1850 1850 SMITH\\" + places + " YORK\r\n");
+  ASSERT_FALSE(long_line.id.empty());
+  std::map<std::string, std::string> expected = {
+      {json::parse(cr.body)["id"], "\t3\t2\tsame\t1800\t1800\t\n"},
+      {long_line.id, "\t3\t2\tsame\t1850\t1850\tYORK\n"}};
+  std::string tsv;
+  for (const auto& [id, rest] : expected) tsv += id + rest;
+  EXPECT_EQ(
+      Http(port, "GET", "/api/tafels/" + mine.id + "/matches.tsv", "", {Bearer(mine.secret)}).body,
+      tsv);
 
   // A chunked body is counted as it arrives: past 64 KiB it is cut off.
   HttpConnection chunked(port);
@@ -113,9 +128,9 @@ TEST_P(TafeldLimits, BadBodiesAreRefusedAndNothingIsStored) {
   const HttpResult big = Http(port, "GET", "/healthz", "", {{"X-Pad", std::string(9000, 'p')}});
   EXPECT_EQ(big.status, 431);
 
-  // Only the two good tafels were stored.
+  // Only the three good tafels were stored.
   const HttpResult metrics = Http(port, "GET", "/metrics");
-  EXPECT_NE(metrics.body.find("\ntafeld_tafels 2\n"), std::string::npos) << metrics.body;
+  EXPECT_NE(metrics.body.find("\ntafeld_tafels 3\n"), std::string::npos) << metrics.body;
   EXPECT_NE(metrics.body.find("tafeld_requests_total{route=\"/api/tafels\",status=\"413\"} "),
             std::string::npos);
   EXPECT_NE(metrics.body.find("tafeld_request_duration_seconds_bucket{le=\"+Inf\"}"),
