@@ -35,7 +35,13 @@ class PostgresConnection : public SqlConnection {
       throw StoreUnavailable("cannot connect to " + DescribePostgres(conninfo) + ": " + message);
     }
     PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
-    RunScript(kStatementTimeout);
+    try {
+      RunScript(kStatementTimeout);
+    } catch (...) {
+      PQfinish(conn_);  // a constructor that throws has no destructor run
+      conn_ = nullptr;
+      throw;
+    }
   }
   ~PostgresConnection() override { PQfinish(conn_); }
 

@@ -33,7 +33,10 @@ class SqliteConnection : public SqlConnection {
       RunScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-" +
                 std::to_string(cache_kib) + ";");
     } catch (const StoreUnavailable& e) {
-      // Not a database at all, or one that cannot be read.
+      // Not a database at all, or one that cannot be read. A constructor
+      // that throws has no destructor run: close it here.
+      sqlite3_close(db_);
+      db_ = nullptr;
       throw StoreRefused(std::string("cannot use the database ") + path + ": " + e.what());
     }
   }
