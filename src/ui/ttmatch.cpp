@@ -23,6 +23,11 @@ std::string SubmitterName(const TafelMatches& tafel) {
 }
 
 std::string Heading(const MatchResults& r) {
+  if (!r.server.empty()) {
+    return std::to_string(r.run.match_count) + (r.run.match_count == 1 ? " match" : " matches") +
+           " with " + std::to_string(r.run.matched) +
+           (r.run.matched == 1 ? " tafel on " : " tafels on ") + r.server;
+  }
   std::string text = std::to_string(r.run.match_count) +
                      (r.run.match_count == 1 ? " match" : " matches") + " in " +
                      std::to_string(r.run.matched) + " of " + std::to_string(r.run.read) +
@@ -47,8 +52,8 @@ std::string MatchRowModel::Item(int index) const {
                         : Column(MatchKindName(m.match.kind), 5) + " " + years);
 }
 
-Ttmatch::Ttmatch(Application& app, MatchResults results)
-    : Form(app, "Ttmatch"), results_(std::move(results)) {
+Ttmatch::Ttmatch(Application& app, MatchResults results, WriteTo write)
+    : Form(app, "Ttmatch"), results_(std::move(results)), write_(std::move(write)) {
   set_caption("Matching Tafels");
   Move(1, 0, 23, 80);
   set_control_box(true);
@@ -58,7 +63,15 @@ Ttmatch::Ttmatch(Application& app, MatchResults results)
       {List1, 2, 0, 16, 78},
       {Command1, 18, 16, 3, 18},
       {Command2, 18, 44, 3, 18},
+      {Command3, 18, 30, 3, 18},
   });
+  Command3.set_caption("&Write");
+  Command3.set_visible(false);
+  if (write_) {
+    Command1.Move(18, 6, 3, 18);
+    Command3.set_visible(true);
+    Command2.Move(18, 54, 3, 18);
+  }
   Label1.set_use_mnemonic(false);
   Label1.set_caption(Heading(results_));
   Label2.set_use_mnemonic(false);
@@ -74,6 +87,13 @@ Ttmatch::Ttmatch(Application& app, MatchResults results)
   List1.on_dbl_click = [this] { ShowDetails(); };
   Command1.on_click = [this] { SaveReport(); };
   Command2.on_click = [this] { Unload(); };
+  Command3.on_click = [this] { WriteToSelected(); };
+}
+
+void Ttmatch::WriteToSelected() {
+  const int row = List1.list_index();
+  if (!write_ || row < 0 || row >= rows_.Count()) return;
+  write_(rows_.Tafel(row));
 }
 
 std::string Ttmatch::DetailsText(int row) const {
