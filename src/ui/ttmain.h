@@ -12,6 +12,7 @@
 #include "forms/controls.h"
 #include "forms/menu.h"
 #include "generate/generation.h"
+#include "host/drives.h"
 #include "ui/document_models.h"
 
 namespace kinfold {
@@ -156,12 +157,19 @@ class Ttmain : public Form, public MainWindowAccess {
   std::unique_ptr<HttpTransport> MakeTransport();
   // The reason of a failed request of the service, as a box titled `title`.
   void ShowServiceError(const ServiceError& error, const std::string& title);
+  // Tells the user when the folder that a save into `directory` ("" for the
+  // directory the program started in) would write to no longer exists:
+  // nothing is then written there, and no other folder stands in for it
+  // unless the user chooses it. True when it told.
+  bool ReportGoneFolder(const std::string& directory);
 
   TafelDocument doc_;
   HeaderSlotModel slot_model_{doc_};
   DataLineModel line_model_{doc_};
   NotAddedModel not_added_model_{doc_};
   std::string command_line_;
+  // Where the relative names of the run lie.
+  StartDirectory start_dir_ = StartDirectory::Hold();
   // The directory the document was last read from or saved to.
   std::string file_directory_;
   // The printer port for the rest of the run, until the next choice.
