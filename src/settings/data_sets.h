@@ -106,7 +106,9 @@ std::optional<std::string> SettingValue(std::string_view settings_text, std::str
 // [Sharing] section. Nothing when the file or the setting is missing.
 std::optional<std::string> ReadSharingServer(std::string_view settings_path = kSettingsFileName);
 
-// Reads the settings file into the list; no file gives an error.
+// Reads the settings file into the list; no file gives an error, and so does
+// anything but a regular file of that name: "KINFOLD.INI is not a regular
+// file", never a wait on a FIFO.
 Result<std::vector<DataSetListItem>> LoadDataSetList(
     std::string_view settings_path = kSettingsFileName);
 
@@ -116,8 +118,10 @@ Result<std::vector<DataSetListItem>> LoadDataSetList(
 std::optional<std::string> DefaultDataSet(const std::vector<DataSetListItem>& items);
 
 // DefaultDataSet of the settings file; nothing when the file is missing or
-// cannot be read.
-std::optional<std::string> ReadDefaultDataSet(std::string_view settings_path = kSettingsFileName);
+// cannot be read. What the user is to be told goes to `problem` when given:
+// a settings file that is not a regular file.
+std::optional<std::string> ReadDefaultDataSet(std::string_view settings_path = kSettingsFileName,
+                                              std::string* problem = nullptr);
 
 // The settings text that "Ok" writes: every item, the selected one (index, or
 // none) marked as the default, counts as plain digits.

@@ -21,6 +21,7 @@ class SetupINI;
 class HttpTransport;
 struct MatchSource;
 struct ServiceError;
+class Ttmatch;
 
 // The main window: the document in three lists, the default DataSet, and the
 // menus of every command. Its load step is the program's start-up.
@@ -162,6 +163,14 @@ class Ttmain : public Form, public MainWindowAccess {
   // nothing is then written there, and no other folder stands in for it
   // unless the user chooses it. True when it told.
   bool ReportGoneFolder(const std::string& directory);
+  // Runs the part of a command that needs memory in proportion to the
+  // document or to what it reads. Memory that cannot be had ends only that
+  // part: the command's box (titled `title`) says "Cannot allocate memory",
+  // and the document stays as it was. False then.
+  bool WithMemory(std::string_view title, const std::function<void()>& work);
+  // Match's reading and matching, up to its window, loaded but not shown;
+  // nothing when there is nothing to show.
+  Ttmatch* RunMatch(const std::string& other);
 
   TafelDocument doc_;
   HeaderSlotModel slot_model_{doc_};
@@ -177,6 +186,8 @@ class Ttmain : public Form, public MainWindowAccess {
   // What reading the command-line file has to tell, shown over the main
   // window once it is drawn.
   std::string start_up_message_;
+  // What reading KINFOLD.INI at start-up has to tell, shown the same way.
+  std::string settings_message_;
   // Whether the data set settings have searched the drive by themselves.
   bool data_sets_searched_ = false;
   std::optional<std::string> data_set_search_root_;
