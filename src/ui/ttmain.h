@@ -142,6 +142,8 @@ class Ttmain : public Form, public MainWindowAccess {
   void WireLists();
   void WireMenus();
   void WireFormEvents();
+  // Places the lists for the screen's size.
+  void LayOut();
   void GenerateFromPerson(GenerationKind kind);
   SetupINI& LoadDataSetSettings();
   // Reads a Tiny Tafel under the progress box. Returns what the user is to

@@ -29,13 +29,10 @@ Ttmsgs::Ttmsgs(Application& app, std::vector<ReceivedMessage> messages, const st
     : Form(app, "Ttmsgs"), messages_(std::move(messages)), write_(std::move(write)) {
   set_caption("Messages");
   Move(1, 0, 23, 80);
+  set_stretched(true);
   set_control_box(true);
-  PlaceControls({
-      {Label1, 0, 1, 1, 76},
-      {List1, 1, 0, 17, 78},
-      {Command1, 18, 16, 3, 18},
-      {Command2, 18, 44, 3, 18},
-  });
+  LayOut();
+  on_resize = [this] { LayOut(); };
   Label1.set_use_mnemonic(false);
   Label1.set_caption(std::to_string(messages_.size()) +
                      (messages_.size() == 1 ? " message" : " messages") +
@@ -60,6 +57,18 @@ Ttmsgs::Ttmsgs(Application& app, std::vector<ReceivedMessage> messages, const st
     write_(messages_[row].from, messages_[row].name);
   };
   Command2.on_click = [this] { Unload(); };
+}
+
+void Ttmsgs::LayOut() {
+  // The list takes the rows and columns a larger screen adds.
+  const int rows = added_rows();
+  const int cols = added_cols();
+  PlaceControls({
+      {Label1, 0, 1, 1, 76 + cols},
+      {List1, 1, 0, 17 + rows, 78 + cols},
+      {Command1, 18 + rows, 16 + cols / 2, 3, 18},
+      {Command2, 18 + rows, 44 + cols / 2, 3, 18},
+  });
 }
 
 std::string Ttmsgs::MessageText(int row) const {

@@ -30,6 +30,8 @@ class Ttmsgs : public Form {
   CommandButton Command2{*this, "Command2"};
 
  private:
+  void LayOut();
+
   std::vector<ReceivedMessage> messages_;
   StringListModel rows_;
   WriteTo write_;
