@@ -129,7 +129,7 @@ bool ReadLineMatch(const Json& item, const std::string& mine, const std::string&
   return true;
 }
 
-bool ReadNumberedLine(const Json& item, const char* key, bool with_number, NumberedLine& line) {
+bool ReadNumberedLine(const Json& item, const char* key, bool with_number, RemoteLine& line) {
   if (!item.is_object()) return false;
   const auto found = item.find(key);
   if (found == item.end()) return false;
@@ -181,7 +181,51 @@ std::string CleanTsv(std::string_view body) {
   return out;
 }
 
+// The highest line number of a tafel a server may name: a larger one would
+// only make the lines laid out for the matcher take memory for nothing.
+constexpr int kMostLineNumber = 2'000'000;
+
 }  // namespace
+
+std::optional<std::vector<TafelMatches>> MatchRemoteLines(const std::vector<RemoteLine>& mine,
+                                                          const std::vector<RemoteTafel>& tafels,
+                                                          int slack) {
+  // My lines at their numbers, the others empty, as the matcher numbers a
+  // tafel's lines.
+  int most = 0;
+  for (const RemoteLine& line : mine) {
+    if (line.number < 1 || line.number > kMostLineNumber) return std::nullopt;
+    most = std::max(most, line.number);
+  }
+  std::vector<std::string_view> my_lines(static_cast<std::size_t>(most));
+  for (const RemoteLine& line : mine) my_lines[line.number - 1] = line.text;
+  const Matcher matcher(my_lines, slack);
+
+  std::vector<TafelMatches> found;
+  for (const RemoteTafel& tafel : tafels) {
+    int last = 0;
+    for (const RemoteLine& line : tafel.theirs) {
+      if (line.number < 1 || line.number > kMostLineNumber) return std::nullopt;
+      last = std::max(last, line.number);
+    }
+    std::vector<const std::string*> at(static_cast<std::size_t>(last), nullptr);
+    for (const RemoteLine& line : tafel.theirs) at[line.number - 1] = &line.text;
+    std::string text;
+    for (const std::string* line : at) {
+      // A line end inside a line would move every line after it.
+      if (line != nullptr && line->find_first_of("\r\n") == std::string::npos) text += *line;
+      text += '\n';
+    }
+    TafelMatches matches = matcher.MatchText(text, tafel.id);
+    if (matches.matches.empty()) continue;
+    matches.header_lines.clear();
+    if (!tafel.name.empty()) matches.header_lines.push_back("N " + tafel.name);
+    found.push_back(std::move(matches));
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const TafelMatches& a, const TafelMatches& b) { return a.path < b.path; });
+  return found;
+}
 
 bool IsServerAddress(std::string_view text) {
   std::string_view rest;
@@ -330,7 +374,8 @@ ServiceResult<Done> ServiceClient::Withdraw(const std::string& id, const std::st
 ServiceResult<std::vector<TafelMatches>> ServiceClient::Matches(const std::string& id,
                                                                 const std::string& secret,
                                                                 int slack) {
-  std::vector<TafelMatches> tafels;
+  std::vector<RemoteLine> mine;
+  std::vector<RemoteTafel> others;
   for (int page = 1, pages = 1; page <= pages && page <= kMostPages; ++page) {
     HttpRequest request{"GET",
                         Url("/api/tafels/" + Escaped(id) + "/matches?slack=" +
@@ -343,31 +388,29 @@ ServiceResult<std::vector<TafelMatches>> ServiceClient::Matches(const std::strin
     if (results == nullptr) return BadAnswer(server_, answer->status);
     pages = IntField(*json, "pages").value_or(1);
     for (const Json& result : *results) {
-      TafelMatches tafel;
+      RemoteTafel tafel;
       const std::optional<std::string> other = StringField(result, "id");
       const Json* matches = ArrayField(result, "matches");
       if (!other || other->empty() || matches == nullptr) {
         return BadAnswer(server_, answer->status);
       }
-      tafel.path = *other;
-      const std::string name = Utf8ToCp437Lenient(StringField(result, "name").value_or(""));
-      if (!name.empty()) tafel.header_lines.push_back("N " + name);
+      tafel.id = *other;
+      tafel.name = Utf8ToCp437Lenient(StringField(result, "name").value_or(""));
       for (const Json& item : *matches) {
-        FoundMatch found;
-        if (!ReadNumberedLine(item, "mine", true, found.mine) ||
-            !ReadNumberedLine(item, "theirs", true, found.theirs) ||
-            !ReadLineMatch(item, found.mine.text, found.theirs.text, found.match)) {
+        RemoteLine my_line, their_line;
+        if (!ReadNumberedLine(item, "mine", true, my_line) ||
+            !ReadNumberedLine(item, "theirs", true, their_line)) {
           return BadAnswer(server_, answer->status);
         }
-        tafel.matches.push_back(std::move(found));
+        mine.push_back(std::move(my_line));
+        tafel.theirs.push_back(std::move(their_line));
       }
-      SortMatches(tafel.matches);
-      if (!tafel.matches.empty()) tafels.push_back(std::move(tafel));
+      others.push_back(std::move(tafel));
     }
   }
-  std::stable_sort(tafels.begin(), tafels.end(),
-                   [](const TafelMatches& a, const TafelMatches& b) { return a.path < b.path; });
-  return tafels;
+  std::optional<std::vector<TafelMatches>> tafels = MatchRemoteLines(mine, others, slack);
+  if (!tafels) return BadAnswer(server_, 200);
+  return std::move(*tafels);
 }
 
 ServiceResult<std::string> ServiceClient::MatchesTsv(const std::string& id,
@@ -395,7 +438,7 @@ ServiceResult<std::vector<AnonymousMatch>> ServiceClient::MatchUnshared(std::str
   std::vector<AnonymousMatch> found;
   for (const Json& item : *matches) {
     AnonymousMatch m;
-    NumberedLine theirs;
+    RemoteLine theirs;
     if (!ReadNumberedLine(item, "mine", true, m.mine) ||
         !ReadNumberedLine(item, "theirs", false, theirs) ||
         !ReadLineMatch(item, m.mine.text, theirs.text, m.match)) {

@@ -74,10 +74,33 @@ struct Uploaded {
   std::vector<ServiceFinding> warnings;
 };
 
+// A line of a tafel as the server tells it: its number from 1 and its text.
+struct RemoteLine {
+  int number = 0;
+  std::string text;
+};
+
+// The lines of one other tafel that meet mine, as the server tells them.
+struct RemoteTafel {
+  std::string id;
+  std::string name;  // the text of its N line after "N "
+  std::vector<RemoteLine> theirs;
+};
+
+// The matches between my lines and each other tafel's lines, found by the
+// matcher as `tafel match` finds them: the server names the lines, the rules
+// that make them a match are the program's own. One TafelMatches per tafel
+// with matches, its id as the path and "N " + its name as its one header
+// line, in byte order of the ids. A line number past the largest a tafel may
+// have is refused (nothing).
+std::optional<std::vector<TafelMatches>> MatchRemoteLines(const std::vector<RemoteLine>& mine,
+                                                          const std::vector<RemoteTafel>& tafels,
+                                                          int slack);
+
 // A line of other tafels that meets one of mine, from a match that stores
 // nothing: no ids, names or line numbers of theirs.
 struct AnonymousMatch {
-  NumberedLine mine;
+  RemoteLine mine;
   std::string theirs;
   LineMatch match;
   int researchers = 0;  // how many tafels hold that line

@@ -1,5 +1,7 @@
 // The main window's sharing commands: Share, Match on the server, Messages
 // and Write, through the matching service.
+#include <map>
+
 #include "document/tafel_file.h"
 #include "forms/message_box.h"
 #include "forms/please_wait.h"
@@ -35,17 +37,21 @@ std::string Findings(const std::vector<ServiceFinding>& findings) {
 // The matches a server found for lines that are not shared, as the list
 // shows matches: one entry per line of theirs, named by how many tafels
 // hold it.
-std::vector<TafelMatches> AsTafels(const std::string& server, std::vector<AnonymousMatch>& lines) {
-  std::vector<TafelMatches> tafels;
-  for (AnonymousMatch& line : lines) {
-    TafelMatches tafel;
-    tafel.path = server;
-    tafel.header_lines.push_back("N " + std::to_string(line.researchers) +
-                                 (line.researchers == 1 ? " tafel" : " tafels"));
-    tafel.matches.push_back({std::move(line.mine), {0, std::move(line.theirs)}, line.match});
-    tafels.push_back(std::move(tafel));
+std::vector<TafelMatches> AsTafels(const std::string& server,
+                                   const std::vector<AnonymousMatch>& lines) {
+  std::vector<RemoteLine> mine;
+  std::vector<RemoteTafel> theirs;
+  std::map<std::string, std::size_t> by_line;
+  for (const AnonymousMatch& line : lines) {
+    mine.push_back(line.mine);
+    const auto [at, added] = by_line.emplace(line.theirs, theirs.size());
+    if (!added) continue;
+    theirs.push_back(
+        {server,
+         std::to_string(line.researchers) + (line.researchers == 1 ? " tafel" : " tafels"),
+         {{1, line.theirs}}});
   }
-  return tafels;
+  return MatchRemoteLines(mine, theirs, 0).value_or(std::vector<TafelMatches>());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(ServiceClient, MatchesOfEveryPageBecomeTheMatchersResultsInOrderOfIds) {
        "kind": "same", "from": 1800, "to": 1850, "places": ["KAUBI"]}]}]})");
   transport.Answer(200, R"({"page": 2, "pages": 2, "researchers": 2, "results": [
     {"id": "aa", "name": "Ann Bell", "matches": [
-      {"mine": {"number": 4, "line": "B400 BELL"},
+      {"mine": {"number": 4, "line": "B400 0000 0000 BELL"},
        "theirs": {"number": 7, "line": "B400 1600 1700 BELL"},
        "kind": "same", "from": null, "to": null, "places": []}]}]})");
   ServiceClient client("http://127.0.0.1:8/", transport);
@@ -49,16 +49,20 @@ TEST(ServiceClient, MatchesOfEveryPageBecomeTheMatchersResultsInOrderOfIds) {
   const TafelMatches& aa = (*found)[0];
   const TafelMatches& zz = (*found)[1];
   EXPECT_EQ(aa.path, "aa");
-  EXPECT_FALSE(aa.matches[0].match.overlap);
+  EXPECT_FALSE(aa.matches[0].overlap());
   EXPECT_EQ(zz.header_lines, std::vector<std::string>{"N Jos\x82 Ruiz"});
-  // Same before sound, as the matcher orders them, and the gap known.
-  ASSERT_EQ(zz.matches.size(), 2u);
-  EXPECT_EQ(zz.matches[0].mine.number, 2);
-  EXPECT_EQ(zz.matches[0].match.shared_places, std::vector<std::string>{"KAUBI"});
-  EXPECT_FALSE(zz.matches[0].match.gap);
-  EXPECT_TRUE(zz.matches[1].match.gap);
+  // Same before sound, as the matcher orders them, and the gap known; the
+  // pair of lines named that the page left out but that meets by the rules
+  // (2 and 9) is a match as tafel match finds it.
+  ASSERT_EQ(zz.matches.size(), 3u);
+  EXPECT_EQ(zz.Mine(zz.matches[0]).number, 2);
+  EXPECT_EQ(zz.SharedPlaces(zz.matches[0]), std::vector<std::string_view>{"KAUBI"});
+  EXPECT_FALSE(zz.matches[0].gap());
+  EXPECT_FALSE(zz.matches[1].gap());
+  EXPECT_TRUE(zz.matches[2].gap());
   EXPECT_EQ(FormatMatchesTsv(zz),
-            "zz\t2\t5\tsame\t1800\t1850\tKAUBI\nzz\t3\t9\tsound\t1750\t1760\t\n");
+            "zz\t2\t5\tsame\t1800\t1850\tKAUBI\nzz\t2\t9\tsound\t1760\t1800\t\n"
+            "zz\t3\t9\tsound\t1750\t1760\t\n");
 }
 
 TEST(ServiceClient, FailuresSayWhatTheServerAnsweredOrWhyItDidNot) {
