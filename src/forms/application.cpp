@@ -31,6 +31,7 @@ Form& Application::Adopt(std::unique_ptr<Form> form) {
   forms_.push_back(std::move(form));
   ++busy_;
   if (ref.on_load) ref.on_load();
+  if (ref.loaded()) ref.Loaded();
   --busy_;
   return ref;
 }

@@ -62,6 +62,16 @@ class Application {
     }
     return nullptr;
   }
+  // Every loaded form of class F, bottom first.
+  template <typename F>
+  std::vector<F*> FindAll() const {
+    std::vector<F*> found;
+    for (const auto& f : forms_) {
+      if (!f->loaded()) continue;
+      if (auto* typed = dynamic_cast<F*>(f.get())) found.push_back(typed);
+    }
+    return found;
+  }
   Form* FindForm(std::string_view name) const;
   // Takes a form built by the caller (several of one class, such as message
   // boxes) and raises its Load.
