@@ -15,6 +15,8 @@ struct Error {
 
   // "cannot read /x/A.TT: No such file or directory", with control bytes
   // shown escaped: a file name must not put escape sequences on a terminal.
+  // A failure that is no operation on a file (an empty operation) is its
+  // message alone.
   std::string Describe() const;
 };
 
