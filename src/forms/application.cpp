@@ -88,16 +88,18 @@ void Application::FormShown(Form& form) {
   Activate(form);
 }
 
-namespace {
-// Whether `a` is drawn below `b`: a maximized form always lies under the
-// others, so that dialogs stay above the main window.
-bool DrawnBelow(const std::vector<Form*>& order, const Form* a, const Form* b) {
-  if (a->maximized() != b->maximized()) return a->maximized();
+bool Application::LiesBelow(const Form& form) const {
+  if (!form.maximized()) return false;
+  return std::none_of(modal_.begin(), modal_.end(),
+                      [&](const ModalEntry& m) { return m.form == &form; });
+}
+
+bool Application::DrawnBelow(const std::vector<Form*>& order, const Form* a, const Form* b) const {
+  if (LiesBelow(*a) != LiesBelow(*b)) return LiesBelow(*a);
   auto ia = std::find(order.begin(), order.end(), a);
   auto ib = std::find(order.begin(), order.end(), b);
   return ia < ib;
 }
-}  // namespace
 
 void Application::FormHidden(Form& form) {
   std::vector<Form*> all;
@@ -339,10 +341,10 @@ void Application::CycleWindows() {
 std::vector<Form*> Application::DrawOrder() const {
   std::vector<Form*> order;
   for (const auto& f : forms_) {
-    if (f->loaded() && f->visible() && f->maximized()) order.push_back(f.get());
+    if (f->loaded() && f->visible() && LiesBelow(*f)) order.push_back(f.get());
   }
   for (const auto& f : forms_) {
-    if (f->loaded() && f->visible() && !f->maximized()) order.push_back(f.get());
+    if (f->loaded() && f->visible() && !LiesBelow(*f)) order.push_back(f.get());
   }
   return order;
 }

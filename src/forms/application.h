@@ -130,6 +130,12 @@ class Application {
   void RaisePaints();
   void Reap();
   std::vector<Form*> DrawOrder() const;
+  // A maximized form (the main window) lies under the others, so that the
+  // dialogs beside it stay in view; one shown modally is drawn over them
+  // all, since it takes every key.
+  bool LiesBelow(const Form& form) const;
+  // Whether `a` is drawn below `b`; `order` is the z-order, bottom first.
+  bool DrawnBelow(const std::vector<Form*>& order, const Form* a, const Form* b) const;
   Form* FormAt(int row, int col) const;
   void CycleWindows();
   // The box that F1 shows: the keys of `form`.

@@ -58,7 +58,7 @@ const TypedLine kTypedLines[] = {
                     Typed("Kent"),
                     {Enter(), Right(), Enter()},
                     Typed("1950"),
-                    {Enter(), Enter(), Enter(), Enter()}});
+                    {Enter(), Enter(), Enter()}});
      },
      "S530 1820.1950 Smith\\Kent"},
     {"SurnameOnly",

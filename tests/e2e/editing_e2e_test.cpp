@@ -62,7 +62,7 @@ TEST_F(EditingInTmux, TypedLinesAndHeaderSlotsAreSavedExactly) {
   s().SendText("1820Kent");  // the year moves on to the place by itself
   s().SendKeys({"Enter", "Right", "Enter"});
   s().SendText("1950");
-  s().SendKeys({"Enter", "Enter", "Enter", "Enter"});
+  s().SendKeys({"Enter", "Enter", "Enter"});
   Expect("S530 1820.1950 Smith\\Kent");
   ExpectGone("Surname Entry");
 

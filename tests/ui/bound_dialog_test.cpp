@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/entry_dialog.h"
 #include "dialogs/ttsurnam.h"
 #include "ui/file_process.h"
 #include "ui/ttcheck.h"
@@ -45,6 +46,8 @@ class BoundDialogTest : public MainWindowTest {
     dir.Write("THEIRS.TT", "N Theo\r\nZ 1\r\nA352 1790 1820 ADAMS\r\n");
     Start("FOUR.TT");
   }
+
+ public:
   // Tab Down Enter: the surname dialog on ADAMS, whose surname is then typed
   // over (the loaded text is selected).
   void EditAdams() {
@@ -57,8 +60,6 @@ class BoundDialogTest : public MainWindowTest {
     });
     Type("Adamson");
   }
-
- public:
   void ExpectAsked(const std::string& question) {
     Check([this, question] {
       EXPECT_TRUE(backend.Shows("KEEP CHANGES")) << backend.Text();
@@ -283,6 +284,66 @@ TEST_F(BoundDialogTest, ADialogWithoutTypingClosesWithoutAQuestion) {
   Press(Key::Ctrl('X'));
   Run();
   EXPECT_TRUE(app.quitting());
+}
+
+// A window that a menu opens comes to the front over the dialogs beside the
+// main window and takes the keys; closed, it leaves them as they were.
+TEST_F(BoundDialogTest, AWindowFromTheMenusComesToTheFront) {
+  struct Case {
+    const char* name;
+    std::function<void(BoundDialogTest&)> open;  // the dialog, from the main window
+    const char* dialog;
+  };
+  const std::vector<Case> cases = {
+      {"surname dialog", [](BoundDialogTest& t) { t.EditAdams(); }, "Surname Entry"},
+      {"address dialog",
+       [](BoundDialogTest& t) {
+         t.Check([&t] {
+           t.main->List1.SetFocus();
+           t.main->List1.set_list_index(1);
+         });
+         t.Press(keys::kReturn);
+       },
+       "Submitters Address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open(*this);
+    Press(Key::Fn(6));
+    Press(Key::Fn(8));
+    Check([&] {
+      EXPECT_FALSE(backend.Shows(c.dialog)) << backend.Text();
+      EXPECT_TRUE(backend.Shows("ADAMS")) << backend.Text();
+      EXPECT_TRUE(backend.Shows("DAVIS")) << backend.Text();
+      ASSERT_NE(app.active_form(), nullptr);
+      EXPECT_EQ(app.active_form()->name(), "Tttimeline");
+    });
+    Press(keys::kEscape);
+    Check([&] { EXPECT_TRUE(backend.Shows(c.dialog)) << backend.Text(); });
+    Run();
+    for (EntryDialog* open : app.FindAll<EntryDialog>()) open->Unload();
+    Run();
+  }
+}
+
+// The row a list marks when the focus comes to it with nothing selected is
+// the row Enter and Delete act on.
+TEST_F(BoundDialogTest, TheMarkedRowIsTheSelectedRow) {
+  Press(keys::kTab);
+  Check([&] {
+    EXPECT_TRUE(main->List2.HasFocus());
+    EXPECT_EQ(main->List2.list_index(), -1);
+  });
+  Press(keys::kReturn);
+  Check([&] {
+    ASSERT_NE(app.Find<Ttsurnam>(), nullptr);
+    EXPECT_EQ(app.Find<Ttsurnam>()->Text1.text(), "ADAMS");
+  });
+  Press(keys::kEscape);
+  Check([&] { main->List2.set_list_index(-1); });
+  Press(keys::kDelete);
+  Run();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{kBaker, kCarter, kDavis}));
 }
 
 }  // namespace
