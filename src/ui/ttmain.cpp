@@ -76,6 +76,9 @@ void Ttmain::WireFormEvents() {
   on_paint = [this] {
     this->app().settings().desktop_color = colors::kBlue;
     this->app().settings().active_title_color = colors::kMagenta;
+    if (!settings_message_.empty()) {
+      MsgBox(this->app(), std::exchange(settings_message_, {}), kMbOkOnly, "DEFAULT DATA SET");
+    }
     if (!start_up_message_.empty()) {
       MsgBox(this->app(), std::exchange(start_up_message_, {}), kMbOkOnly, "OPEN FILE");
     }
@@ -153,7 +156,7 @@ void Ttmain::WireMenus() {
 }
 
 void Ttmain::StartUp() {
-  if (std::optional<std::string> path = ReadDefaultDataSet()) {
+  if (std::optional<std::string> path = ReadDefaultDataSet(kSettingsFileName, &settings_message_)) {
     // A longer path is kept whole, since a cut one would name another
     // directory.
     if (path->size() < kDataSetPathWidth) path->resize(kDataSetPathWidth, ' ');
@@ -198,6 +201,12 @@ std::string Ttmain::ReadTafel(const std::string& name, const std::string& path) 
   for (const std::string& line : DescribeLinesWithoutSlot(without_slot)) {
     text += (text.empty() ? "" : "\r\n") + line;
   }
+  if (std::optional<std::string> copy = LeftoverCopyOf(path)) {
+    const std::size_t slash = copy->find_last_of('/');
+    text += (text.empty() ? "" : "\r\n") + std::string("A save of ") + name +
+            " was interrupted: it may be incomplete.\r\nIts old contents are kept beside it in " +
+            copy->substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+  }
   return text;
 }
 
@@ -227,6 +236,7 @@ void Ttmain::OpenTafel() {
 
 void Ttmain::SaveTafel() {
   const std::string suggested = doc_.FileName().empty() ? "*.TT" : doc_.FileName();
+  ReportGoneFolder(file_directory_);
   // The dialog starts in the directory the document came from, so saving a
   // file opened elsewhere replaces it rather than writing a copy here.
   std::optional<FileChoice> choice =
@@ -235,6 +245,10 @@ void Ttmain::SaveTafel() {
 }
 
 bool Ttmain::WriteTafel(const std::string& name, const std::string& directory) {
+  if (ReportGoneFolder(directory)) {
+    std::optional<FileChoice> choice = FILESET(app(), "", "", name, "SAVE FILE", FileAction::kSave);
+    return choice && WriteTafel(choice->name, choice->directory);
+  }
   return WithPleaseWait(app(), {"SAVING TAFEL", "Please wait Saving " + name + "...", 40},
                         "SAVE FILE", [&] {
                           Status written = SaveTafelFile(doc_, JoinPath(directory, name));
@@ -246,6 +260,13 @@ bool Ttmain::WriteTafel(const std::string& name, const std::string& directory) {
                           }
                           return written;
                         });
+}
+
+bool Ttmain::ReportGoneFolder(const std::string& directory) {
+  if (directory.empty() ? !start_dir_.removed() : !DirectoryGone(directory)) return false;
+  const std::string& folder = directory.empty() ? start_dir_.name() : directory;
+  MsgBox(app(), "The folder " + folder + " no longer exists.", kMbOkOnly, "SAVE FILE");
+  return true;
 }
 
 bool Ttmain::SaveChangesFirst() {
