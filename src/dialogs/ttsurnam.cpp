@@ -47,6 +47,7 @@ Ttsurnam::Ttsurnam(Application& app, MainWindowAccess& main)
     soundex_ = Text1.text().empty() ? std::string() : ComputeSoundex(Text1.text());
     Label1.set_caption(SoundexDisplay(Text1.text()));
   };
+  key_help = {{"Enter", "next field"}};
   Text1.on_key_press = [this](int& key) { SurnameKey(key); };
   WireKeys(earliest_);
   WireKeys(latest_);

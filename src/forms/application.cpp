@@ -293,9 +293,10 @@ void Application::ShowKeyHelp(Form& form) {
   if (!form.menus().empty()) help.push_back({"Alt+letter", "the menu of that letter"});
   help.push_back({"Tab", "next control"});
   help.push_back({"Shift+Tab", "previous control"});
-  if (CommandButton* b = form.default_button(); b && b->IsShownNow()) {
-    help.push_back({"Enter", StripAccess(b->caption())});
-  }
+  // A focused button answers Enter itself; otherwise the default one does.
+  CommandButton* enter = dynamic_cast<CommandButton*>(form.active_control());
+  if (!enter || !enter->IsShownNow() || !enter->IsEnabledNow()) enter = form.default_button();
+  if (enter && enter->IsShownNow()) help.push_back({"Enter", StripAccess(enter->caption())});
   if (CommandButton* b = form.cancel_button(); b && b->IsShownNow()) {
     help.push_back({"Esc", StripAccess(b->caption())});
   }
