@@ -16,6 +16,7 @@
 namespace kinfold {
 
 class SetupINI;
+class Ttmatch;
 
 // The main window: the document in three lists, the default DataSet, and the
 // menus of every command. Its load step is the program's start-up.
@@ -121,6 +122,8 @@ class Ttmain : public Form, public MainWindowAccess {
   void WireLists();
   void WireMenus();
   void WireFormEvents();
+  // Places the lists for the screen's size.
+  void LayOut();
   void GenerateFromPerson(GenerationKind kind);
   // Whether the default DataSet is there and is what its name says: a
   // directory with the three PAF files, or a file that begins as a GEDCOM
@@ -139,6 +142,14 @@ class Ttmain : public Form, public MainWindowAccess {
   // nothing is then written there, and no other folder stands in for it
   // unless the user chooses it. True when it told.
   bool ReportGoneFolder(const std::string& directory);
+  // Runs the part of a command that needs memory in proportion to the
+  // document or to what it reads. Memory that cannot be had ends only that
+  // part: the command's box (titled `title`) says "Cannot allocate memory",
+  // and the document stays as it was. False then.
+  bool WithMemory(std::string_view title, const std::function<void()>& work);
+  // Match's reading and matching, up to its window, loaded but not shown;
+  // nothing when there is nothing to show.
+  Ttmatch* RunMatch(const std::string& other);
 
   TafelDocument doc_;
   HeaderSlotModel slot_model_{doc_};
