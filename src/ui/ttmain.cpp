@@ -323,6 +323,12 @@ void Ttmain::OpenHeaderFile() {
 }
 
 void Ttmain::SaveHeaderFile() {
+  // The header file lies in the directory the program started in.
+  if (start_dir_.removed()) {
+    MsgBox(app(), "The folder " + start_dir_.name() + " no longer exists.", kMbOkOnly,
+           "WRITING HEADER");
+    return;
+  }
   WithPleaseWait(app(), {"WRITING HEADER", "Please wait Writing Header File...", 40},
                  "WRITING HEADER", [this] { return kinfold::SaveHeaderFile(doc_); });
 }
