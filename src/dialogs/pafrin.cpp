@@ -49,6 +49,7 @@ Pafrin::Pafrin(Application& app, std::string data_set)
   Command2.set_cancel(true);
 
   Text1.on_change = [this] { ShowPerson(); };
+  key_help = {{"Enter", "from the number to Generate TAFEL"}};
   EnterMovesTo(Text1, Command1);
   Command1.on_click = [this] {
     // A number that names no one generates nothing: the dialog stays, saying

@@ -13,6 +13,7 @@ const char kTafel[] = "N Ann Example\r\nZ 2\r\nA352 1800 1850 ADAMS\r\nB000 1810
 class KeyHelpTest : public MainWindowTest {
  public:
   using MainWindowTest::Check;
+  using MainWindowTest::dir;
   using MainWindowTest::main;
   using MainWindowTest::Press;
   using MainWindowTest::Type;
@@ -62,6 +63,15 @@ TEST_F(KeyHelpTest, EachWindowListsItsOwnKeys) {
          t.Press(keys::kReturn);
        },
        {"Enter      next field", "Esc        Cancel", "Alt+X      Exit"},
+       {},
+       {keys::kEscape}},
+      {"person selection",
+       [](KeyHelpTest& t) {
+         t.dir.Write("tree.ged", "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /ADAMS/\n");
+         t.Check([&t] { t.main->SetDefaultDataSet(t.dir.path() + "/tree.ged"); });
+         t.Press(Key::Ctrl('A'));
+       },
+       {"Enter      from the number to Generate TAFEL", "Esc        Cancel"},
        {},
        {keys::kEscape}},
       {"a message box with the focus moved to No",
