@@ -43,6 +43,7 @@ Ttmain::Ttmain(Application& app, std::string command_line)
       {Command1, 1, 27, 3, 14},
       {Command2, 6, 27, 3, 14},
       {Label3, 0, 1, 1, 18},
+      {Label4, 21, 1, 1, 76},
   });
   List1.set_model(&slot_model_);
   Label1.set_caption("Press the <INSERT> key to insert a surname.");
@@ -59,16 +60,17 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   Label3.set_auto_size(true);
   Label3.set_cut_left(true, kDataSetPrefix.size());
   Label3.set_caption(std::string(kDataSetPrefix));
-  mnuEdit.set_visible(false);
 
   key_help = {{"Enter", "edit the selected line"},
               {"Insert", "a new surname line"},
               {"Delete", "delete the surname line"},
-              {"Space", "mark a left-out surname"}};
+              {"Space", "mark a left-out surname"},
+              {"Ctrl+Z, Ctrl+Y", "undo, redo"}};
 
   WireLists();
   WireMenus();
   WireFormEvents();
+  WireHistory();
 }
 
 void Ttmain::WireFormEvents() {
@@ -177,16 +179,22 @@ void Ttmain::SetDefaultDataSet(std::string_view path) {
 }
 
 void Ttmain::UpdateCaption() {
-  set_caption(doc_.FileName().empty() ? "Kinfold" : "Kinfold - " + doc_.FileName());
+  // The mark after the name: the document differs from its file.
+  set_caption((doc_.FileName().empty() ? "Kinfold" : "Kinfold - " + doc_.FileName()) +
+              (doc_.modified() ? "*" : ""));
 }
 
 std::string Ttmain::ReadTafel(const std::string& name, const std::string& path) {
   ShowPleaseWait(app(), "OPENING TAFEL", "Please wait Reading " + name + "...", 40);
   doc_.SetFileName(name);
   LinesWithoutSlot without_slot;
+  // Reading is no step to undo: the file starts a new history.
+  doc_.set_history_enabled(false);
   Status read = LoadTafelFile(doc_, path, &without_slot);
   if (!read) doc_.SetFileName("");
   doc_.set_modified(false);
+  doc_.ResetHistory();
+  doc_.set_history_enabled(true);
   UpdateCaption();
   LinesChanged();
   HidePleaseWait(app());
@@ -204,7 +212,7 @@ void Ttmain::NewTafel() {
   int answer = MsgBox(app(), "Are you sure that you would like to start a new Tafel?",
                       kMbYesNoCancel | kMbDefaultButton2, "NEW TAFEL");
   if (answer != kIdYes) return;
-  ClearTafel(doc_);
+  ClearDocument();
   file_directory_.clear();
   UpdateCaption();
   LinesChanged();
@@ -214,7 +222,7 @@ void Ttmain::OpenTafel() {
   if (!SaveChangesFirst()) return;
   std::optional<FileChoice> choice = FILESET(app(), "", "", "*.TT", "OPEN FILE", FileAction::kOpen);
   if (!choice) return;
-  ClearTafel(doc_);
+  ClearDocument();
   const std::string message = ReadTafel(choice->name, JoinPath(choice->directory, choice->name));
   file_directory_ = doc_.FileName().empty() ? std::string() : choice->directory;
   if (!message.empty()) MsgBox(app(), message, kMbOkOnly, "OPEN FILE");

@@ -24,6 +24,7 @@ class Ttmain : public Form, public MainWindowAccess {
 
   // command_line: the program's whole command-line text, one file name.
   Ttmain(Application& app, std::string command_line);
+  ~Ttmain() override;
 
   // MainWindowAccess
   TafelDocument& document() override { return doc_; }
@@ -79,6 +80,12 @@ class Ttmain : public Form, public MainWindowAccess {
   // read, saved or made new, and saves on Yes. True when the command that
   // asked may go on: nothing changed, No, or Yes and the save succeeded.
   bool SaveChangesFirst();
+  // Undo and redo of the document's changes, one command a step.
+  void UndoCommand();
+  void RedoCommand();
+  // The status row says what the command did: shown once the command is
+  // done, until the next key or click.
+  void SetStatus(std::string text);
 
   ListBox List1{*this, "List1"};
   Label Label1{*this, "Label1"};
@@ -89,6 +96,8 @@ class Ttmain : public Form, public MainWindowAccess {
   CommandButton Command1{Picture1, "Command1"};
   CommandButton Command2{Picture1, "Command2"};
   Label Label3{*this, "Label3"};
+  // The status row, over the row of Label1.
+  Label Label4{*this, "Label4"};
 
   MenuItem mnuFile{*this, "mnuFile", "&File"};
   MenuItem mnuNew{mnuFile, "mnuNew", "&New\tCtrl+N", Key::Ctrl('N')};
@@ -109,6 +118,9 @@ class Ttmain : public Form, public MainWindowAccess {
   MenuItem mnuSep2{mnuFile, "mnuSep2", "-"};
   MenuItem mnuExit{mnuFile, "mnuExit", "E&xit\tCtrl+X", Key::Ctrl('X')};
   MenuItem mnuEdit{*this, "mnuEdit", "&Edit"};
+  MenuItem mnuUndo{mnuEdit, "mnuUndo", "&Undo\tCtrl+Z", Key::Ctrl('Z')};
+  MenuItem mnuRedo{mnuEdit, "mnuRedo", "&Redo\tCtrl+Y", Key::Ctrl('Y')};
+  MenuItem mnuSep3{mnuEdit, "mnuSep3", "-"};
   MenuItem mnuNotAdded{mnuEdit, "mnuNotAdded", "&Surname's Not Added\tCtrl+E", Key::Ctrl('E')};
   MenuItem mnuView{*this, "mnuView", "&View"};
   MenuItem mnuTimeline{mnuView, "mnuTimeline", "&Timeline\tF8", Key::Fn(8)};
@@ -121,6 +133,14 @@ class Ttmain : public Form, public MainWindowAccess {
   void WireMenus();
   void WireFormEvents();
   void GenerateFromPerson(GenerationKind kind);
+  // The history side: the Edit menu's items, and what follows each user
+  // action (the step closed, the caption, the status row).
+  void WireHistory();
+  void AfterEvent(EventKind kind);
+  // Offers "Surname's Not Added" while the last generation left some out.
+  void ShowNotAddedMenu(bool shown);
+  // Clears the document for New and Open, which start a new history.
+  void ClearDocument();
   SetupINI& LoadDataSetSettings();
   // Reads a Tiny Tafel under the progress box. Returns what the user is to
   // be told: the error, or the header lines that found no slot ("" when
@@ -148,6 +168,9 @@ class Ttmain : public Form, public MainWindowAccess {
   std::string default_data_set_;
   // What the last Match was given: another tafel or a directory of them.
   std::string match_source_;
+  // The status row's text, and whether the command now running set it.
+  std::string status_;
+  bool status_fresh_ = false;
 };
 
 }  // namespace kinfold

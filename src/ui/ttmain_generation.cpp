@@ -91,13 +91,10 @@ void Ttmain::RunGeneration(GenerationKind kind, std::uint32_t start) {
                      // The lines are added all at once or not at all: the document stays.
                      run = ErrnoError("generate from", data_set, ENOMEM);
                    }
-                   // A run that succeeded counts as a change even when every line it
-                   // found was there already.
-                   if (run) doc_.set_modified(true);
                    UpdateCountLine(doc_);
                    LinesChanged();
                    List3.ItemsChanged();
-                   if (doc_.NotAddedCount() > 0) mnuEdit.set_visible(true);
+                   if (doc_.NotAddedCount() > 0) ShowNotAddedMenu(true);
                    return run;
                  });
 }

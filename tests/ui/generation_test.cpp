@@ -97,7 +97,7 @@ TEST_F(GenerationTest, ACompleteRunAddsItsLinesAmongThoseThereAndShowsTheEditMen
   EXPECT_EQ(doc().LineCount(), 18u);  // five, and one for each of 13 surnames
   EXPECT_EQ(doc().Header(19), "Z 18 My own text");
   EXPECT_EQ(doc().NotAddedEntries(), std::vector<std::string>{"  BROWN"});
-  EXPECT_TRUE(main->mnuEdit.visible());
+  EXPECT_TRUE(main->mnuNotAdded.visible());
   EXPECT_FALSE(backend.Shows("GENERATING TAFEL"));
   // A line of its own for SMITH: the earliest year and the place of ANNA.
   EXPECT_NE(std::find(doc().Lines().begin(), doc().Lines().end(), "S530 1800 1850 SMITH/Kent"),
@@ -110,7 +110,7 @@ TEST_F(GenerationTest, ACompleteRunAddsItsLinesAmongThoseThereAndShowsTheEditMen
   Press(keys::kReturn);
   Run();
   EXPECT_EQ(doc().NotAddedCount(), 0u);
-  EXPECT_TRUE(main->mnuEdit.visible());
+  EXPECT_TRUE(main->mnuNotAdded.visible());
   EXPECT_EQ(doc().LineCount(), 19u);
 }
 
@@ -132,7 +132,7 @@ TEST_F(GenerationTest, ARunWhoseWorkFileCannotBeWrittenStillShowsItsLines) {
 }
 
 // The same generation twice leaves the document as after the first run; a
-// run counts as a change even when it adds nothing.
+// run that adds nothing leaves a saved document unmodified.
 TEST_F(GenerationTest, GeneratingTwiceAddsEachLineOnce) {
   WriteSettings(true);
   Start();
@@ -149,6 +149,29 @@ TEST_F(GenerationTest, GeneratingTwiceAddsEachLineOnce) {
   EXPECT_EQ(doc().Header(19), "Z 18 Kinfold Generator and Editor");
   EXPECT_EQ(std::adjacent_find(doc().Lines().begin(), doc().Lines().end()), doc().Lines().end());
   EXPECT_EQ(doc().NotAddedEntries(), std::vector<std::string>{"  BROWN"});
+  EXPECT_FALSE(doc().modified());
+}
+
+// A generation is one step: Ctrl+Z takes all its lines and the count back,
+// Ctrl+Y brings them again.
+TEST_F(GenerationTest, AGenerationIsUndoneAndRedoneAsOneStep) {
+  WriteSettings(true);
+  Start();
+  AddFiveLines();
+  Check([&] { doc().set_modified(false); });
+  Press(Key::Ctrl('C'));
+  Press(Key::Char('Y'));
+  Check([&] { EXPECT_EQ(doc().LineCount(), 18u); });
+  Press(Key::Ctrl('Z'));
+  Check([&] {
+    EXPECT_EQ(doc().LineCount(), 5u);
+    EXPECT_EQ(doc().Header(19), "Z 5 Kinfold Generator and Editor");
+    EXPECT_FALSE(doc().modified());
+  });
+  Press(Key::Ctrl('Y'));
+  Run();
+  EXPECT_EQ(doc().LineCount(), 18u);
+  EXPECT_EQ(doc().Header(19), "Z 18 Kinfold Generator and Editor");
   EXPECT_TRUE(doc().modified());
 }
 

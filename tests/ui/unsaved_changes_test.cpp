@@ -257,7 +257,7 @@ class WhatCountsAsAChange : public UnsavedChangesTest,
   void OfferNotAdded() {
     Check([&] {
       doc().AddNotAdded("  BROWN");
-      main->mnuEdit.set_visible(true);
+      main->mnuNotAdded.set_visible(true);
     });
     Press(Key::Ctrl('E'));
   }
