@@ -518,8 +518,25 @@ Status WriteInPlace(const std::string& target, const struct stat& st, const Byte
 
 }  // namespace
 
-std::string ResolvePath(std::string_view path) {
+std::string ReachablePath(std::string_view path) {
   std::string whole(path);
+  if (whole.size() < PATH_MAX || whole.front() != '/') return whole;
+  char* cwd = getcwd(nullptr, 0);
+  if (cwd == nullptr) return whole;
+  const std::string_view here(cwd);
+  std::string relative = whole;
+  if (here.size() > 1 && path.starts_with(here) &&
+      (path.size() == here.size() || path[here.size()] == '/')) {
+    relative = path.size() == here.size() ? std::string(".") : whole.substr(here.size() + 1);
+    if (relative.empty()) relative = ".";
+  }
+  free(cwd);
+  return relative;
+}
+
+std::string ResolvePath(std::string_view path) {
+  std::string whole = ReachablePath(path);
+  path = whole;
   if (whole.empty() || Exists(whole)) return whole;
 
   std::string resolved;
@@ -580,6 +597,12 @@ bool FileExists(std::string_view path) {
 bool DirectoryExists(std::string_view path) {
   struct stat st;
   return stat(ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DirectoryGone(std::string_view path) {
+  struct stat st;
+  if (stat(ResolvePath(path).c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+  return errno == ENOENT || errno == ENOTDIR;
 }
 
 Result<std::string> ReadFile(std::string_view path, std::size_t limit) {

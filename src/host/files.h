@@ -28,9 +28,17 @@ std::string ResolvePath(std::string_view path);
 // when none does. Costs the same however deep the directory lies.
 std::optional<std::string> FindEntryAt(int dir_fd, std::string_view name);
 
+// A path as the system can take it: an absolute one longer than the system
+// takes whole (PATH_MAX) that lies inside the current directory, as deep as
+// that may lie, becomes the same path relative to it. Any other stays as it is.
+std::string ReachablePath(std::string_view path);
+
 // Whether a regular file (or a directory) exists at the resolved path.
 bool FileExists(std::string_view path);
 bool DirectoryExists(std::string_view path);
+// Whether no directory stands at the path any more: nothing is there, or
+// something else is. One that cannot be looked at (no permission) is not gone.
+bool DirectoryGone(std::string_view path);
 
 // The largest file a reader takes in whole: 1 GiB.
 inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;

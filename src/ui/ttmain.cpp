@@ -230,6 +230,7 @@ void Ttmain::OpenTafel() {
 
 void Ttmain::SaveTafel() {
   const std::string suggested = doc_.FileName().empty() ? "*.TT" : doc_.FileName();
+  ReportGoneFolder(file_directory_);
   // The dialog starts in the directory the document came from, so saving a
   // file opened elsewhere replaces it rather than writing a copy here.
   std::optional<FileChoice> choice =
@@ -238,6 +239,10 @@ void Ttmain::SaveTafel() {
 }
 
 bool Ttmain::WriteTafel(const std::string& name, const std::string& directory) {
+  if (ReportGoneFolder(directory)) {
+    std::optional<FileChoice> choice = FILESET(app(), "", "", name, "SAVE FILE", FileAction::kSave);
+    return choice && WriteTafel(choice->name, choice->directory);
+  }
   return WithPleaseWait(app(), {"SAVING TAFEL", "Please wait Saving " + name + "...", 40},
                         "SAVE FILE", [&] {
                           Status written = SaveTafelFile(doc_, JoinPath(directory, name));
@@ -249,6 +254,13 @@ bool Ttmain::WriteTafel(const std::string& name, const std::string& directory) {
                           }
                           return written;
                         });
+}
+
+bool Ttmain::ReportGoneFolder(const std::string& directory) {
+  if (directory.empty() ? !start_dir_.removed() : !DirectoryGone(directory)) return false;
+  const std::string& folder = directory.empty() ? start_dir_.name() : directory;
+  MsgBox(app(), "The folder " + folder + " no longer exists.", kMbOkOnly, "SAVE FILE");
+  return true;
 }
 
 bool Ttmain::SaveChangesFirst() {

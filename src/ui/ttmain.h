@@ -10,6 +10,7 @@
 #include "forms/controls.h"
 #include "forms/menu.h"
 #include "generate/generation.h"
+#include "host/drives.h"
 #include "ui/document_models.h"
 
 namespace kinfold {
@@ -149,12 +150,19 @@ class Ttmain : public Form, public MainWindowAccess {
   // Saves the document as name in directory under the progress box; a
   // failure is shown. True when it was saved.
   bool WriteTafel(const std::string& name, const std::string& directory);
+  // Tells the user when the folder that a save into `directory` ("" for the
+  // directory the program started in) would write to no longer exists:
+  // nothing is then written there, and no other folder stands in for it
+  // unless the user chooses it. True when it told.
+  bool ReportGoneFolder(const std::string& directory);
 
   TafelDocument doc_;
   HeaderSlotModel slot_model_{doc_};
   DataLineModel line_model_{doc_};
   NotAddedModel not_added_model_{doc_};
   std::string command_line_;
+  // Where the relative names of the run lie.
+  StartDirectory start_dir_ = StartDirectory::Hold();
   // The directory the document was last read from or saved to.
   std::string file_directory_;
   // The printer port for the rest of the run, until the next choice.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,12 +17,15 @@
 #include <thread>
 
 #include "host/clock.h"
+#include "host/drives.h"
 #include "host/lines.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace kinfold {
 namespace {
 
+using testing::RunInChild;
 using testing::TempDir;
 
 TEST(ResolvePath, MatchesExactlyFirstThenWithoutRegardToCase) {
@@ -52,6 +56,45 @@ TEST(ResolvePath, MatchesExactlyFirstThenWithoutRegardToCase) {
   EXPECT_TRUE(FileExists(dir / "MyTafel.TT"));
   EXPECT_FALSE(FileExists(dir / "SUB"));
   EXPECT_TRUE(DirectoryExists(dir / "SUB"));
+}
+
+// A current directory so deep that its path is longer than the system takes
+// whole: files in it are still found, listed and saved by that path, and
+// nothing goes anywhere else.
+TEST(ReachablePath, APathLongerThanTheSystemTakesIsReachedFromTheCurrentDirectory) {
+  TempDir dir;
+  const std::string level(200, 'd');
+  const int status = RunInChild([&] {
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    // Taken apart from below, since its path is too long for a removal by path.
+    struct Levels {
+      const std::string& name;
+      int depth = 0;
+      ~Levels() {
+        unlink("MYTAFEL.TT");
+        for (; depth > 0; --depth) {
+          if (chdir("..") != 0 || rmdir(name.c_str()) != 0) break;
+        }
+      }
+    } levels{level};
+    for (; levels.depth < 25; ++levels.depth) {
+      ASSERT_EQ(mkdir(level.c_str(), 0755), 0);
+      ASSERT_EQ(chdir(level.c_str()), 0);
+    }
+    const std::string deep = CurrentDirectory();
+    ASSERT_GT(deep.size(), std::size_t{PATH_MAX});
+    ASSERT_EQ(deep.rfind(dir.path(), 0), 0u) << deep.substr(0, 80);
+    EXPECT_TRUE(ReplaceFile(deep + "/MYTAFEL.TT", "N Deep\r\n").ok());
+    EXPECT_EQ(TempDir::ReadAll("MYTAFEL.TT"), "N Deep\r\n");
+    EXPECT_TRUE(FileExists(deep + "/mytafel.tt"));
+    Result<std::string> read = ReadFile(deep + "/MYTAFEL.TT");
+    EXPECT_TRUE(read.ok() && *read == "N Deep\r\n");
+    Result<std::vector<DirectoryEntry>> listed = ListDirectory(deep);
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front().name, "MYTAFEL.TT");
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST(ReadFile, ReadsBytesAndNamesTheFileInItsError) {
