@@ -209,6 +209,7 @@ std::string Ttmain::ReadTafel(const std::string& name, const std::string& path) 
 }
 
 void Ttmain::NewTafel() {
+  if (!SaveChangesFirst()) return;
   int answer = MsgBox(app(), "Are you sure that you would like to start a new Tafel?",
                       kMbYesNoCancel | kMbDefaultButton2, "NEW TAFEL");
   if (answer != kIdYes) return;
