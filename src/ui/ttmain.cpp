@@ -1,5 +1,7 @@
 #include "ui/ttmain.h"
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <utility>
 
@@ -20,6 +22,18 @@ namespace {
 
 // The default DataSet read at start-up is shown padded to the list's width.
 constexpr std::size_t kDataSetPathWidth = 52;
+
+// Whether two paths name one existing file, however they are spelled.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+std::string LineCountText(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " line" : " lines");
+}
 
 }  // namespace
 
@@ -234,15 +248,41 @@ void Ttmain::SaveTafel() {
   ReportGoneFolder(file_directory_);
   // The dialog starts in the directory the document came from, so saving a
   // file opened elsewhere replaces it rather than writing a copy here.
-  std::optional<FileChoice> choice =
-      FILESET(app(), "", file_directory_, suggested, "SAVE FILE", FileAction::kSave);
+  std::optional<FileChoice> choice = AskSaveName(suggested, file_directory_);
   if (choice) WriteTafel(choice->name, choice->directory);
+}
+
+std::optional<FileChoice> Ttmain::AskSaveName(const std::string& suggested,
+                                              const std::string& directory) {
+  std::optional<FileChoice> choice =
+      FILESET(app(), "", directory, suggested, "SAVE FILE", FileAction::kSave);
+  if (!choice) return std::nullopt;
+  // A tafel is a .TT file: a name given without an extension gets one.
+  if (choice->name.find('.') == std::string::npos) choice->name += ".TT";
+  const std::string path = ResolvePath(JoinPath(choice->directory, choice->name));
+  const bool own = !doc_.FileName().empty() &&
+                   SameFile(path, ResolvePath(JoinPath(file_directory_, doc_.FileName())));
+  if (!own && FileExists(path) &&
+      MsgBox(app(), "Replace " + choice->name + "?", kMbYesNo | kMbDefaultButton2, "SAVE FILE") !=
+          kIdYes) {
+    return std::nullopt;
+  }
+  return choice;
 }
 
 bool Ttmain::WriteTafel(const std::string& name, const std::string& directory) {
   if (ReportGoneFolder(directory)) {
-    std::optional<FileChoice> choice = FILESET(app(), "", "", name, "SAVE FILE", FileAction::kSave);
+    std::optional<FileChoice> choice = AskSaveName(name, "");
     return choice && WriteTafel(choice->name, choice->directory);
+  }
+  // A tafel without its submitter's name cannot be answered: saved only
+  // when the user says so.
+  if (doc_.Header(0).size() <= 2 &&
+      MsgBox(app(),
+             "This Tiny Tafel has no N line: the submitter's name is missing.\r\nSave it "
+             "without one?",
+             kMbYesNo | kMbDefaultButton2, "SAVE FILE") != kIdYes) {
+    return false;
   }
   return WithPleaseWait(app(), {"SAVING TAFEL", "Please wait Saving " + name + "...", 40},
                         "SAVE FILE", [&] {
@@ -252,6 +292,7 @@ bool Ttmain::WriteTafel(const std::string& name, const std::string& directory) {
                             doc_.set_modified(false);
                             file_directory_ = directory;
                             UpdateCaption();
+                            SetStatus("Saved " + name + ": " + LineCountText(doc_.LineCount()));
                           }
                           return written;
                         });
@@ -273,8 +314,7 @@ bool Ttmain::SaveChangesFirst() {
   if (answer != kIdYes) return false;
   if (!doc_.FileName().empty()) return WriteTafel(doc_.FileName(), file_directory_);
   // No name yet: the file dialog asks for one, as Save does.
-  std::optional<FileChoice> choice =
-      FILESET(app(), "", file_directory_, "*.TT", "SAVE FILE", FileAction::kSave);
+  std::optional<FileChoice> choice = AskSaveName("*.TT", file_directory_);
   return choice && WriteTafel(choice->name, choice->directory);
 }
 

@@ -12,6 +12,7 @@
 #include "generate/generation.h"
 #include "host/drives.h"
 #include "ui/document_models.h"
+#include "ui/file_process.h"
 
 namespace kinfold {
 
@@ -150,6 +151,10 @@ class Ttmain : public Form, public MainWindowAccess {
   // Saves the document as name in directory under the progress box; a
   // failure is shown. True when it was saved.
   bool WriteTafel(const std::string& name, const std::string& directory);
+  // The file dialog of Save: the name chosen, with ".TT" added when it has
+  // no extension; nothing when cancelled, or when it names another existing
+  // file that the user does not want replaced.
+  std::optional<FileChoice> AskSaveName(const std::string& suggested, const std::string& directory);
   // Tells the user when the folder that a save into `directory` ("" for the
   // directory the program started in) would write to no longer exists:
   // nothing is then written there, and no other folder stands in for it
