@@ -91,6 +91,9 @@ void Ttmain::WireFormEvents() {
   on_paint = [this] {
     this->app().settings().desktop_color = colors::kBlue;
     this->app().settings().active_title_color = colors::kMagenta;
+    if (!settings_message_.empty()) {
+      MsgBox(this->app(), std::exchange(settings_message_, {}), kMbOkOnly, "DEFAULT DATA SET");
+    }
     if (!start_up_message_.empty()) {
       MsgBox(this->app(), std::exchange(start_up_message_, {}), kMbOkOnly, "OPEN FILE");
     }
@@ -168,7 +171,7 @@ void Ttmain::WireMenus() {
 }
 
 void Ttmain::StartUp() {
-  if (std::optional<std::string> path = ReadDefaultDataSet()) {
+  if (std::optional<std::string> path = ReadDefaultDataSet(kSettingsFileName, &settings_message_)) {
     // A longer path is kept whole, since a cut one would name another
     // directory.
     if (path->size() < kDataSetPathWidth) path->resize(kDataSetPathWidth, ' ');
@@ -218,6 +221,12 @@ std::string Ttmain::ReadTafel(const std::string& name, const std::string& path) 
   std::string text;
   for (const std::string& line : DescribeLinesWithoutSlot(without_slot)) {
     text += (text.empty() ? "" : "\r\n") + line;
+  }
+  if (std::optional<std::string> copy = LeftoverCopyOf(path)) {
+    const std::size_t slash = copy->find_last_of('/');
+    text += (text.empty() ? "" : "\r\n") + std::string("A save of ") + name +
+            " was interrupted: it may be incomplete.\r\nIts old contents are kept beside it in " +
+            copy->substr(slash == std::string::npos ? 0 : slash + 1) + ".";
   }
   return text;
 }

@@ -175,6 +175,8 @@ class Ttmain : public Form, public MainWindowAccess {
   // What reading the command-line file has to tell, shown over the main
   // window once it is drawn.
   std::string start_up_message_;
+  // What reading KINFOLD.INI at start-up has to tell, shown the same way.
+  std::string settings_message_;
   // Whether the data set settings have searched the drive by themselves.
   bool data_sets_searched_ = false;
   std::optional<std::string> data_set_search_root_;

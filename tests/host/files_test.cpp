@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,9 +12,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "host/clock.h"
@@ -434,6 +438,168 @@ TEST(ReplaceFile, ASignalThatStopsTheSaveRemovesItsWorkFile) {
       EXPECT_EQ(dir.Read("A.TT"), "old");
     }
   }
+}
+
+// A writer that hands its bytes over in pieces with pauses between them, as
+// a slow disk or a large document would, so that saves meet mid-write.
+ByteWriter SlowWriter(char letter, int pieces, int pause_ms) {
+  return [=](ByteSink& out) {
+    for (int i = 0; i < pieces; ++i) {
+      out.Write(std::string(70000, letter));  // past the sink's block: written at once
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    }
+  };
+}
+
+// Two saves of a file written in place (a hard-linked one) at the same time:
+// the second waits for the first, so the file holds one of them whole.
+TEST(ReplaceFile, SavesInPlaceAtOnceDoNotMix) {
+  TempDir dir;
+  dir.Write("T.TT", "old");
+  ASSERT_EQ(link((dir / "T.TT").c_str(), (dir / "other.tt").c_str()), 0);
+  pid_t first = fork();
+  if (first == 0) _exit(ReplaceFile(dir / "T.TT", SlowWriter('a', 8, 15)).ok() ? 0 : 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  Status second = ReplaceFile(dir / "T.TT", SlowWriter('b', 8, 0));
+  int status = 0;
+  waitpid(first, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(second.ok()) << second.error().Describe();
+  const std::string text = dir.Read("T.TT");
+  const auto first_bytes = std::count(text.begin(), text.end(), 'a');
+  EXPECT_TRUE(text == std::string(8 * 70000, 'a') || text == std::string(8 * 70000, 'b'))
+      << text.size() << " bytes, " << first_bytes << " of them from the first save";
+  EXPECT_EQ(dir.Read("other.tt"), text);
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"T.TT", "other.tt"}));
+}
+
+// A save that another program's lock keeps out for good fails with a
+// message and leaves the file as it was.
+TEST(ReplaceFile, ASaveInPlaceThatCannotHaveTheLockFailsAndSaysWhy) {
+  TempDir dir;
+  dir.Write("T.TT", "old");
+  ASSERT_EQ(link((dir / "T.TT").c_str(), (dir / "other.tt").c_str()), 0);
+  const int held = open((dir / "T.TT").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  // The lock is the other program's: a child saves, since a process's own
+  // locks do not keep it out.
+  const int status = RunInChild([&] {
+    Status saved = ReplaceFile(dir / "T.TT", kNewText);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().Describe(),
+              "cannot write " + (dir / "T.TT") + ": another program is saving it");
+  });
+  close(held);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(dir.Read("T.TT"), "old");
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"T.TT", "other.tt"}));
+}
+
+// Starts a save in a child and kills it outright once `pieces` pieces of
+// the new contents are written.
+void KillSaveMidway(const std::string& path, int pieces) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    (void)ReplaceFile(path, [&](ByteSink& out) {
+      for (int i = 0;; ++i) {
+        if (i == pieces) {
+          (void)!write(ready[1], "k", 1);
+          pause();
+        }
+        out.Write(std::string(70000, 'n'));
+      }
+    });
+    _exit(0);
+  }
+  close(ready[1]);
+  char c;
+  EXPECT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+// kill -9 during the write of a file written in place leaves it torn; the
+// copy of its old contents stays beside it and is found as a leftover.
+TEST(ReplaceFile, AKilledSaveInPlaceLeavesTheOldContentsInACopyThatIsFound) {
+  TempDir dir;
+  dir.Write("T.TT", "the old contents");
+  dir.Write("T.TX", "another file");
+  ASSERT_EQ(link((dir / "T.TT").c_str(), (dir / "other.tt").c_str()), 0);
+  EXPECT_EQ(LeftoverCopyOf(dir / "T.TT"), std::nullopt);
+
+  KillSaveMidway(dir / "T.TT", 2);
+  EXPECT_NE(dir.Read("T.TT"), "the old contents");
+  const std::optional<std::string> copy = LeftoverCopyOf(dir / "t.tt");
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_EQ(copy->rfind(dir / ".T.TT.old", 0), 0u) << *copy;
+  EXPECT_EQ(TempDir::ReadAll(*copy), "the old contents");
+  EXPECT_EQ(LeftoverCopyOf(dir / "T.TX"), std::nullopt);
+
+  // The next save does not take the copy for a leftover of its own: it may
+  // be all that is left of the old text.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_TRUE(ReplaceFile(dir / "T.TT", kNewText).ok());
+  EXPECT_EQ(dir.Read("T.TT"), kNewText);
+  EXPECT_EQ(LeftoverCopyOf(dir / "T.TT"), copy);
+}
+
+// Saves of an ordinary file killed outright at random points leave work
+// files; the next save into the folder removes those, and only those.
+TEST(ReplaceFile, TheNextSaveRemovesWorkFilesThatKilledSavesLeft) {
+  TempDir dir;
+  dir.Write("A.TT", "old");
+  // Names of other programs' files, and one of a copy of old contents.
+  const std::vector<std::string> others = {".A.TT.abc123", ".A.TT.kfabc12", "A.kfabc123",
+                                           ".B.TT.oldabc123"};
+  for (const std::string& name : others) dir.Write(name, "not ours");
+  std::srand(static_cast<unsigned>(getpid()));
+  int left = 0;
+  for (int round = 0; round < 12; ++round) {
+    KillSaveMidway(dir / (round % 2 ? "A.TT" : "B.TT"), std::rand() % 3);
+    left = static_cast<int>(Entries(dir.path()).size()) - 1 - static_cast<int>(others.size());
+  }
+  EXPECT_GT(left, 0) << "no kill left a work file";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_TRUE(ReplaceFile(dir / "A.TT", kNewText).ok());
+  std::vector<std::string> expected = others;
+  expected.push_back("A.TT");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(dir.path()), expected);
+  EXPECT_EQ(dir.Read("A.TT"), kNewText);
+}
+
+// A file the user may write in a folder the user may not: it is written in
+// place, and a write that fails puts its old contents back.
+TEST(ReplaceFile, AWritableFileInAFolderThatIsNotIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make a file another user's";
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  dir.Write("T.TT", "the old contents");
+  ASSERT_EQ(chown((dir / "T.TT").c_str(), 65534, 65534), 0);
+  const int status = RunInChild(
+      [&] {
+        Status saved = ReplaceFile(dir / "T.TT", kNewText);
+        EXPECT_TRUE(saved.ok()) << saved.error().Describe();
+        EXPECT_EQ(dir.Read("T.TT"), kNewText);
+        {
+          testing::ScopedFileSizeLimit limit(12);  // room for the old text, not the new
+          saved = ReplaceFile(dir / "T.TT", "longer than the limit");
+        }
+        ASSERT_FALSE(saved.ok());
+        EXPECT_EQ(saved.error().Describe(), "cannot write " + (dir / "T.TT") + ": File too large");
+        EXPECT_EQ(dir.Read("T.TT"), kNewText);
+        // A new file there cannot be made at all.
+        EXPECT_FALSE(ReplaceFile(dir / "NEW.TT", kNewText).ok());
+      },
+      [] { return setgid(65534) == 0 && setuid(65534) == 0; });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"T.TT"});
+  EXPECT_EQ(LinkStat(dir / "T.TT").st_uid, 65534u);
 }
 
 TEST(ReadFile, RefusesWhatIsLargerThanItsLimitAndReadsAStartOnly) {
