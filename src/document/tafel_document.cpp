@@ -11,7 +11,7 @@ std::string TafelDocument::SlotCode(int slot) {
   return std::string(1, kHeaderSlotCodes[static_cast<std::size_t>(slot)]) + ' ';
 }
 
-void TafelDocument::AddLinesNotPresent(std::vector<std::string> lines) {
+std::size_t TafelDocument::AddLinesNotPresent(std::vector<std::string> lines) {
   auto kept = [](std::string_view line) { return line.substr(0, kFileLineLength); };
   std::vector<std::string> added;
   {
@@ -23,7 +23,9 @@ void TafelDocument::AddLinesNotPresent(std::vector<std::string> lines) {
       if (!present.contains(kept(line))) added.push_back(std::move(line));
     }
   }
+  const std::size_t count = added.size();
   AddLines(std::move(added));
+  return count;
 }
 
 void ClearTafel(TafelDocument& doc) {

@@ -77,7 +77,8 @@ class TafelDocument {
   // a file keeps of them (the first 79), so a line read back from a saved
   // file matches the full line it was saved from. Lines of the batch equal
   // to each other are all added.
-  void AddLinesNotPresent(std::vector<std::string> lines);
+  // Returns how many were added.
+  std::size_t AddLinesNotPresent(std::vector<std::string> lines);
   void ReplaceLine(std::size_t i, std::string_view line);
   void RemoveLine(std::size_t i);
   void RemoveAllLines();

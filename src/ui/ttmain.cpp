@@ -249,6 +249,9 @@ void Ttmain::OpenTafel() {
   ClearDocument();
   const std::string message = ReadTafel(choice->name, JoinPath(choice->directory, choice->name));
   file_directory_ = doc_.FileName().empty() ? std::string() : choice->directory;
+  if (!doc_.FileName().empty()) {
+    SetStatus("Read " + doc_.FileName() + ": " + LineCountText(doc_.LineCount()));
+  }
   if (!message.empty()) MsgBox(app(), message, kMbOkOnly, "OPEN FILE");
 }
 
@@ -333,13 +336,18 @@ void Ttmain::OpenHeaderFile() {
                  "READING HEADER", [this] {
                    Status read = LoadHeaderFile(doc_);
                    SlotsChanged();
+                   if (read) SetStatus("Header read from " + std::string(kHeaderFileName));
                    return read;
                  });
 }
 
 void Ttmain::SaveHeaderFile() {
   WithPleaseWait(app(), {"WRITING HEADER", "Please wait Writing Header File...", 40},
-                 "WRITING HEADER", [this] { return kinfold::SaveHeaderFile(doc_); });
+                 "WRITING HEADER", [this] {
+                   Status written = kinfold::SaveHeaderFile(doc_);
+                   if (written) SetStatus("Header written to " + std::string(kHeaderFileName));
+                   return written;
+                 });
 }
 
 void Ttmain::DeleteDataLine() {

@@ -18,6 +18,10 @@ namespace kinfold {
 
 class SetupINI;
 
+// What the status row says after a generation: "85 lines added, 31 already
+// there, 2 surnames not added (Ctrl+E)".
+std::string GenerationStatus(const GenerationCounts& counts);
+
 // The main window: the document in three lists, the default DataSet, and the
 // menus of every command. Its load step is the program's start-up.
 class Ttmain : public Form, public MainWindowAccess {

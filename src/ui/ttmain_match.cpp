@@ -59,7 +59,9 @@ void Ttmain::MatchTafel() {
            kMbOkOnly, "MATCHING TAFEL");
     return;
   }
-  app().Load<Ttmatch>(std::move(results)).ShowModal();
+  Ttmatch& list = app().Load<Ttmatch>(std::move(results));
+  list.on_status = [this](std::string text) { SetStatus(std::move(text)); };
+  list.ShowModal();
 }
 
 }  // namespace kinfold

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,8 @@ class Ttmatch : public Form {
   std::string DetailsText(int row) const;
   void ShowDetails();
   void SaveReport();
+  // Told what a saved report was saved as ("Report saved to NAME").
+  std::function<void(std::string)> on_status;
 
   Label Label1{*this, "Label1"};
   Label Label2{*this, "Label2"};

@@ -152,6 +152,31 @@ TEST_F(GenerationTest, GeneratingTwiceAddsEachLineOnce) {
   EXPECT_FALSE(doc().modified());
 }
 
+// After each run the status row says what it did, until the next key.
+TEST_F(GenerationTest, TheStatusRowSaysWhatARunDid) {
+  WriteSettings(true);
+  Start();
+  const char* said[] = {"13 lines added, 0 already there, 1 surname not added (Ctrl+E)",
+                        "0 lines added, 13 already there, 1 surname not added (Ctrl+E)"};
+  for (const char* text : said) {
+    Press(Key::Ctrl('C'));
+    Press(Key::Char('Y'));
+    Check([this, text] {
+      EXPECT_TRUE(backend.Shows(text)) << backend.Text();
+      EXPECT_TRUE(main->Label4.visible());
+    });
+  }
+  Press(keys::kDown);
+  Check([&] {
+    EXPECT_FALSE(main->Label4.visible());
+    EXPECT_FALSE(backend.Shows("already there"));
+  });
+  Run();
+  EXPECT_EQ(GenerationStatus({.lines = 1, .added = 1}), "1 line added, 0 already there");
+  EXPECT_EQ(GenerationStatus({.lines = 3, .added = 1, .not_added = 2}),
+            "1 line added, 2 already there, 2 surnames not added (Ctrl+E)");
+}
+
 // A generation is one step: Ctrl+Z takes all its lines and the count back,
 // Ctrl+Y brings them again.
 TEST_F(GenerationTest, AGenerationIsUndoneAndRedoneAsOneStep) {

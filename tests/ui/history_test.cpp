@@ -75,6 +75,7 @@ TEST_F(HistoryTest, SavingKeepsTheHistoryAndOpenStartsANewOne) {
   Press(keys::kReturn);  // the suggested name
   Check([&] {
     EXPECT_EQ(main->caption(), "Kinfold - MYTAFEL.TT");
+    EXPECT_TRUE(backend.Shows("Saved MYTAFEL.TT: 2 lines")) << backend.Text();
     EXPECT_EQ(dir.Read("MYTAFEL.TT").find("B000"), std::string::npos);
   });
   Press(Key::Ctrl('Z'));
@@ -86,12 +87,20 @@ TEST_F(HistoryTest, SavingKeepsTheHistoryAndOpenStartsANewOne) {
   });
   Press(Key::Ctrl('Y'));
   Check([&] { EXPECT_EQ(main->caption(), "Kinfold - MYTAFEL.TT"); });
+  // Each command says in the status row what it did.
+  Press(Key::Fn(10));
+  Check([&] { EXPECT_TRUE(backend.Shows("Header written to Tafel.Hdr")) << backend.Text(); });
+  Press(Key::Fn(4));
+  Check([&] { EXPECT_TRUE(backend.Shows("Header read from Tafel.Hdr")) << backend.Text(); });
+  Press(Key::Ctrl('Z'));
+  Check([&] { EXPECT_TRUE(backend.Shows("Undone")) << backend.Text(); });
   Press(Key::Ctrl('Z'));
   // Open (the changed document not saved) starts afresh.
   Press(Key::Ctrl('O'));
   Press(Key::Char('N'));
   Type("MYTAFEL.TT");
   Press(keys::kReturn);
+  Check([&] { EXPECT_TRUE(backend.Shows("Read MYTAFEL.TT: 2 lines")) << backend.Text(); });
   Press(Key::Ctrl('Z'));
   Run();
   EXPECT_EQ(Lines(), (std::vector<std::string>{"D000 1800 1850 D", "F000 1800 1850 F"}));
