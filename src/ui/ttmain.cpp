@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -59,6 +60,7 @@ Ttmain::Ttmain(Application& app, std::string command_line)
       {Label3, 0, 1, 1, 18},
       {Label4, 21, 1, 1, 76},
   });
+  LayOut();
   List1.set_model(&slot_model_);
   Label1.set_caption("Press the <INSERT> key to insert a surname.");
   Label1.set_visible(false);
@@ -87,7 +89,23 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   WireHistory();
 }
 
+void Ttmain::LayOut() {
+  // The surname list takes the added rows; both lists take the added
+  // columns, so that from 82 columns on a whole line shows beside the scroll
+  // bar. The not-added panel keeps its size in the middle.
+  const int rows = added_rows();
+  const int cols = added_cols();
+  PlaceControls({
+      {List1, 1, 0, 10, 78 + cols},
+      {Label1, 21 + rows, 1, 1, 44},
+      {List2, 11, 0, 10 + rows, 78 + cols},
+      {Label4, 21 + rows, 1, 1, 76 + cols},
+      {Picture1, 5 + rows / 2, 13 + cols / 2, 12, 45},
+  });
+}
+
 void Ttmain::WireFormEvents() {
+  on_resize = [this] { LayOut(); };
   on_paint = [this] {
     this->app().settings().desktop_color = colors::kBlue;
     this->app().settings().active_title_color = colors::kMagenta;
@@ -315,6 +333,18 @@ bool Ttmain::ReportGoneFolder(const std::string& directory) {
   const std::string& folder = directory.empty() ? start_dir_.name() : directory;
   MsgBox(app(), "The folder " + folder + " no longer exists.", kMbOkOnly, "SAVE FILE");
   return true;
+}
+
+bool Ttmain::WithMemory(std::string_view title, const std::function<void()>& work) {
+  try {
+    work();
+    return true;
+  } catch (const std::bad_alloc&) {
+    // The box of long work stays up no longer than the work.
+    HidePleaseWait(app());
+    MsgBox(app(), "Cannot allocate memory", kMbOkOnly, std::string(title));
+    return false;
+  }
 }
 
 bool Ttmain::SaveChangesFirst() {

@@ -17,6 +17,7 @@
 namespace kinfold {
 
 class SetupINI;
+class Ttmatch;
 
 // What the status row says after a generation: "85 lines added, 31 already
 // there, 2 surnames not added (Ctrl+E)".
@@ -138,6 +139,8 @@ class Ttmain : public Form, public MainWindowAccess {
   void WireLists();
   void WireMenus();
   void WireFormEvents();
+  // Places the lists for the screen's size.
+  void LayOut();
   void GenerateFromPerson(GenerationKind kind);
   // The history side: the Edit menu's items, and what follows each user
   // action (the step closed, the caption, the status row).
@@ -164,6 +167,14 @@ class Ttmain : public Form, public MainWindowAccess {
   // nothing is then written there, and no other folder stands in for it
   // unless the user chooses it. True when it told.
   bool ReportGoneFolder(const std::string& directory);
+  // Runs the part of a command that needs memory in proportion to the
+  // document or to what it reads. Memory that cannot be had ends only that
+  // part: the command's box (titled `title`) says "Cannot allocate memory",
+  // and the document stays as it was. False then.
+  bool WithMemory(std::string_view title, const std::function<void()>& work);
+  // Match's reading and matching, up to its window, loaded but not shown;
+  // nothing when there is nothing to show.
+  Ttmatch* RunMatch(const std::string& other);
 
   TafelDocument doc_;
   HeaderSlotModel slot_model_{doc_};
