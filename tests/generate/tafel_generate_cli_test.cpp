@@ -271,6 +271,40 @@ TEST_F(TafelGenerateTest, GedcomFilesAreDataSetsToo) {
                               "/,4\r\nDataFileLocation=" + file + ",4\r\n");
 }
 
+// tafel person --name lists who bears a name, PAF and GEDCOM alike (the
+// GEDCOM file numbers the same individuals 10, 20, 30).
+TEST_F(TafelGenerateTest, PersonByNameListsTheIndividualsWhoseNamesStartSo) {
+  data.Write("Family.ged", kFamilyGedcom);
+  struct Case {
+    std::string name;
+    int exit_code;
+    std::string paf, gedcom, err;
+  } cases[] = {
+      {"bak", 0,
+       "      1  BAKER, ADAM JOHN                    1800  VILLAGE, COUNTY A\n"
+       "      3  BAKER, CARL                         1830\n",
+       "     10  BAKER, ADAM JOHN                    1800  VILLAGE, COUNTY A\n"
+       "     30  BAKER, CARL                         1830\n",
+       ""},
+      {"BAKER, c", 0, "      3  BAKER, CARL                         1830\n",
+       "     30  BAKER, CARL                         1830\n", ""},
+      {",eve", 0, "      2  COOK, EVE                           1805\n",
+       "     20  COOK, EVE                           1805\n", ""},
+      {"Zed", 1, "", "", "tafel: No one is called Zed.\n"},
+      {" , ", 2, "", "", "tafel: --name needs the start of a name\n"},
+  };
+  for (const bool gedcom : {false, true}) {
+    const std::string dataset = gedcom ? data / "Family.ged" : data.path();
+    for (const Case& c : cases) {
+      auto r = RunProcess({TAFEL_BIN, "person", "--name", c.name, "--dataset", dataset});
+      EXPECT_EQ(r.exit_code, c.exit_code) << c.name << " " << dataset;
+      EXPECT_EQ(r.out, gedcom ? c.gedcom : c.paf) << c.name << " " << dataset;
+      EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.name;
+    }
+  }
+  EXPECT_EQ(RunProcess({TAFEL_BIN, "person", "3", "--name", "BAKER"}).exit_code, 2);
+}
+
 TEST_F(TafelGenerateTest, AGedcomFileThatDoesNotReadIsOneLineOfError) {
   data.Write("tafel.ged", "B260 1800 1860 BAKER\r\n");
   const std::string bad = data / "tafel.ged";

@@ -152,6 +152,60 @@ TEST_F(GenerationTest, GeneratingTwiceAddsEachLineOnce) {
   EXPECT_FALSE(doc().modified());
 }
 
+// Typing a name lists, live, who bears it; Enter on a row shows that person
+// as a typed number does; the relatives can be followed.
+TEST_F(GenerationTest, ThePersonIsFoundByNameAndRelativesAreFollowed) {
+  WriteSettings(true);
+  Start();
+  Press(Key::Ctrl('A'));
+  Press(Key::Alt('u'));
+  Type("sm");
+  Check([&] {
+    Pafrin* p = app.Find<Pafrin>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->active_control(), &p->Text2);
+    EXPECT_TRUE(p->List1.visible());
+    ASSERT_EQ(p->List1.ListCount(), 2);
+    EXPECT_TRUE(p->List1.List(0).starts_with("     13  SMITH, ANNA MARIA LUISA"))
+        << p->List1.List(0);
+    EXPECT_TRUE(p->List1.List(1).starts_with("      1  SMITH, JOHN")) << p->List1.List(1);
+    EXPECT_TRUE(backend.Shows("SMITH, ANNA MARIA LUISA             1850  Kent"));
+  });
+  Press(keys::kDown);  // into the list
+  Press(keys::kDown);
+  Press(keys::kReturn);
+  Check([&] {
+    Pafrin* p = app.Find<Pafrin>();
+    EXPECT_EQ(p->Text1.text(), "1");
+    EXPECT_EQ(p->Text4.text(), "JOHN");
+    EXPECT_FALSE(p->List1.visible());
+    EXPECT_EQ(p->active_control(), &p->Command1);
+  });
+  // Nobody of that name: an empty list, and it is said.
+  Press(Key::Alt('n'));
+  Type("ZED");
+  Check([&] {
+    Pafrin* p = app.Find<Pafrin>();
+    EXPECT_EQ(p->List1.ListCount(), 0);
+    EXPECT_TRUE(p->List1.visible());
+    EXPECT_EQ(p->Label10.caption(), "No one is called ZED SMITH.");
+  });
+  // Anna's father, by his frame's letter and by a click on her mother.
+  Check([&] { app.Find<Pafrin>()->Text1.set_text("13"); });
+  Press(Key::Alt('f'));
+  Check([&] { EXPECT_EQ(app.Find<Pafrin>()->Text1.text(), "1"); });
+  Check([&] { app.Find<Pafrin>()->Text1.set_text("13"); });
+  Check([&] { app.Find<Pafrin>()->Label6.on_click(); });
+  Check([&] {
+    EXPECT_EQ(app.Find<Pafrin>()->Text1.text(), "2");
+    EXPECT_EQ(app.Find<Pafrin>()->Text2.text(), "JONES");
+  });
+  Press(Key::Alt('g'));
+  Run();
+  EXPECT_EQ(app.Find<Pafrin>(), nullptr);
+  EXPECT_EQ(doc().LineCount(), 1u);  // JONES, who has no parents
+}
+
 // After each run the status row says what it did, until the next key.
 TEST_F(GenerationTest, TheStatusRowSaysWhatARunDid) {
   WriteSettings(true);
