@@ -372,6 +372,12 @@ void Ttmain::OpenHeaderFile() {
 }
 
 void Ttmain::SaveHeaderFile() {
+  // The header file lies in the directory the program started in.
+  if (start_dir_.removed()) {
+    MsgBox(app(), "The folder " + start_dir_.name() + " no longer exists.", kMbOkOnly,
+           "WRITING HEADER");
+    return;
+  }
   WithPleaseWait(app(), {"WRITING HEADER", "Please wait Writing Header File...", 40},
                  "WRITING HEADER", [this] {
                    Status written = kinfold::SaveHeaderFile(doc_);

@@ -407,6 +407,13 @@ TEST_F(FileDialogTest, ASaveIntoAStartFolderThatIsGoneWritesOnlyWhereTheUserChoo
         EXPECT_EQ(dialog()->Text1.text(), "MYTAFEL.TT");
       });
       Press(keys::kEscape);
+      // The header file, which lies there too, is not written elsewhere.
+      Press(Key::Fn(10));
+      Check([&] {
+        EXPECT_TRUE(backend.Shows("WRITING HEADER")) << backend.Text();
+        EXPECT_TRUE(backend.Shows(gone)) << backend.Text();
+      });
+      Press(keys::kReturn);
       // Exit's save under the document's name writes nothing by itself either.
       Press(Key::Ctrl('X'));
       Press(keys::kReturn);  // Yes, save the changes
@@ -417,6 +424,8 @@ TEST_F(FileDialogTest, ASaveIntoAStartFolderThatIsGoneWritesOnlyWhereTheUserChoo
         EXPECT_EQ(dialog()->File1.path(), c.dialog_folder);
         EXPECT_FALSE(std::filesystem::exists("/MYTAFEL.TT"));
         EXPECT_FALSE(std::filesystem::exists("/work/MYTAFEL.TT"));
+        EXPECT_FALSE(std::filesystem::exists("/Tafel.Hdr"));
+        EXPECT_FALSE(std::filesystem::exists("/work/Tafel.Hdr"));
       });
       Press(keys::kReturn);  // the folder the dialog shows is chosen
       Run();
