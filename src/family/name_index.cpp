@@ -60,6 +60,20 @@ NameIndex NameIndex::Build(const FamilyDatabase& db, Fold fold) {
     if (a.birth_year != b.birth_year) return a.birth_year < b.birth_year;
     return a.number < b.number;
   });
+  index.rank_begin_.assign(index.surnames_.size() + 1, 0);
+  std::uint32_t position = 0;
+  for (std::uint32_t rank = 0; rank <= index.surnames_.size(); ++rank) {
+    while (position < index.entries_.size() && index.entries_[position].surname_rank < rank) {
+      ++position;
+    }
+    index.rank_begin_[rank] = position;
+  }
+  index.by_given_.resize(index.entries_.size());
+  for (std::uint32_t i = 0; i < index.by_given_.size(); ++i) index.by_given_[i] = i;
+  std::sort(index.by_given_.begin(), index.by_given_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const int given = index.Given(index.entries_[a]).compare(index.Given(index.entries_[b]));
+    return given != 0 ? given < 0 : a < b;
+  });
   return index;
 }
 
@@ -74,18 +88,30 @@ NameIndex::Found NameIndex::Find(std::string_view surname, std::string_view give
                                          [&](const std::string& t) { return t.starts_with(s); });
   const auto rank_first = static_cast<std::uint32_t>(first - surnames_.begin());
   const auto rank_last = static_cast<std::uint32_t>(last - surnames_.begin());
-  const auto begin = std::partition_point(entries_.begin(), entries_.end(), [&](const Entry& e) {
-    return e.surname_rank < rank_first;
-  });
-  const auto end = std::partition_point(begin, entries_.end(),
-                                        [&](const Entry& e) { return e.surname_rank < rank_last; });
-  found.begin_ = static_cast<std::uint32_t>(begin - entries_.begin());
-  found.end_ = static_cast<std::uint32_t>(end - entries_.begin());
+  found.begin_ = rank_begin_[rank_first];
+  found.end_ = rank_begin_[rank_last];
   if (g.empty()) return found;
   found.picked_ = true;
-  for (auto it = begin; it != end; ++it) {
-    if (Given(*it).starts_with(g)) {
-      found.picks_.push_back(static_cast<std::uint32_t>(it - entries_.begin()));
+  if (s.empty()) {
+    // Given names alone: their own order finds them, shown in the index's.
+    const auto from = std::partition_point(by_given_.begin(), by_given_.end(),
+                                           [&](std::uint32_t p) { return Given(entries_[p]) < g; });
+    const auto to = std::partition_point(
+        from, by_given_.end(), [&](std::uint32_t p) { return Given(entries_[p]).starts_with(g); });
+    found.picks_.assign(from, to);
+    std::sort(found.picks_.begin(), found.picks_.end());
+    return found;
+  }
+  // Within one surname the entries are in order of given names.
+  const auto base = entries_.begin();
+  for (std::uint32_t rank = rank_first; rank < rank_last; ++rank) {
+    const auto end = base + rank_begin_[rank + 1];
+    const auto from = std::partition_point(base + rank_begin_[rank], end,
+                                           [&](const Entry& e) { return Given(e) < g; });
+    const auto to =
+        std::partition_point(from, end, [&](const Entry& e) { return Given(e).starts_with(g); });
+    for (auto it = from; it != to; ++it) {
+      found.picks_.push_back(static_cast<std::uint32_t>(it - base));
     }
   }
   return found;

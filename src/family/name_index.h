@@ -43,6 +43,8 @@ class NameIndex {
   static NameIndex Build(const FamilyDatabase& db, Fold fold);
 
   std::size_t size() const { return entries_.size(); }
+  // Distinct surnames, as folded.
+  std::size_t surname_count() const { return surnames_.size(); }
   // The individuals whose surname starts with surname and whose given names
   // start with given; nothing when both are empty.
   Found Find(std::string_view surname, std::string_view given) const;
@@ -70,6 +72,10 @@ class NameIndex {
   std::vector<std::string> surnames_;  // folded, sorted, distinct
   std::string given_text_;
   std::vector<Entry> entries_;
+  // Where each surname's entries begin, and one past the last surname's end.
+  std::vector<std::uint32_t> rank_begin_;
+  // The positions ordered by given names, for a search by given names alone.
+  std::vector<std::uint32_t> by_given_;
 };
 
 }  // namespace kinfold

@@ -84,6 +84,8 @@ TEST(KinfoldEndToEnd, AFileOpenedByAPathOfAnotherCaseIsSavedBackAndTypedPathsFin
   ASSERT_TRUE(s.WaitFor("SUB/X.TT")) << s.Capture();
   s.SendKeys({"Enter"});
   ASSERT_TRUE(s.WaitGone("SAVE FILE")) << s.Capture();
+  // The status row tells when the file is written.
+  ASSERT_TRUE(s.WaitFor("Saved X.TT: 1 line")) << s.Capture();
   EXPECT_FALSE(s.Capture().find("No such file") != std::string::npos) << s.Capture();
   EXPECT_EQ(dir.Read("sub/x.tt"),
             "N Ann Example\r\nZ 1 Kinfold Generator and Editor\r\nS530 1780.1900:SMITH\r\n"
