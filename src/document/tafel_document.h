@@ -76,8 +76,10 @@ class TafelDocument {
   // generation run twice adds its lines once. Lines are compared by the bytes
   // a file keeps of them (the first 79), so a line read back from a saved
   // file matches the full line it was saved from. Lines of the batch equal
-  // to each other are all added.
-  // Returns how many were added.
+  // to each other are all added. A line of the same lineage as a generated
+  // one (see LineageKey) is not kept beside it: it takes the years that cover
+  // both, keeping its place and its interest marks. Returns how many were
+  // added.
   std::size_t AddLinesNotPresent(std::vector<std::string> lines);
   void ReplaceLine(std::size_t i, std::string_view line);
   void RemoveLine(std::size_t i);

@@ -203,6 +203,22 @@ TEST_F(TafelGenerateTest, ANumberThatNamesNoOneIsSaidSo) {
   EXPECT_EQ(RunProcess({TAFEL_BIN, "person", "4", "--dataset", paf}).exit_code, 0);
 }
 
+// --into merges a generated line into the tafel's line of the same lineage,
+// keeping that line's marks, and keeps lines of other places apart.
+TEST_F(TafelGenerateTest, IntoMergesLinesOfTheSameLineage) {
+  work.Write("IN.TT",
+             "N Ann\r\nb260 1700*1810:Baker\\COUNTY A/COUNTY A\r\n"
+             "C200 1700 1700 COOK\\KENT\r\nW 05 Mar 1994\r\n");
+  auto r =
+      RunProcess({TAFEL_BIN, "generate", "complete", "--dataset", data.path(), "--into", "IN.TT"},
+                 work.path(), kFixedDate);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "N Ann\r\nZ 3 Kinfold Generator and Editor\r\n"
+            "C200 1700 1700 COOK\\KENT\r\nC200 1805 1805 COOK\r\n"
+            "b260 1700*1830:Baker\\COUNTY A/COUNTY A\r\nW 05 Mar 1994\r\n");
+}
+
 TEST_F(TafelGenerateTest, DatasetsPrintsTheSearchResult) {
   std::filesystem::create_directories(work / "deep/PAF");
   ASSERT_TRUE(std::filesystem::copy_file(data / "INDIV2.DAT", work / "deep/PAF/INDIV2.DAT"));
