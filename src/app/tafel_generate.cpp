@@ -209,14 +209,38 @@ int TafelPersonByName(const std::string& name, const std::optional<std::string>&
   return TafelWriteOutput("", out);
 }
 
+// Marks one data set of KINFOLD.INI in the current directory as the default
+// ("*" after its path), as Ok in the data set list does.
+int MarkDefaultDataSet(const std::string& path) {
+  Result<std::vector<DataSetListItem>> items = LoadDataSetList();
+  if (!items) return TafelFail(items.error().Describe());
+  auto same = [&](const std::string& listed) {
+    const std::string a = StripTrailingBlanks(listed);
+    return a == path || (!a.empty() && a.back() == '/' && a.substr(0, a.size() - 1) == path);
+  };
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    if (!same((*items)[i].path)) continue;
+    Result<std::optional<std::string>> saved = SaveDataSetChoice(*items, i);
+    return saved ? 0 : TafelFail(saved.error().Describe());
+  }
+  return TafelFail(path + " is not a data set of " + std::string(kSettingsFileName));
+}
+
 int TafelDatasets(std::span<const std::string> args) {
   std::optional<std::string> root;
+  std::optional<std::string> default_path;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--root" && i + 1 < args.size()) {
       root = args[++i];
+    } else if (args[i] == "--default" && i + 1 < args.size()) {
+      default_path = args[++i];
     } else {
       return TafelUsageError("unexpected argument '" + args[i] + "'");
     }
+  }
+  if (default_path) {
+    if (root) return TafelUsageError("datasets takes --root or --default, not both");
+    return MarkDefaultDataSet(*default_path);
   }
   if (!root) {
     root = CurrentDriveRoot();

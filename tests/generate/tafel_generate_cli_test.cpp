@@ -223,6 +223,33 @@ TEST_F(TafelGenerateTest, IntoMergesLinesOfTheSameLineage) {
             "b260 1700*1830:Baker\\COUNTY A/COUNTY A\r\nW 05 Mar 1994\r\n");
 }
 
+// tafel datasets --default marks a data set of KINFOLD.INI as the default,
+// as the list's Ok does, and names a path that is none of them.
+TEST_F(TafelGenerateTest, DatasetsDefaultWritesTheMark) {
+  work.Write("KINFOLD.INI",
+             "[DataLocations]\r\nDataFileLocation=/a/PAF/*,4\r\nDataFileLocation=/b/x.ged,7\r\n");
+  struct Case {
+    const char* path;
+    int exit_code;
+    const char* ini;
+  } cases[] = {
+      {"/b/x.ged", 0,
+       "[DataLocations]\r\nDataFileLocation=/a/PAF/,4\r\nDataFileLocation=/b/x.ged*,7\r\n"},
+      {"/a/PAF", 0,
+       "[DataLocations]\r\nDataFileLocation=/a/PAF/*,4\r\nDataFileLocation=/b/x.ged,7\r\n"},
+      {"/elsewhere", 1,
+       "[DataLocations]\r\nDataFileLocation=/a/PAF/*,4\r\nDataFileLocation=/b/x.ged,7\r\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = RunProcess({TAFEL_BIN, "datasets", "--default", c.path}, work.path());
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.path << " " << r.err;
+    EXPECT_EQ(work.Read("KINFOLD.INI"), c.ini) << c.path;
+  }
+  EXPECT_EQ(RunProcess({TAFEL_BIN, "datasets", "--default", "/a/PAF", "--root", "/"}, work.path())
+                .exit_code,
+            2);
+}
+
 TEST_F(TafelGenerateTest, DatasetsPrintsTheSearchResult) {
   std::filesystem::create_directories(work / "deep/PAF");
   ASSERT_TRUE(std::filesystem::copy_file(data / "INDIV2.DAT", work / "deep/PAF/INDIV2.DAT"));
