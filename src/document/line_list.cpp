@@ -51,7 +51,31 @@ std::size_t LineList::Add(std::string_view line) {
   std::size_t pos = 0;
   while (pos < spans_.size() && !(Text(spans_[pos]) > text)) ++pos;
   spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(pos), span);
+  ShiftMarks(pos);
   return pos;
+}
+
+void LineList::ShiftMarks(std::size_t at) {
+  for (MarkEntry& mark : marks_) {
+    if (mark.index != npos && mark.index >= at) ++mark.index;
+  }
+}
+
+LineList::MarkId LineList::Mark(std::size_t i) {
+  const MarkId id = next_mark_++;
+  marks_.push_back(MarkEntry{id, i < spans_.size() ? i : npos});
+  return id;
+}
+
+std::size_t LineList::Marked(MarkId mark) const {
+  for (const MarkEntry& entry : marks_) {
+    if (entry.id == mark) return entry.index;
+  }
+  return npos;
+}
+
+void LineList::Unmark(MarkId mark) {
+  std::erase_if(marks_, [mark](const MarkEntry& entry) { return entry.id == mark; });
 }
 
 void LineList::AddMany(const std::vector<std::string>& lines, std::vector<std::size_t>* places) {
@@ -133,6 +157,13 @@ void LineList::Replace(std::size_t i, std::string_view line) {
 void LineList::Erase(std::size_t i) {
   line_bytes_ -= spans_[i].length;
   spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(i));
+  for (MarkEntry& mark : marks_) {
+    if (mark.index == i) {
+      mark.index = npos;
+    } else if (mark.index != npos && mark.index > i) {
+      --mark.index;
+    }
+  }
   CompactIfWasteful();
 }
 
@@ -148,6 +179,17 @@ void LineList::EraseAt(const std::vector<std::size_t>& places) {
     spans_[kept++] = spans_[i];
   }
   spans_.resize(kept);
+  // A mark on an erased line is gone; the others move up past those erased
+  // before them.
+  for (MarkEntry& mark : marks_) {
+    if (mark.index == npos) continue;
+    const auto before = std::lower_bound(places.begin(), places.end(), mark.index);
+    if (before != places.end() && *before == mark.index) {
+      mark.index = npos;
+    } else {
+      mark.index -= static_cast<std::size_t>(before - places.begin());
+    }
+  }
   CompactIfWasteful();
 }
 
@@ -162,11 +204,26 @@ void LineList::InsertAt(const std::vector<std::size_t>& places,
   }
   while (old < spans_.size()) merged.push_back(spans_[old++]);
   spans_ = std::move(merged);
+  // A marked line moves down past the lines put back before it: its old
+  // index plus those that now stand before it.
+  for (MarkEntry& mark : marks_) {
+    if (mark.index == npos) continue;
+    std::size_t index = mark.index;
+    for (std::size_t place : places) {
+      if (place <= index) {
+        ++index;
+      } else {
+        break;
+      }
+    }
+    mark.index = index;
+  }
 }
 
 void LineList::Clear() {
   std::vector<std::string>().swap(blocks_);
   std::vector<Span>().swap(spans_);
+  for (MarkEntry& mark : marks_) mark.index = npos;
   held_bytes_ = 0;
   line_bytes_ = 0;
   edit_block_ = kNoBlock;
@@ -235,6 +292,8 @@ void LineList::Merge(std::vector<Span> batch, std::vector<std::size_t>* places) 
   merged.reserve(spans_.size() + batch.size());
   std::size_t b = 0;
   std::string_view running_max;
+  // The marks' new places, found as their lines are passed.
+  std::vector<std::size_t> moved(marks_.size(), npos);
   for (std::size_t i = 0; i < spans_.size(); ++i) {
     const std::string_view text = Text(spans_[i]);
     if (i == 0 || text > running_max) running_max = text;
@@ -244,6 +303,9 @@ void LineList::Merge(std::vector<Span> batch, std::vector<std::size_t>* places) 
       if (places) places->push_back(merged.size());
       merged.push_back(batch[b++]);
     }
+    for (std::size_t m = 0; m < marks_.size(); ++m) {
+      if (marks_[m].index == i) moved[m] = merged.size();
+    }
     merged.push_back(spans_[i]);
   }
   while (b < batch.size()) {
@@ -251,6 +313,7 @@ void LineList::Merge(std::vector<Span> batch, std::vector<std::size_t>* places) 
     merged.push_back(batch[b++]);
   }
   spans_ = std::move(merged);
+  for (std::size_t m = 0; m < marks_.size(); ++m) marks_[m].index = moved[m];
 }
 
 void LineList::CompactIfWasteful() {

@@ -161,5 +161,27 @@ TEST(DocumentHistory, KeepsTheLastHundredStepsAndStartsAfresh) {
   EXPECT_TRUE(plain.modified());
 }
 
+// An editor's mark of a line follows it through undo and redo: it moves with
+// the lines put back or taken away before it, and is gone with its line.
+TEST(DocumentHistory, MarksOfLinesFollowUndoAndRedo) {
+  TafelDocument doc = ReadDocument();  // B, D, F
+  const LineList::MarkId f = doc.MarkLine(2);
+  const LineList::MarkId d = doc.MarkLine(1);
+  doc.AddLines({"A000 a", "C000 c"});  // A B C D F
+  doc.CloseStep();
+  EXPECT_EQ(doc.MarkedLine(f), 4u);
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(doc.MarkedLine(f), 2u);
+  EXPECT_EQ(doc.MarkedLine(d), 1u);
+  ASSERT_TRUE(doc.Redo());
+  EXPECT_EQ(doc.MarkedLine(f), 4u);
+  EXPECT_EQ(doc.MarkedLine(d), 3u);
+  doc.RemoveLine(3);  // D
+  doc.CloseStep();
+  EXPECT_EQ(doc.MarkedLine(d), LineList::npos);
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(doc.MarkedLine(f), 4u);
+}
+
 }  // namespace
 }  // namespace kinfold
