@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "service/sql_database.h"
@@ -226,8 +227,8 @@ class SqlTafelStore : public TafelStore {
     });
   }
 
-  std::vector<CandidateLine> CandidateLines(std::span<const StoredLine> mine, int slack,
-                                            const std::string& exclude) override {
+  CandidateLines FindCandidateLines(std::span<const StoredLine> mine, int slack,
+                                    const std::string& exclude) override {
     return InTransaction(*pool_, false, [&](SqlConnection& c) {
       // Hidden tafels are few: they are left out by a set rather than by
       // a join for every line.
@@ -235,12 +236,16 @@ class SqlTafelStore : public TafelStore {
       for (const SqlRow& row : c.Run("SELECT id FROM tafels WHERE hidden = 1", {})) {
         hidden.insert(SqlText(row[0]));
       }
-      std::vector<CandidateLine> lines;
-      auto collect = [&](const std::vector<SqlRow>& rows) {
-        for (const SqlRow& row : rows) {
-          std::string id = SqlText(row[0]);
-          if (hidden.count(id)) continue;
-          lines.push_back({std::move(id), static_cast<int>(SqlInt(row[1])), SqlText(row[2])});
+      // Each tafel's id once, its lines by its index.
+      CandidateLines found;
+      std::unordered_map<std::string, std::uint32_t> index;
+      auto collect = [&](std::vector<SqlRow>&& rows) {
+        for (SqlRow& row : rows) {
+          std::string& id = std::get<std::string>(row[0]);
+          auto [it, added] = index.try_emplace(id, static_cast<std::uint32_t>(found.ids.size()));
+          if (added) found.ids.push_back(id);
+          found.lines.push_back({it->second, static_cast<int>(SqlInt(row[1])),
+                                 std::move(std::get<std::string>(row[2]))});
         }
       };
       constexpr const char* kColumns =
@@ -272,15 +277,36 @@ class SqlTafelStore : public TafelStore {
           collect(c.Run(kKey, p));
         }
       }
-      std::sort(lines.begin(), lines.end(), [](const CandidateLine& a, const CandidateLine& b) {
-        return std::tie(a.tafel_id, a.number) < std::tie(b.tafel_id, b.number);
+      // The ids in byte order, hidden ones (and mine) left out, and the
+      // lines renumbered to them.
+      std::vector<std::uint32_t> order(found.ids.size());
+      for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::sort(order.begin(), order.end(),
+                [&](std::uint32_t a, std::uint32_t b) { return found.ids[a] < found.ids[b]; });
+      constexpr std::uint32_t kLeftOut = UINT32_MAX;
+      std::vector<std::uint32_t> rank(found.ids.size(), kLeftOut);
+      std::vector<std::string> ids;
+      for (std::uint32_t i : order) {
+        if (hidden.count(found.ids[i])) continue;
+        rank[i] = static_cast<std::uint32_t>(ids.size());
+        ids.push_back(std::move(found.ids[i]));
+      }
+      found.ids = std::move(ids);
+      std::erase_if(found.lines, [&](CandidateLines::Line& l) {
+        l.tafel = rank[l.tafel];
+        return l.tafel == kLeftOut;
       });
-      lines.erase(std::unique(lines.begin(), lines.end(),
-                              [](const CandidateLine& a, const CandidateLine& b) {
-                                return a.tafel_id == b.tafel_id && a.number == b.number;
-                              }),
-                  lines.end());
-      return lines;
+      std::sort(found.lines.begin(), found.lines.end(),
+                [](const CandidateLines::Line& a, const CandidateLines::Line& b) {
+                  return a.tafel != b.tafel ? a.tafel < b.tafel : a.number < b.number;
+                });
+      found.lines.erase(
+          std::unique(found.lines.begin(), found.lines.end(),
+                      [](const CandidateLines::Line& a, const CandidateLines::Line& b) {
+                        return a.tafel == b.tafel && a.number == b.number;
+                      }),
+          found.lines.end());
+      return found;
     });
   }
 

@@ -14,10 +14,10 @@ namespace {
 // stands at its own line number (the lines between are empty, and empty
 // lines are no data lines), so that the matcher reads them as it reads the
 // tafel's file.
-void PlaceLines(std::span<const CandidateLine> lines, std::string& text) {
+void PlaceLines(std::span<const CandidateLines::Line> lines, std::string& text) {
   text.clear();
   int at = 1;
-  for (const CandidateLine& line : lines) {
+  for (const CandidateLines::Line& line : lines) {
     text.append(static_cast<std::size_t>(line.number - at), '\n');
     text += line.text;
     text += '\n';
@@ -31,17 +31,17 @@ std::vector<ResearcherMatches> MatchStored(TafelStore& store, std::string_view m
                                            const std::string& my_id, int slack) {
   const std::vector<StoredLine> mine = StoredLines(my_bytes);
   const Matcher matcher(SplitLines(my_bytes), slack);
-  const std::vector<CandidateLine> lines = store.CandidateLines(mine, slack, my_id);
+  const CandidateLines found = store.FindCandidateLines(mine, slack, my_id);
+  const auto& lines = found.lines;
   std::vector<ResearcherMatches> out;
   std::string text;
   for (std::size_t first = 0; first < lines.size();) {
     std::size_t end = first;
-    while (end < lines.size() && lines[end].tafel_id == lines[first].tafel_id) ++end;
+    while (end < lines.size() && lines[end].tafel == lines[first].tafel) ++end;
     PlaceLines(std::span(lines).subspan(first, end - first), text);
-    TafelMatches found = matcher.MatchText(text, lines[first].tafel_id);
-    if (!found.matches.empty()) {
-      out.push_back(ResearcherMatches{lines[first].tafel_id, "", std::move(found)});
-    }
+    const std::string& id = found.ids[lines[first].tafel];
+    TafelMatches matches = matcher.MatchText(text, id);
+    if (!matches.matches.empty()) out.push_back(ResearcherMatches{id, "", std::move(matches)});
     first = end;
   }
   return out;

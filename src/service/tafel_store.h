@@ -39,11 +39,16 @@ struct StoredLine {
   std::string text;  // the line's bytes
 };
 
-// A line of another tafel that may match one of mine.
-struct CandidateLine {
-  std::string tafel_id;
-  int number = 0;
-  std::string text;
+// Lines of other tafels that may match mine: the tafels' ids in byte
+// order, and their lines in order of tafel and number.
+struct CandidateLines {
+  struct Line {
+    std::uint32_t tafel = 0;  // index into ids
+    int number = 0;
+    std::string text;
+  };
+  std::vector<std::string> ids;
+  std::vector<Line> lines;
 };
 
 // A tafel ready to be stored: its bytes as they came, and what is derived
@@ -115,9 +120,9 @@ class TafelStore {
   // one of `mine` within slack years: the code is equal and either both
   // have years that meet within the slack, or either has none and the
   // surname keys are equal. Every line that matches is among them; the
-  // matcher decides. Each line once, in order of tafel id and number.
-  virtual std::vector<CandidateLine> CandidateLines(std::span<const StoredLine> mine, int slack,
-                                                    const std::string& exclude) = 0;
+  // matcher decides. Each line once.
+  virtual CandidateLines FindCandidateLines(std::span<const StoredLine> mine, int slack,
+                                            const std::string& exclude) = 0;
   // The N line texts of the tafels, by id (those that exist).
   virtual std::map<std::string, std::string> Names(std::span<const std::string> ids) = 0;
 

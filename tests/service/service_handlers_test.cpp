@@ -146,8 +146,8 @@ TEST_F(Handlers, AStoreThatCannotAnswerIs503) {
     bool Replace(const std::string&, const NewTafel&) override { Fail(); }
     bool Remove(const std::string&) override { Fail(); }
     std::optional<TafelRecord> Find(const std::string&, bool) override { Fail(); }
-    std::vector<CandidateLine> CandidateLines(std::span<const StoredLine>, int,
-                                              const std::string&) override {
+    CandidateLines FindCandidateLines(std::span<const StoredLine>, int,
+                                      const std::string&) override {
       Fail();
     }
     std::map<std::string, std::string> Names(std::span<const std::string>) override { Fail(); }
