@@ -296,6 +296,15 @@ std::string_view RuleName(CheckRule rule) { return kRuleNames[static_cast<std::s
 
 std::string_view RuleAdvice(CheckRule rule) { return kRuleAdvice[static_cast<std::size_t>(rule)]; }
 
+std::string FindingAdvice(CheckRule rule, std::string_view line) {
+  std::string advice(RuleAdvice(rule));
+  if (rule == CheckRule::kSoundex) {
+    const std::string_view surname = DataLineSurname(line);
+    if (!surname.empty()) advice += " to " + ComputeSoundex(surname);
+  }
+  return advice;
+}
+
 std::string_view DataLineSurname(std::string_view line) {
   std::size_t begin = 15, end = 15;
   while (end + 8 <= line.size() && !HasPlaceMark(line.data() + end)) end += 8;

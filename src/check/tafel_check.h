@@ -39,6 +39,9 @@ inline constexpr std::size_t kRuleCount = static_cast<std::size_t>(CheckRule::kY
 std::string_view RuleName(CheckRule rule);
 // What is wrong and how to mend it, one sentence.
 std::string_view RuleAdvice(CheckRule rule);
+// The same for a finding on the line `line`: a wrong Soundex code names the
+// code the surname has.
+std::string FindingAdvice(CheckRule rule, std::string_view line);
 
 // One finding: the line it stands on (from 1; 0 for the file as a whole).
 struct CheckFinding {

@@ -22,7 +22,7 @@ std::string FindingColumns(const CheckFinding& f) {
 
 std::string Ttcheck::FindingModel::Item(int index) const {
   const CheckFinding& f = findings_[static_cast<std::size_t>(index)].finding;
-  return FindingColumns(f) + std::string(RuleAdvice(f.rule));
+  return FindingColumns(f) + FindingAdvice(f.rule, findings_[static_cast<std::size_t>(index)].text);
 }
 
 Ttcheck::Ttcheck(Application& app, std::vector<DocumentFinding> findings)
@@ -73,7 +73,7 @@ void Ttcheck::ShowSelected() {
   Label2.set_caption(found.finding.line == 0
                          ? "The file as a whole:"
                          : "Line " + std::to_string(found.finding.line) + ": " + found.text);
-  std::string advice(RuleAdvice(found.finding.rule));
+  std::string advice = FindingAdvice(found.finding.rule, found.text);
   advice[0] = static_cast<char>(advice[0] >= 'a' && advice[0] <= 'z' ? advice[0] - 32 : advice[0]);
   Label3.set_caption(advice + ".");
   Command1.set_enabled(found.data_line.has_value());

@@ -21,6 +21,21 @@ const char kFaulty[] =
     "A 1 Road\nZ 9\nM460 1880 1790 MILLER\nS531 1780 1900 SMITH\nS531 1780 1900 SMITH\n"
     "junk\nC 2400\n";
 
+// A wrong Soundex code is named with the code the surname has, on the line
+// of the finding however the lines before it end.
+TEST(TafelCheckCli, ASoundexFindingNamesTheRightCode) {
+  TempDir dir;
+  dir.Write("codes.tt",
+            "N Ann\r\nZ 3 x\r\nB000 1800 1850 BAKER\r\n\rM000 1800 1850 Miller\nS000 1800 1850 "
+            "SMITH\\Kent\r\nW 05 Mar 1994\r\n");
+  auto r = RunProcess({TAFEL_BIN, "check", "codes.tt"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string advice =
+      ": soundex: the code in columns 1-4 is not the Soundex of the surname; correct the code to ";
+  EXPECT_EQ(r.out, "codes.tt:3" + advice + "B260\ncodes.tt:5" + advice + "M460\ncodes.tt:6" +
+                       advice + "S530\n3 findings in 1 file\n");
+}
+
 TEST(TafelCheckCli, TsvListsLineAndRuleOfEachFinding) {
   TempDir dir;
   dir.Write("sound.tt", kSound);
