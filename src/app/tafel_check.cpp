@@ -39,6 +39,7 @@ static_assert(kReadLimit < (std::size_t{1} << 32), "the checker counts bytes in 
 struct CheckedFile {
   std::vector<LineFindings> findings;
   ReadBlock bytes;
+  std::vector<Overlap> overlaps;  // in order of line
 };
 
 Result<CheckedFile> CheckFile(const std::string& path) {
@@ -48,7 +49,7 @@ Result<CheckedFile> CheckFile(const std::string& path) {
       [&](std::string_view so_far) { checker->Check(so_far); });
   if (!file) return file.error();
   std::vector<LineFindings> findings = checker->Finish(file->view());
-  return CheckedFile{std::move(findings), std::move(*file)};
+  return CheckedFile{std::move(findings), std::move(*file), checker->overlaps()};
 }
 
 // The lines of a text in order, split as Open splits them (CR LF, a lone CR
@@ -169,13 +170,16 @@ int TafelCheck(std::span<const std::string> args) {
     }
     ++checked;
     LineCursor lines(read->bytes.view());
+    std::size_t next_overlap = 0;
     for (const LineFindings& f : read->findings) {
       const std::string number = std::to_string(f.line);
       for (RuleSet rules = f.rules; rules != 0; rules &= rules - 1) {
         const CheckRule rule = static_cast<CheckRule>(std::countr_zero(rules));
         ++total;
         out.append(shown).append(":").append(number).append(": ").append(RuleName(rule));
-        if (rule == CheckRule::kSoundex) {
+        if (rule == CheckRule::kOverlap && next_overlap < read->overlaps.size()) {
+          out.append(": ").append(OverlapAdvice(read->overlaps[next_overlap++])).append("\n");
+        } else if (rule == CheckRule::kSoundex) {
           out.append(": ").append(FindingAdvice(rule, lines.Line(f.line))).append("\n");
         } else {
           out.append(": ").append(RuleAdvice(rule)).append("\n");

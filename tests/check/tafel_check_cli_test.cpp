@@ -68,13 +68,14 @@ TEST(TafelCheckCli, ChecksAFileLargerThanOnePieceRead) {
   std::size_t lines = 1;
   bool cut = false;
   for (int i = 0; text.size() < 3 * kPiece; ++i, ++lines) {
-    char line[40];
-    std::snprintf(line, sizeof line, "S655 1820 1950 SURNAME%06d\r\n", i);
-    text += line;
+    // Six letters of its own for each surname: lines of one length.
+    std::string letters(6, 'A');
+    for (int k = 5, v = i; k >= 0; --k, v /= 26) letters[k] = static_cast<char>('A' + v % 26);
+    text += "S655 1820 1950 SURNAME" + letters + "\r\n";
     cut = cut || (text.size() == kPiece + 1 && text.substr(kPiece - 1, 2) == "\r\n");
   }
   ASSERT_TRUE(cut);
-  text += "S655 1820 1950 SURNAME000001\r\nZ 1\r\nW 05 Mar 1994\r\n";
+  text += "S655 1820 1950 SURNAMEAAAAAB\r\nZ 1\r\nW 05 Mar 1994\r\n";
   TempDir dir;
   dir.Write("large.tt", text);
   auto r = RunProcess({TAFEL_BIN, "check", "large.tt", "--tsv"}, dir.path());
