@@ -234,13 +234,20 @@ Result<SearchResult> SearchDataSets(std::string_view settings_path, const Search
 std::string DataSetListLine(std::string_view path, std::string_view count_text) {
   // The count ends in column 48; the path needs a blank after it so that it
   // can be read back up to its first blank.
-  if (path.size() + 1 + count_text.size() <= kDataSetCountEndColumn) {
+  // A path too long for its place keeps its end behind "...", as the other
+  // labels cut paths: the end names the data set. The item keeps the path
+  // whole beside its line.
+  const std::size_t room =
+      kDataSetCountEndColumn - std::min<std::size_t>(count_text.size() + 1, kDataSetCountEndColumn);
+  std::string shown(path);
+  if (shown.size() > room && room > 3) shown = "..." + shown.substr(shown.size() - (room - 3));
+  if (shown.size() + 1 + count_text.size() <= kDataSetCountEndColumn) {
     std::string line(kDataSetListLineWidth, ' ');
-    line.replace(0, path.size(), path);
+    line.replace(0, shown.size(), shown);
     line.replace(kDataSetCountEndColumn - count_text.size(), count_text.size(), count_text);
     return line;
   }
-  return std::string(path) + " " + std::string(count_text) +
+  return shown + " " + std::string(count_text) +
          std::string(kDataSetListLineWidth - kDataSetCountEndColumn, ' ');
 }
 

@@ -73,8 +73,7 @@ struct DataSetListItem {
 };
 
 // The list line: 52 blanks, the path from column 1, the count text ending in
-// column 48. When the path would reach the count, the line is widened: path,
-// one blank, count, four blanks.
+// column 48. A path that would reach the count keeps its end behind "...".
 std::string DataSetListLine(std::string_view path, std::string_view count_text);
 
 // The one reader of the settings file text, behind the list, start-up and

@@ -324,9 +324,12 @@ TEST(DataSetList, PutsThePathAtColumnOneAndTheCountEndingInColumn48) {
   // The longest path that still leaves a blank before the count.
   const std::string fits(43, 'p');
   EXPECT_EQ(DataSetListLine(fits, "1234"), fits + " 1234    ");
-  // A longer one widens the line instead of losing its end.
-  const std::string long_path = "/" + std::string(60, 'q') + "/";
-  EXPECT_EQ(DataSetListLine(long_path, "7"), long_path + " 7    ");
+  // A longer one keeps its end behind "...", as the other labels cut paths.
+  const std::string long_path = "/home/" + std::string(60, 'q') + "/PAF/";
+  const std::string line7 = DataSetListLine(long_path, "7");
+  EXPECT_EQ(line7.size(), 52u);
+  EXPECT_EQ(line7, "..." + long_path.substr(long_path.size() - 43) + " 7    ");
+  EXPECT_TRUE(line7.starts_with("...qqq")) << line7;
 }
 
 TEST(DataSetList, ParsesEntriesAndSkipsLinesThatAreNone) {
