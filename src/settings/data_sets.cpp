@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <deque>
 #include <set>
 #include <utility>
@@ -220,9 +221,50 @@ std::string KeptSections(std::string_view settings_path) {
   return old_text ? OtherSettingsSections(*old_text) : std::string();
 }
 
+SearchResult FindDataSetsIn(const std::vector<std::string>& roots, const SearchProgress& progress) {
+  SearchResult all;
+  all.settings_text = std::string(kDataLocationsSection) + std::string(kLineEnd);
+  std::set<std::string> listed;
+  for (const std::string& root : roots) {
+    SearchResult found = FindDataSets(root, progress);
+    std::string_view entries(found.settings_text);
+    entries.remove_prefix(std::min(entries.size(), entries.find(kLineEnd) + kLineEnd.size()));
+    while (!entries.empty()) {
+      const std::size_t end = entries.find(kLineEnd);
+      const std::string_view line = entries.substr(0, end);
+      if (listed.insert(std::string(line)).second) {
+        all.settings_text.append(line).append(kLineEnd);
+      }
+      if (end == std::string_view::npos) break;
+      entries.remove_prefix(end + kLineEnd.size());
+    }
+    if (found.stopped) {
+      all.stopped = true;
+      break;
+    }
+  }
+  return all;
+}
+
+std::vector<std::string> DefaultSearchRoots() {
+  std::vector<std::string> roots;
+  auto inside = [](const std::string& path, const std::string& root) {
+    const std::string r = WithClosingSeparator(root);
+    return WithClosingSeparator(path).starts_with(r);
+  };
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home == '/' && DirectoryExists(home)) roots.emplace_back(home);
+  const std::string cwd = CurrentDirectory();
+  const std::string drive = CurrentDriveRoot();
+  const std::string next = WithClosingSeparator(drive) == "/" ? cwd : drive;
+  if (roots.empty() || !inside(next, roots.front())) roots.push_back(next);
+  return roots;
+}
+
 Result<SearchResult> SearchDataSets(std::string_view settings_path, const SearchProgress& progress,
                                     std::optional<std::string> root) {
-  SearchResult result = FindDataSets(root ? *root : CurrentDriveRoot(), progress);
+  SearchResult result =
+      root ? FindDataSets(*root, progress) : FindDataSetsIn(DefaultSearchRoots(), progress);
   if (result.stopped) KeepDefaultEntry(settings_path, result.settings_text);
   if (Status s = ReplaceFile(settings_path, result.settings_text + KeptSections(settings_path));
       !s) {
