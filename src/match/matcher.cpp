@@ -776,7 +776,7 @@ class Matcher::Collector {
       return;
     }
     const int code = CodeIndex(line);
-    if (code < 0 || !HasCode(code) || !status_) return;
+    if (code < 0 || !HasCode(code) || !status_ || over_) return;
     const std::span<const std::uint32_t> candidates(
         matcher_.by_code_.data() + matcher_.code_start_[static_cast<std::size_t>(code)],
         matcher_.by_code_.data() + matcher_.code_start_[static_cast<std::size_t>(code) + 1]);
@@ -827,12 +827,15 @@ class Matcher::Collector {
   }
 
   // The whole tafel, sorted.
-  TafelMatches Finish() {
+  // tight: held for as long as a person looks at them, with no room to
+  // spare.
+  TafelMatches Finish(bool tight = true) {
     Sort();
-    // Held for as long as a person looks at them: no room to spare.
-    chunk_.matches.shrink_to_fit();
-    chunk_.theirs_text.shrink_to_fit();
-    chunk_.wide_shared.shrink_to_fit();
+    if (tight) {
+      chunk_.matches.shrink_to_fit();
+      chunk_.theirs_text.shrink_to_fit();
+      chunk_.wide_shared.shrink_to_fit();
+    }
     return std::move(chunk_);
   }
 
@@ -887,6 +890,10 @@ class Matcher::Collector {
         grown(chunk_.theirs_text.capacity(), chunk_.theirs_text.size(), text_bytes) +
         grown(chunk_.wide_shared.capacity() * 8, chunk_.wide_shared.size() * 8, wide_bytes);
     if (bytes <= memory_bytes_ || chunk_.matches.empty()) return true;
+    if (give_up_) {
+      over_ = true;
+      return false;
+    }
     return Spill();
   }
 
@@ -912,6 +919,13 @@ class Matcher::Collector {
 
   const Matcher& matcher_;
   std::size_t memory_bytes_;  // 0: no bound
+ public:
+  // Past memory_bytes_ the matches are dropped and over() set, not written.
+  bool give_up_ = false;
+  bool over() const { return over_; }
+
+ private:
+  bool over_ = false;
   TafelMatches chunk_;
   std::vector<FoundMatch> scratch_;
   TheirFields theirs_;
@@ -962,6 +976,16 @@ Result<TafelMatches> Matcher::MatchFile(const std::string& path, std::string dis
   Collector collector(*this, display_path, 0);
   if (Status s = FeedFile(collector, path, display_path); !s) return s.error();
   return collector.Finish();
+}
+
+Result<std::optional<TafelMatches>> Matcher::MatchFileWithin(const std::string& path,
+                                                             std::string display_path,
+                                                             std::size_t memory_bytes) const {
+  Collector collector(*this, display_path, std::max<std::size_t>(memory_bytes, 1));
+  collector.give_up_ = true;
+  if (Status s = FeedFile(collector, path, display_path); !s) return s.error();
+  if (collector.over()) return std::optional<TafelMatches>();
+  return std::optional<TafelMatches>(collector.Finish(false));
 }
 
 Result<std::uint64_t> Matcher::StreamText(std::string_view text, std::string display_path,

@@ -169,6 +169,11 @@ class Matcher {
   Result<std::uint64_t> StreamFile(const std::string& path, std::string display_path,
                                    const MatchSink& sink,
                                    std::size_t memory_bytes = kStreamMemory) const;
+  // Reads the file as MatchFile does when its matches take no more than
+  // about memory_bytes, and gives nothing when they take more.
+  Result<std::optional<TafelMatches>> MatchFileWithin(const std::string& path,
+                                                      std::string display_path,
+                                                      std::size_t memory_bytes) const;
   // The same on text in memory, in pieces of piece_bytes.
   Result<std::uint64_t> StreamText(std::string_view text, std::string display_path,
                                    const MatchSink& sink, std::size_t memory_bytes,
