@@ -165,6 +165,8 @@ void Ttmain::WireMenus() {
   mnuDescent.on_click = [this] { GenerateDescendantsCommand(); };
   mnuRecordSet.on_click = [this] { ShowDataSetSettings(); };
   mnuMatch.on_click = [this] { MatchTafel(); };
+  mnuShare.on_click = [this] { ShareDocument(); };
+  mnuMessages.on_click = [this] { ShowMessages(); };
   mnuExit.on_click = [this] { Exit(); };
   mnuNotAdded.on_click = [this] { OpenNotAddedPanel(); };
   mnuCheck.on_click = [this] { CheckTafel(); };
