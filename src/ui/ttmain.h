@@ -145,6 +145,10 @@ class Ttmain : public Form, public MainWindowAccess {
   // Places the lists for the screen's size.
   void LayOut();
   void GenerateFromPerson(GenerationKind kind);
+  // Whether the default DataSet is there and is what its name says: a
+  // directory with the three PAF files, or a file that begins as a GEDCOM
+  // file does. When not, the user is told which.
+  bool DataSetUsable();
   SetupINI& LoadDataSetSettings();
   // Reads a Tiny Tafel under the progress box. Returns what the user is to
   // be told: the error, or the header lines that found no slot ("" when

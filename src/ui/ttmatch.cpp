@@ -89,6 +89,7 @@ Ttmatch::Ttmatch(Application& app, MatchResults results, WriteTo write)
   Command2.set_caption("&Close");
   Command2.set_cancel(true);
 
+  key_help = {{"Enter", "how to reach them, and both lines"}};
   EnterRuns(List1, [this] { ShowDetails(); });
   List1.on_dbl_click = [this] { ShowDetails(); };
   Command1.on_click = [this] { SaveReport(); };
