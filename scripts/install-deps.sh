@@ -4,11 +4,18 @@ set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux
           libexpat1-dev clang-format
+          # sharing tafels with a matching service: HTTP(S) and its JSON
+          libcurl4-openssl-dev nlohmann-json3-dev
           # the manual pages, the shell completion and the Debian package, and
           # their tests
           gzip groff-base man-db bash-completion dpkg-dev file lintian
-          # the test of the web page drives a real browser over WebDriver
-          libcurl4-openssl-dev nlohmann-json3-dev chromium chromium-driver)
+          # the matching service tafeld: HTTP (Beast), JSON, secrets, page
+          # templates, both databases, and the PostgreSQL server its tests start
+          libboost1.81-dev nlohmann-json3-dev libsodium-dev libkainjow-mustache-dev
+          libsqlite3-dev sqlite3 libpq-dev postgresql-15
+          # the test of the web page drives a real browser over WebDriver; the
+          # attack run and the service's figures
+          curl chromium chromium-driver slowhttptest wrk jq)
 # clang with its runtime builds the fuzz targets; wanted but not required.
 optional=(clang libclang-rt-14-dev)
 

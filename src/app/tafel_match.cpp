@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "match/library.h"
 #include "match/match_report.h"
 #include "match/matcher.h"
+#include "share/service_client.h"
 
 namespace kinfold {
 namespace {
@@ -56,11 +58,17 @@ class StderrProgress {
 int TafelMatch(std::span<const std::string> args) {
   int slack = 0;
   bool tsv = false;
+  bool on_server = false;
+  std::optional<std::string> server;
   std::vector<std::string> names;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--tsv") {
       tsv = true;
+    } else if (arg == "--server") {
+      on_server = true;
+      // The address is optional: without it the server of KINFOLD.INI.
+      if (i + 1 < args.size() && IsServerAddress(args[i + 1])) server = args[++i];
     } else if (arg == "--slack") {
       if (i + 1 >= args.size()) return TafelUsageError("--slack needs a number of years");
       std::optional<int> value = ParseSlack(args[++i]);
@@ -71,6 +79,12 @@ int TafelMatch(std::span<const std::string> args) {
     } else {
       names.push_back(arg);
     }
+  }
+  if (on_server) {
+    if (names.size() != 1) {
+      return TafelUsageError("match --server takes my Tiny Tafel and no other");
+    }
+    return TafelMatchOnServer(names.front(), server, slack, tsv);
   }
   if (names.size() < 2) return TafelUsageError("match needs my Tiny Tafel and another one");
 
@@ -83,19 +97,62 @@ int TafelMatch(std::span<const std::string> args) {
 
   StderrProgress progress;
   bool first_tafel = true;
+  // Each tafel's matches arrive in parts and leave in pieces of about
+  // kFlushBytes, so that no tafel's output is held whole.
+  constexpr std::size_t kFlushBytes = 1 << 20;
+  std::string out, path;
   LibraryCallbacks callbacks;
-  callbacks.found = [&](TafelMatches&& tafel) {
-    if (tsv) {
-      Write(FormatMatchesTsv(tafel));
-      return;
+  callbacks.found_parts = [&](const TafelMatches& tafel, std::span<const FoundMatch> part,
+                              bool first) {
+    if (first) {
+      if (tsv) {
+        // A tab or a line end in a file's name would break the line.
+        path = EscapeControlBytes(tafel.path);
+      } else {
+        progress.Wipe();
+        if (!first_tafel) out += '\n';
+        first_tafel = false;
+        out += FormatMatchReportHead(tafel);
+      }
     }
-    progress.Wipe();
-    if (!first_tafel) Write("\n");
-    first_tafel = false;
-    Write(FormatMatchReport(tafel));
+    for (const FoundMatch& m : part) {
+      if (tsv) {
+        AppendMatchTsv(path, tafel, m, out);
+      } else {
+        AppendMatchReportRows(tafel, m, out);
+      }
+      if (out.size() >= kFlushBytes) {
+        Write(out);
+        out.clear();
+      }
+    }
+    // The report is for a terminal too: what is found is shown at once, with
+    // the progress line wiped.
+    if (!tsv) {
+      Write(out);
+      out.clear();
+    }
+  };
+  // Most tafels are written on the threads that match them.
+  callbacks.render = [tsv](const TafelMatches& tafel) {
+    return tsv ? FormatMatchesTsv(tafel) : FormatMatchReport(tafel);
+  };
+  callbacks.found_text = [&](std::string_view text) {
+    if (!tsv) {
+      progress.Wipe();
+      if (!first_tafel) out += '\n';
+      first_tafel = false;
+    }
+    out += text;
+    if (!tsv || out.size() >= kFlushBytes) {
+      Write(out);
+      out.clear();
+    }
   };
   callbacks.failed = [&](const Error& error) {
     progress.Wipe();
+    Write(out);
+    out.clear();
     std::fflush(stdout);
     TafelFail(error.Describe());
   };
@@ -105,6 +162,7 @@ int TafelMatch(std::span<const std::string> args) {
   };
   const LibraryRun run = MatchLibrary(matcher, listing, callbacks);
   progress.Wipe();
+  Write(out);
   if (!tsv) Write((first_tafel ? "" : "\n") + FormatMatchSummary(run));
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     return TafelFail("cannot write standard output");

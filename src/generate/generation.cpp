@@ -104,7 +104,7 @@ WorkFiles KeptFor(std::string_view data_set, const WorkFiles& work) {
 template <typename Walk>
 Status RunFamilyWalk(std::string_view data_set, std::uint32_t start, TafelDocument& doc,
                      const ProgressSink& progress, const WorkFiles& work,
-                     std::string_view queue_name, Walk walk) {
+                     std::string_view queue_name, Walk walk, GenerationCounts* counts) {
   const WorkFiles kept = KeptFor(data_set, work);
   RemoveWorkFile(kept, queue_name);
   RemoveWorkFile(kept, kTableFileName);
@@ -122,7 +122,9 @@ Status RunFamilyWalk(std::string_view data_set, std::uint32_t start, TafelDocume
   }
   WriteWorkFile(kept, queue_name, queue.FileBytes());
   doc.ClearNotAdded();
-  AssembleTafelLines(table, progress, doc, /*blank_surname_not_added=*/false);
+  const GenerationCounts done =
+      AssembleTafelLines(table, progress, doc, /*blank_surname_not_added=*/false);
+  if (counts) *counts = done;
   return {};
 }
 
@@ -216,7 +218,7 @@ void WalkDescendants(const FamilyDatabase& db, PersonId start, SurnameTable& tab
 }
 
 Status GenerateComplete(std::string_view data_set, TafelDocument& doc, const ProgressSink& progress,
-                        const WorkFiles& work) {
+                        const WorkFiles& work, GenerationCounts* counts) {
   RemoveWorkFile(KeptFor(data_set, work), kTableFileName);
   SurnameTable table;
   {
@@ -226,19 +228,24 @@ Status GenerateComplete(std::string_view data_set, TafelDocument& doc, const Pro
     WalkComplete(**db, table, progress);
   }
   doc.ClearNotAdded();
-  AssembleTafelLines(table, progress, doc, /*blank_surname_not_added=*/true);
+  const GenerationCounts done =
+      AssembleTafelLines(table, progress, doc, /*blank_surname_not_added=*/true);
+  if (counts) *counts = done;
   return {};
 }
 
 Status GenerateAncestors(std::string_view data_set, std::uint32_t start, TafelDocument& doc,
-                         const ProgressSink& progress, const WorkFiles& work) {
-  return RunFamilyWalk(data_set, start, doc, progress, work, kAncestorQueueFileName, WalkAncestors);
+                         const ProgressSink& progress, const WorkFiles& work,
+                         GenerationCounts* counts) {
+  return RunFamilyWalk(data_set, start, doc, progress, work, kAncestorQueueFileName, WalkAncestors,
+                       counts);
 }
 
 Status GenerateDescendants(std::string_view data_set, std::uint32_t start, TafelDocument& doc,
-                           const ProgressSink& progress, const WorkFiles& work) {
+                           const ProgressSink& progress, const WorkFiles& work,
+                           GenerationCounts* counts) {
   return RunFamilyWalk(data_set, start, doc, progress, work, kDescendantQueueFileName,
-                       WalkDescendants);
+                       WalkDescendants, counts);
 }
 
 Status RemoveWorkFiles(const WorkFiles& work) {
@@ -249,16 +256,17 @@ Status RemoveWorkFiles(const WorkFiles& work) {
 }
 
 Status Generate(GenerationKind kind, std::string_view data_set, std::uint32_t start,
-                TafelDocument& doc, const ProgressSink& progress, const WorkFiles& work) {
+                TafelDocument& doc, const ProgressSink& progress, const WorkFiles& work,
+                GenerationCounts* counts) {
   switch (kind) {
     case GenerationKind::kAncestors:
-      return GenerateAncestors(data_set, start, doc, progress, work);
+      return GenerateAncestors(data_set, start, doc, progress, work, counts);
     case GenerationKind::kDescendants:
-      return GenerateDescendants(data_set, start, doc, progress, work);
+      return GenerateDescendants(data_set, start, doc, progress, work, counts);
     case GenerationKind::kComplete:
       break;
   }
-  return GenerateComplete(data_set, doc, progress, work);
+  return GenerateComplete(data_set, doc, progress, work, counts);
 }
 
 }  // namespace kinfold

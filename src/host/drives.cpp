@@ -105,7 +105,8 @@ std::string CurrentDirectory() {
 
 StartDirectory StartDirectory::Hold() {
   StartDirectory start;
-  start.fd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // O_PATH: a directory the user may only pass through is held as well.
+  start.fd_ = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (std::optional<std::string> path = CurrentDirectoryPath()) start.name_ = *path;
   return start;
 }

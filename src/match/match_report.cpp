@@ -1,6 +1,9 @@
 #include "match/match_report.h"
 
+#include <bit>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "host/lines.h"
 
@@ -37,31 +40,65 @@ std::string OverlapText(const LineMatch& match) {
   return text;
 }
 
+std::string OverlapText(const FoundMatch& match) {
+  LineMatch m;
+  m.overlap = match.overlap();
+  return OverlapText(m);
+}
+
+void AppendMatchTsv(std::string_view path, const TafelMatches& tafel, const FoundMatch& m,
+                    std::string& out) {
+  // The fields up to the places are written in place: numbers of ten digits
+  // at most, the kind and five tabs.
+  const std::size_t start = out.size();
+  out.resize(start + path.size() + 64);
+  char* p = out.data() + start;
+  auto put = [&](std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  };
+  auto number = [&](std::int64_t value) { p = std::to_chars(p, p + 20, value).ptr; };
+  put(path);
+  *p++ = '\t';
+  number(tafel.Mine(m).number);
+  *p++ = '\t';
+  number(m.theirs_number);
+  *p++ = '\t';
+  put(MatchKindName(m.kind()));
+  *p++ = '\t';
+  if (const std::optional<LineYears> overlap = m.overlap()) {
+    number(overlap->from);
+    *p++ = '\t';
+    number(overlap->to);
+  } else {
+    *p++ = '\t';
+  }
+  *p++ = '\t';
+  out.resize(static_cast<std::size_t>(p - out.data()));
+  if (m.shared_count() > 0) {
+    const std::vector<std::string>& words = tafel.Mine(m).fields.place_words;
+    const std::uint64_t* bits = tafel.SharedBits(m);
+    bool first = true;
+    for (std::size_t at = 0; at < words.size(); at += 64) {
+      for (std::uint64_t b = bits[at / 64]; b != 0; b &= b - 1) {
+        if (!first) out += ' ';
+        first = false;
+        out += words[at + static_cast<std::size_t>(std::countr_zero(b))];
+      }
+    }
+  }
+  out += '\n';
+}
+
 std::string FormatMatchesTsv(const TafelMatches& tafel) {
   std::string out;
   // A tab or a line end in a file's name would break the line.
   const std::string path = EscapeControlBytes(tafel.path);
-  for (const FoundMatch& m : tafel.matches) {
-    out += path;
-    out += '\t' + std::to_string(m.mine.number) + '\t' + std::to_string(m.theirs.number) + '\t';
-    out += MatchKindName(m.match.kind);
-    out += '\t';
-    if (m.match.overlap) {
-      out += std::to_string(m.match.overlap->from) + '\t' + std::to_string(m.match.overlap->to);
-    } else {
-      out += '\t';
-    }
-    out += '\t';
-    for (std::size_t i = 0; i < m.match.shared_places.size(); ++i) {
-      if (i > 0) out += ' ';
-      out += m.match.shared_places[i];
-    }
-    out += '\n';
-  }
+  for (const FoundMatch& m : tafel.matches) AppendMatchTsv(path, tafel, m, out);
   return out;
 }
 
-std::string FormatMatchReport(const TafelMatches& tafel) {
+std::string FormatMatchReportHead(const TafelMatches& tafel) {
   // The lines and names come from other people's files: their control bytes
   // are shown, never sent to the terminal as they are.
   std::string out = EscapeControlBytes(tafel.path) + "\n";
@@ -69,24 +106,32 @@ std::string FormatMatchReport(const TafelMatches& tafel) {
   out += StripTrailing(" Mine " + Column("", kLineColumn) + "Theirs " + Column("", kLineColumn) +
                        "Kind  Years") +
          "\n";
-  for (const FoundMatch& m : tafel.matches) {
-    std::string row = RightAligned(m.mine.number, 5) + " " +
-                      Column(EscapeControlBytes(m.mine.text), kLineColumn) +
-                      RightAligned(m.theirs.number, 6) + " " +
-                      Column(EscapeControlBytes(m.theirs.text), kLineColumn) + " " +
-                      Column(MatchKindName(m.match.kind), 5) + " " + OverlapText(m.match);
-    out += StripTrailing(std::move(row)) + "\n";
-    if (m.match.shared_places.empty()) continue;
-    std::string places(kPlacesIndent);
-    for (const std::string& word : m.match.shared_places) {
-      if (places.size() > kPlacesIndent.size() && places.size() + 1 + word.size() > kReportWidth) {
-        out += places + "\n";
-        places = std::string(kPlacesIndent.size(), ' ');
-      }
-      places += " " + word;
+  return out;
+}
+
+void AppendMatchReportRows(const TafelMatches& tafel, const FoundMatch& m, std::string& out) {
+  std::string row = RightAligned(tafel.Mine(m).number, 5) + " " +
+                    Column(EscapeControlBytes(tafel.Mine(m).text), kLineColumn) +
+                    RightAligned(static_cast<int>(m.theirs_number), 6) + " " +
+                    Column(EscapeControlBytes(tafel.Theirs(m)), kLineColumn) + " " +
+                    Column(MatchKindName(m.kind()), 5) + " " + OverlapText(m);
+  out += StripTrailing(std::move(row)) + "\n";
+  if (m.shared_count() == 0) return;
+  std::string places(kPlacesIndent);
+  for (std::string_view word : tafel.SharedPlaces(m)) {
+    if (places.size() > kPlacesIndent.size() && places.size() + 1 + word.size() > kReportWidth) {
+      out += places + "\n";
+      places = std::string(kPlacesIndent.size(), ' ');
     }
-    out += places + "\n";
+    places += " ";
+    places += word;
   }
+  out += places + "\n";
+}
+
+std::string FormatMatchReport(const TafelMatches& tafel) {
+  std::string out = FormatMatchReportHead(tafel);
+  for (const FoundMatch& m : tafel.matches) AppendMatchReportRows(tafel, m, out);
   return out;
 }
 

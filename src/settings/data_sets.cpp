@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <deque>
 #include <set>
 #include <utility>
@@ -213,39 +214,116 @@ void KeepDefaultEntry(std::string_view settings_path, std::string& settings_text
 
 }  // namespace
 
+std::string KeptSections(std::string_view settings_path) {
+  // Only a regular file is read back: a FIFO or a device would be read
+  // empty, or would wait.
+  Result<std::string> old_text = ReadSettingsFile(settings_path);
+  return old_text ? OtherSettingsSections(*old_text) : std::string();
+}
+
+SearchResult FindDataSetsIn(const std::vector<std::string>& roots, const SearchProgress& progress) {
+  SearchResult all;
+  all.settings_text = std::string(kDataLocationsSection) + std::string(kLineEnd);
+  std::set<std::string> listed;
+  for (const std::string& root : roots) {
+    SearchResult found = FindDataSets(root, progress);
+    std::string_view entries(found.settings_text);
+    entries.remove_prefix(std::min(entries.size(), entries.find(kLineEnd) + kLineEnd.size()));
+    while (!entries.empty()) {
+      const std::size_t end = entries.find(kLineEnd);
+      const std::string_view line = entries.substr(0, end);
+      if (listed.insert(std::string(line)).second) {
+        all.settings_text.append(line).append(kLineEnd);
+      }
+      if (end == std::string_view::npos) break;
+      entries.remove_prefix(end + kLineEnd.size());
+    }
+    if (found.stopped) {
+      all.stopped = true;
+      break;
+    }
+  }
+  return all;
+}
+
+std::vector<std::string> DefaultSearchRoots() {
+  std::vector<std::string> roots;
+  auto inside = [](const std::string& path, const std::string& root) {
+    const std::string r = WithClosingSeparator(root);
+    return WithClosingSeparator(path).starts_with(r);
+  };
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home == '/' && DirectoryExists(home)) roots.emplace_back(home);
+  const std::string cwd = CurrentDirectory();
+  const std::string drive = CurrentDriveRoot();
+  const std::string next = WithClosingSeparator(drive) == "/" ? cwd : drive;
+  if (roots.empty() || !inside(next, roots.front())) roots.push_back(next);
+  return roots;
+}
+
 Result<SearchResult> SearchDataSets(std::string_view settings_path, const SearchProgress& progress,
                                     std::optional<std::string> root) {
-  SearchResult result = FindDataSets(root ? *root : CurrentDriveRoot(), progress);
+  SearchResult result =
+      root ? FindDataSets(*root, progress) : FindDataSetsIn(DefaultSearchRoots(), progress);
   if (result.stopped) KeepDefaultEntry(settings_path, result.settings_text);
-  if (Status s = ReplaceFile(settings_path, result.settings_text); !s) return s.error();
+  if (Status s = ReplaceFile(settings_path, result.settings_text + KeptSections(settings_path));
+      !s) {
+    return s.error();
+  }
   return result;
 }
 
 std::string DataSetListLine(std::string_view path, std::string_view count_text) {
   // The count ends in column 48; the path needs a blank after it so that it
   // can be read back up to its first blank.
-  if (path.size() + 1 + count_text.size() <= kDataSetCountEndColumn) {
+  // A path too long for its place keeps its end behind "...", as the other
+  // labels cut paths: the end names the data set. The item keeps the path
+  // whole beside its line.
+  const std::size_t room =
+      kDataSetCountEndColumn - std::min<std::size_t>(count_text.size() + 1, kDataSetCountEndColumn);
+  std::string shown(path);
+  if (shown.size() > room && room > 3) shown = "..." + shown.substr(shown.size() - (room - 3));
+  if (shown.size() + 1 + count_text.size() <= kDataSetCountEndColumn) {
     std::string line(kDataSetListLineWidth, ' ');
-    line.replace(0, path.size(), path);
+    line.replace(0, shown.size(), shown);
     line.replace(kDataSetCountEndColumn - count_text.size(), count_text.size(), count_text);
     return line;
   }
-  return std::string(path) + " " + std::string(count_text) +
+  return shown + " " + std::string(count_text) +
          std::string(kDataSetListLineWidth - kDataSetCountEndColumn, ' ');
 }
 
+namespace {
+
+// Whether the line opens a section, and whether that is the data sets' own.
+bool IsSectionLine(std::string_view line) { return !line.empty() && line[0] == '['; }
+bool IsDataSetSection(std::string_view line) {
+  return AsciiUpper(TrimTrailingBlanks(line)) == AsciiUpper(kDataLocationsSection);
+}
+
+// Calls visit(line, in_data_sets) for every line after the first.
+template <typename Visit>
+void ForEachSettingsLine(std::string_view settings_text, Visit visit) {
+  const std::vector<std::string_view> lines = SplitLines(settings_text);
+  bool in_data_sets = true;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (IsSectionLine(lines[i])) in_data_sets = IsDataSetSection(lines[i]);
+    visit(lines[i], in_data_sets);
+  }
+}
+
+}  // namespace
+
 std::vector<DataSetListItem> ParseDataSetList(std::string_view settings_text) {
   std::vector<DataSetListItem> items;
-  const std::vector<std::string_view> lines = SplitLines(settings_text);
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    if (line.size() <= kDataFileLocationKey.size()) continue;
+  ForEachSettingsLine(settings_text, [&](std::string_view line, bool in_data_sets) {
+    if (!in_data_sets || line.size() <= kDataFileLocationKey.size()) return;
     const std::string_view rest = line.substr(kDataFileLocationKey.size());
     // Files written by the program read the same by the last "," as by the
     // first; only by the last does a directory name holding "," or "*" read
     // back whole.
     const std::size_t comma = rest.rfind(',');
-    if (comma == std::string_view::npos) continue;
+    if (comma == std::string_view::npos) return;
     DataSetListItem item;
     item.count_text = std::string(rest.substr(comma + 1));
     std::string_view path = rest.substr(0, comma);
@@ -256,8 +334,44 @@ std::vector<DataSetListItem> ParseDataSetList(std::string_view settings_text) {
     item.path = std::string(path);
     item.line = DataSetListLine(item.path, item.count_text);
     items.push_back(std::move(item));
-  }
+  });
   return items;
+}
+
+std::string OtherSettingsSections(std::string_view settings_text) {
+  std::string kept;
+  ForEachSettingsLine(settings_text, [&](std::string_view line, bool in_data_sets) {
+    if (in_data_sets) return;
+    kept += line;
+    kept += kLineEnd;
+  });
+  return kept;
+}
+
+std::optional<std::string> SettingValue(std::string_view settings_text, std::string_view section,
+                                        std::string_view key) {
+  const std::vector<std::string_view> lines = SplitLines(settings_text);
+  const std::string wanted_section = AsciiUpper(section);
+  const std::string wanted_key = AsciiUpper(key);
+  bool in_section = false;
+  for (std::string_view line : lines) {
+    if (IsSectionLine(line)) {
+      in_section = AsciiUpper(TrimTrailingBlanks(line)) == wanted_section;
+      continue;
+    }
+    line = TrimLeadingBlanks(line);
+    if (!in_section || AsciiUpper(line.substr(0, wanted_key.size())) != wanted_key) continue;
+    std::string value = StripTrailingBlanks(TrimLeadingBlanks(line.substr(wanted_key.size())));
+    if (value.empty()) return std::nullopt;
+    return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadSharingServer(std::string_view settings_path) {
+  Result<std::string> text = ReadSettingsFile(settings_path);
+  if (!text) return std::nullopt;
+  return SettingValue(*text, kSharingSection, kServerKey);
 }
 
 Result<std::vector<DataSetListItem>> LoadDataSetList(std::string_view settings_path) {
@@ -300,7 +414,9 @@ std::string FormatDataSetChoice(const std::vector<DataSetListItem>& items,
 Result<std::optional<std::string>> SaveDataSetChoice(const std::vector<DataSetListItem>& items,
                                                      std::optional<std::size_t> selected,
                                                      std::string_view settings_path) {
-  if (Status s = ReplaceFile(settings_path, FormatDataSetChoice(items, selected)); !s) {
+  if (Status s = ReplaceFile(settings_path,
+                             FormatDataSetChoice(items, selected) + KeptSections(settings_path));
+      !s) {
     return s.error();
   }
   if (selected && *selected < items.size())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,11 +14,19 @@
 #include "generate/generation.h"
 #include "host/drives.h"
 #include "ui/document_models.h"
+#include "ui/file_process.h"
 
 namespace kinfold {
 
 class SetupINI;
+class HttpTransport;
+struct MatchSource;
+struct ServiceError;
 class Ttmatch;
+
+// What the status row says after a generation: "85 lines added, 31 already
+// there, 2 surnames not added (Ctrl+E)".
+std::string GenerationStatus(const GenerationCounts& counts);
 
 // The main window: the document in three lists, the default DataSet, and the
 // menus of every command. Its load step is the program's start-up.
@@ -26,6 +36,7 @@ class Ttmain : public Form, public MainWindowAccess {
 
   // command_line: the program's whole command-line text, one file name.
   Ttmain(Application& app, std::string command_line);
+  ~Ttmain() override;
 
   // MainWindowAccess
   TafelDocument& document() override { return doc_; }
@@ -71,6 +82,19 @@ class Ttmain : public Form, public MainWindowAccess {
   void GenerateDescendantsCommand();
   void ShowDataSetSettings();
   void MatchTafel();
+  // Shares the document as Save would write it (saving it first when it has
+  // no name) and tells its id and the server's warnings.
+  void ShareDocument();
+  // Lists the messages the shared document received.
+  void ShowMessages();
+  // Asks for a message in an input box and sends it to the tafel with id to;
+  // a failure is a box titled `title`.
+  void WriteMessageTo(const std::string& to, const std::string& name, const std::string& title);
+  // Where the requests of sharing go: built for each command, with a stop
+  // that answers whether Esc was pressed. Unset, over the network.
+  using TransportFactory =
+      std::function<std::unique_ptr<HttpTransport>(std::function<bool()> keep_going)>;
+  void set_transport_factory(TransportFactory factory) { transport_factory_ = std::move(factory); }
   // Shows the progress box, runs one generation and brings the lists and the
   // Edit menu up to date.
   void RunGeneration(GenerationKind kind, std::uint32_t start);
@@ -81,6 +105,12 @@ class Ttmain : public Form, public MainWindowAccess {
   // read, saved or made new, and saves on Yes. True when the command that
   // asked may go on: nothing changed, No, or Yes and the save succeeded.
   bool SaveChangesFirst();
+  // Undo and redo of the document's changes, one command a step.
+  void UndoCommand();
+  void RedoCommand();
+  // The status row says what the command did: shown once the command is
+  // done, until the next key or click.
+  void SetStatus(std::string text);
 
   ListBox List1{*this, "List1"};
   Label Label1{*this, "Label1"};
@@ -91,6 +121,8 @@ class Ttmain : public Form, public MainWindowAccess {
   CommandButton Command1{Picture1, "Command1"};
   CommandButton Command2{Picture1, "Command2"};
   Label Label3{*this, "Label3"};
+  // The status row, over the row of Label1.
+  Label Label4{*this, "Label4"};
 
   MenuItem mnuFile{*this, "mnuFile", "&File"};
   MenuItem mnuNew{mnuFile, "mnuNew", "&New\tCtrl+N", Key::Ctrl('N')};
@@ -108,9 +140,14 @@ class Ttmain : public Form, public MainWindowAccess {
   MenuItem mnuDescent{mnuGenerate, "mnuDescent", "&Decendants\tCtrl+D", Key::Ctrl('D')};
   MenuItem mnuRecordSet{mnuFile, "mnuRecordSet", "&Record Set\tCtrl+R", Key::Ctrl('R')};
   MenuItem mnuMatch{mnuFile, "mnuMatch", "&Match...\tF7", Key::Fn(7)};
+  MenuItem mnuShare{mnuFile, "mnuShare", "Sh&are..."};
+  MenuItem mnuMessages{mnuFile, "mnuMessages", "M&essages"};
   MenuItem mnuSep2{mnuFile, "mnuSep2", "-"};
   MenuItem mnuExit{mnuFile, "mnuExit", "E&xit\tCtrl+X", Key::Ctrl('X')};
   MenuItem mnuEdit{*this, "mnuEdit", "&Edit"};
+  MenuItem mnuUndo{mnuEdit, "mnuUndo", "&Undo\tCtrl+Z", Key::Ctrl('Z')};
+  MenuItem mnuRedo{mnuEdit, "mnuRedo", "&Redo\tCtrl+Y", Key::Ctrl('Y')};
+  MenuItem mnuSep3{mnuEdit, "mnuSep3", "-"};
   MenuItem mnuNotAdded{mnuEdit, "mnuNotAdded", "&Surname's Not Added\tCtrl+E", Key::Ctrl('E')};
   MenuItem mnuView{*this, "mnuView", "&View"};
   MenuItem mnuTimeline{mnuView, "mnuTimeline", "&Timeline\tF8", Key::Fn(8)};
@@ -125,6 +162,18 @@ class Ttmain : public Form, public MainWindowAccess {
   // Places the lists for the screen's size.
   void LayOut();
   void GenerateFromPerson(GenerationKind kind);
+  // The history side: the Edit menu's items, and what follows each user
+  // action (the step closed, the caption, the status row).
+  void WireHistory();
+  void AfterEvent(EventKind kind);
+  // Offers "Surname's Not Added" while the last generation left some out.
+  void ShowNotAddedMenu(bool shown);
+  // Clears the document for New and Open, which start a new history.
+  void ClearDocument();
+  // Whether the default DataSet is there and is what its name says: a
+  // directory with the three PAF files, or a file that begins as a GEDCOM
+  // file does. When not, the user is told which.
+  bool DataSetUsable();
   SetupINI& LoadDataSetSettings();
   // Reads a Tiny Tafel under the progress box. Returns what the user is to
   // be told: the error, or the header lines that found no slot ("" when
@@ -133,6 +182,17 @@ class Ttmain : public Form, public MainWindowAccess {
   // Saves the document as name in directory under the progress box; a
   // failure is shown. True when it was saved.
   bool WriteTafel(const std::string& name, const std::string& directory);
+  // The file dialog of Save: the name chosen, with ".TT" added when it has
+  // no extension; nothing when cancelled, or when it names another existing
+  // file that the user does not want replaced.
+  std::optional<FileChoice> AskSaveName(const std::string& suggested, const std::string& directory);
+  // Match against the server's tafels.
+  void MatchTafelOnServer();
+  // The file the document was read from or saved to; nothing without a name.
+  std::optional<std::string> DocumentPath() const;
+  std::unique_ptr<HttpTransport> MakeTransport();
+  // The reason of a failed request of the service, as a box titled `title`.
+  void ShowServiceError(const ServiceError& error, const std::string& title);
   // Tells the user when the folder that a save into `directory` ("" for the
   // directory the program started in) would write to no longer exists:
   // nothing is then written there, and no other folder stands in for it
@@ -169,6 +229,10 @@ class Ttmain : public Form, public MainWindowAccess {
   std::string default_data_set_;
   // What the last Match was given: another tafel or a directory of them.
   std::string match_source_;
+  // The status row's text, and whether the command now running set it.
+  std::string status_;
+  bool status_fresh_ = false;
+  TransportFactory transport_factory_;
 };
 
 }  // namespace kinfold

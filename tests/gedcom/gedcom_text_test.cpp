@@ -33,10 +33,18 @@ TEST(TafelText, KeepsWhatCodePage437HasAndFoldsTheRest) {
        "\xCC\x81"
        "A \xCC\x88",
        "A "},
-      {"stroke has no plain form", GedcomCharset::kUtf8,
+      // Letters that are no letter with a mark become their plain reading.
+      {"L with stroke", GedcomCharset::kUtf8,
        "\xC5\x81"
        "odz",
-       "?odz"},
+       "Lodz"},
+      {"stroke and a mark code page 437 lacks", GedcomCharset::kUtf8, "\xC5\x81owenst\xC4\x97in",
+       "Lowenstein"},
+      {"O with stroke, D with stroke, thorn", GedcomCharset::kUtf8,
+       "\xC3\x98rsted \xC4\x90uri\xC4\x87 \xC3\x9E\x6F\x72 \xC3\xBE", "Orsted Duric Thor th"},
+      {"capital sharp s and ligatures", GedcomCharset::kUtf8,
+       "GRO\xE1\xBA\x9E \xC5\x92uvre \xC5\x93il \xC3\x9F", "GROSS OEuvre oeil \xE1"},
+      {"ANSEL L with stroke and O with stroke", GedcomCharset::kAnsel, "\xA1\xB1\xA2\xB2", "LlOo"},
       {"Chinese", GedcomCharset::kUtf8, "\xE7\x8E\x8B", "?"},
       {"invalid sequence", GedcomCharset::kUtf8,
        "A\xC3"
@@ -57,7 +65,7 @@ TEST(TafelText, KeepsWhatCodePage437HasAndFoldsTheRest) {
        "Jos\x82"},
       {"ansel diaeresis", GedcomCharset::kAnsel, "M\xE8uller", "M\x81ller"},
       {"ansel double acute folds", GedcomCharset::kAnsel, "Pet\xEEo", "Peto"},
-      {"ansel stroke", GedcomCharset::kAnsel, "\xA1odz", "?odz"},
+      {"ansel stroke", GedcomCharset::kAnsel, "\xA1odz", "Lodz"},
       {"ansel pound and eszett", GedcomCharset::kAnsel,
        "\xB9 Stra\xCF"
        "e",
@@ -129,6 +137,37 @@ TEST(PrepareGedcomText, DecidesTheEncoding) {
     EXPECT_EQ(text.charset, c.charset) << c.name;
     EXPECT_EQ(text.In(c.bytes), c.text) << c.name;
   }
+}
+
+TEST(BeginsLikeGedcom, ALevelZeroLineInAnyEncoding) {
+  using namespace std::string_literals;
+  const struct {
+    std::string head;
+    bool gedcom;
+  } cases[] = {
+      {"0 HEAD\r\n1 CHAR ANSEL", true},
+      {"\r\n\n  0 HEAD", true},
+      {"\xEF\xBB\xBF"
+       "0 HEAD",
+       true},
+      {"\xFF\xFE"
+       "0\0 \0H\0"s,
+       true},
+      {"0\0 \0H\0"s, true},
+      {"\xFE\xFF\0"
+       "0\0 \0H"s,
+       true},
+      {"\0"
+       "0\0 \0H"s,
+       true},
+      {"0 @I1@ INDI", true},
+      {"N Ann Example\r\nB260 1800 1860 BAKER", false},
+      {"01 HEAD", false},
+      {"0", false},
+      {"", false},
+      {"\x89PNG\r\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BeginsLikeGedcom(c.head), c.gedcom) << c.head;
 }
 
 }  // namespace

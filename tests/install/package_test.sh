@@ -30,6 +30,7 @@ for lib in libsqlite3-0 libpq5 libsodium23; do
 done
 [ "$(field Recommends)" = cups-client ] || fail "Recommends: $(field Recommends)"
 [ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"
+field Description | grep -q GEDCOM || fail "the description does not name GEDCOM"
 
 dpkg-deb -c "$deb" > "$work/contents"
 cat "$work/contents"

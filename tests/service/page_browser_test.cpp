@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "service/tafeld_process.h"
 #include "support/run_process.h"
-#include "support/tafeld_process.h"
 #include "support/temp_dir.h"
 #include "support/webdriver.h"
 
@@ -65,8 +65,10 @@ class PageInBrowser : public ::testing::Test {
     ASSERT_EQ(imported.exit_code, 0) << imported.err;
     keys = ImportedKeys(imported.out);
     ASSERT_EQ(keys.count("ABERNATHY.TT"), 1u) << imported.out << imported.err;
-    server = std::make_unique<TafeldProcess>(TAFELD_BIN, dir / "tafels.sqlite");
-    base = server->url();
+    server = std::make_unique<TafeldProcess>(
+        std::vector<std::string>{"--db", dir / "tafels.sqlite"}, dir.path());
+    ASSERT_NE(server->port(), 0) << server->Err();
+    base = "http://127.0.0.1:" + std::to_string(server->port());
   }
 
   // Opens the page and shows a tafel's matches by its id and secret.

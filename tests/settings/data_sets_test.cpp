@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,59 @@ TEST_F(SearchTest, SearchDataSetsReplacesTheSettingsFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(here.path()), fs::directory_iterator()), 1);
 }
 
+TEST_F(SearchTest, SearchAndChoiceKeepTheOtherSectionsOfTheSettingsFile) {
+  TempDir here;
+  const std::string sharing = "[Sharing]\r\nServer=https://tafels.example.org/a,b\r\n";
+  here.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=/gone/*,5\r\n" + sharing);
+  Result<SearchResult> result = SearchDataSets(here / "KINFOLD.INI", {}, root.path());
+  ASSERT_TRUE(result.ok()) << result.error().Describe();
+  EXPECT_EQ(here.Read("KINFOLD.INI"), result->settings_text + sharing);
+
+  Result<std::vector<DataSetListItem>> items = LoadDataSetList(here / "KINFOLD.INI");
+  ASSERT_TRUE(items.ok());
+  // The server's "," makes no data set of it.
+  ASSERT_EQ(items->size(), ParseDataSetList(result->settings_text).size());
+  ASSERT_TRUE(SaveDataSetChoice(*items, 1, here / "KINFOLD.INI").ok());
+  EXPECT_EQ(here.Read("KINFOLD.INI"), FormatDataSetChoice(*items, 1) + sharing);
+  EXPECT_EQ(ReadSharingServer(here / "KINFOLD.INI"), "https://tafels.example.org/a,b");
+}
+
+TEST(SettingsSections, DataSetsAndTheServerAreReadFromTheirOwnSections) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> data_sets;
+    std::optional<std::string> server;
+    std::string other_sections;
+  };
+  const Case cases[] = {
+      {"[DataLocations]\r\nDataFileLocation=/p/*,2\r\n", {"/p/"}, std::nullopt, ""},
+      {"[DataLocations]\r\nDataFileLocation=/p/*,2\r\n[sharing]\r\n  server=http://h:1/ \r\n",
+       {"/p/"},
+       "http://h:1/",
+       "[sharing]\r\n  server=http://h:1/ \r\n"},
+      // A section of its own before the data sets; the data sets come back
+      // under their own section line.
+      {"[DataLocations]\r\n[Sharing]\r\nServer=https://s/\r\nDataFileLocation=/x/,1,2\r\n"
+       "[DATALOCATIONS]\r\nDataFileLocation=/q/,3\r\n",
+       {"/q/"},
+       "https://s/",
+       "[Sharing]\r\nServer=https://s/\r\nDataFileLocation=/x/,1,2\r\n"},
+      // A Server= of another section, or an empty one, names no server.
+      {"[DataLocations]\r\nServer=https://s/\r\n[Other]\r\nServer=https://t/\r\n"
+       "[Sharing]\r\nServer=\r\n",
+       {},
+       std::nullopt,
+       "[Other]\r\nServer=https://t/\r\n[Sharing]\r\nServer=\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> paths;
+    for (const DataSetListItem& item : ParseDataSetList(c.text)) paths.push_back(item.path);
+    EXPECT_EQ(paths, c.data_sets) << c.text;
+    EXPECT_EQ(SettingValue(c.text, kSharingSection, kServerKey), c.server) << c.text;
+    EXPECT_EQ(OtherSettingsSections(c.text), c.other_sections) << c.text;
+  }
+}
+
 // Each directory is looked at from its parent, never by resolving its whole
 // path again, so a deep tree is searched as fast as a wide one (the figure is
 // in the benchmarks).
@@ -270,9 +324,12 @@ TEST(DataSetList, PutsThePathAtColumnOneAndTheCountEndingInColumn48) {
   // The longest path that still leaves a blank before the count.
   const std::string fits(43, 'p');
   EXPECT_EQ(DataSetListLine(fits, "1234"), fits + " 1234    ");
-  // A longer one widens the line instead of losing its end.
-  const std::string long_path = "/" + std::string(60, 'q') + "/";
-  EXPECT_EQ(DataSetListLine(long_path, "7"), long_path + " 7    ");
+  // A longer one keeps its end behind "...", as the other labels cut paths.
+  const std::string long_path = "/home/" + std::string(60, 'q') + "/PAF/";
+  const std::string line7 = DataSetListLine(long_path, "7");
+  EXPECT_EQ(line7.size(), 52u);
+  EXPECT_EQ(line7, "..." + long_path.substr(long_path.size() - 43) + " 7    ");
+  EXPECT_TRUE(line7.starts_with("...qqq")) << line7;
 }
 
 TEST(DataSetList, ParsesEntriesAndSkipsLinesThatAreNone) {
@@ -368,6 +425,44 @@ TEST(DataSetList, SavingWritesEveryItemWithTheSelectedOneAsDefault) {
   EXPECT_TRUE((*loaded)[0].is_default);
   EXPECT_EQ((*loaded)[1].path, long_path);
   EXPECT_FALSE(LoadDataSetList(dir / "MISSING.INI").ok());
+}
+
+// The search starts at the home directory, then at the current directory
+// (its drive being the whole machine here), each data set listed once.
+TEST(DataSetSearch, StartsAtHomeAndTheCurrentDirectoryAndListsEachOnce) {
+  testing::TempDir top;
+  std::filesystem::create_directories(top / "home/PAF");
+  std::filesystem::create_directories(top / "work");
+  for (const char* name : {"INDIV2.DAT", "NAME2.DAT", "MARR2.DAT"}) {
+    top.Write(std::string("home/PAF/") + name, "");
+    std::filesystem::resize_file(top / (std::string("home/PAF/") + name), 184);  // two records
+  }
+  top.Write("work/family.ged", "0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n0 TRLR\n");
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home ? old_home : "";
+  setenv("HOME", (top / "home").c_str(), 1);
+  {
+    testing::ScopedCurrentDir cwd(top / "work");
+    const std::vector<std::string> roots = DefaultSearchRoots();
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(roots[0], top / "home");
+    const SearchResult found = FindDataSetsIn({roots[0], roots[1], roots[0]});
+    EXPECT_NE(found.settings_text.find(top / "home/PAF/"), std::string::npos)
+        << found.settings_text;
+    EXPECT_NE(found.settings_text.find(top / "work/family.ged"), std::string::npos);
+    EXPECT_EQ(found.settings_text.find("PAF"), found.settings_text.rfind("PAF"));  // once
+  }
+  {
+    // A current directory inside the home directory is searched with it.
+    testing::ScopedCurrentDir cwd(top / "home/PAF");
+    const std::vector<std::string> roots = DefaultSearchRoots();
+    EXPECT_EQ(roots.size(), 1u);
+  }
+  if (old_home) {
+    setenv("HOME", saved_home.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_F(FileDialogTest, OpenRefusesANameThatDoesNotExistAndStaysOpen) {
   Run();
   EXPECT_EQ(dialog(), nullptr);
   EXPECT_EQ(doc().Lines(), std::vector<std::string>{"K000 kept"});
-  EXPECT_EQ(main->caption(), "Kinfold");
+  EXPECT_EQ(main->caption(), "Kinfold*");  // still unsaved
 }
 
 TEST_F(FileDialogTest, CancelAndTheControlBoxChangeNothing) {
@@ -373,6 +373,32 @@ TEST_F(FileDialogTest, AFileTooLargeToReadIsShownInsteadOfEndingTheProgram) {
   EXPECT_EQ(main->caption(), "Kinfold");
 }
 
+// The file list marks its first row when the focus comes to it with nothing
+// selected: Enter and a double-click open that file, Delete offers to delete it.
+TEST_F(FileDialogTest, TheMarkedFileRowIsTheSelectedOne) {
+  dir.Write("a.tt", kTafel);
+  dir.Write("b.tt", kTafel);
+  Start();
+  Press(Key::Ctrl('O'));
+  Press(keys::kTab);  // from the name box to the file list
+  Check([&] {
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_TRUE(dialog()->File1.HasFocus());
+    EXPECT_EQ(dialog()->File1.list_index(), -1);
+  });
+  Press(keys::kDelete);
+  Check([&] { EXPECT_TRUE(backend.Shows("DELETE a.tt")) << backend.Text(); });
+  Press(keys::kEscape);
+  Check([&] {
+    dialog()->File1.set_list_index(-1);
+    dialog()->File1.SetFocus();
+  });
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(dialog(), nullptr);
+  EXPECT_EQ(main->caption(), "Kinfold - a.tt");
+}
+
 // The folder the program started in is removed (and perhaps made again)
 // while a document read from it is open. Runs with a private root, so that a
 // save that went astray into "/" would land in a scratch file system.
@@ -407,6 +433,13 @@ TEST_F(FileDialogTest, ASaveIntoAStartFolderThatIsGoneWritesOnlyWhereTheUserChoo
         EXPECT_EQ(dialog()->Text1.text(), "MYTAFEL.TT");
       });
       Press(keys::kEscape);
+      // The header file, which lies there too, is not written elsewhere.
+      Press(Key::Fn(10));
+      Check([&] {
+        EXPECT_TRUE(backend.Shows("WRITING HEADER")) << backend.Text();
+        EXPECT_TRUE(backend.Shows(gone)) << backend.Text();
+      });
+      Press(keys::kReturn);
       // Exit's save under the document's name writes nothing by itself either.
       Press(Key::Ctrl('X'));
       Press(keys::kReturn);  // Yes, save the changes
@@ -417,6 +450,8 @@ TEST_F(FileDialogTest, ASaveIntoAStartFolderThatIsGoneWritesOnlyWhereTheUserChoo
         EXPECT_EQ(dialog()->File1.path(), c.dialog_folder);
         EXPECT_FALSE(std::filesystem::exists("/MYTAFEL.TT"));
         EXPECT_FALSE(std::filesystem::exists("/work/MYTAFEL.TT"));
+        EXPECT_FALSE(std::filesystem::exists("/Tafel.Hdr"));
+        EXPECT_FALSE(std::filesystem::exists("/work/Tafel.Hdr"));
       });
       Press(keys::kReturn);  // the folder the dialog shows is chosen
       Run();

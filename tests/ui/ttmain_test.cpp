@@ -30,7 +30,7 @@ TEST_F(MainWindowTest, StartsWithTheCommandLineFileFoundWithoutRegardToCase) {
   EXPECT_EQ(main->DefaultDataSetPath(), "/home/ann/paf/");
   EXPECT_EQ(main->Label3.caption(), "Default Data Set: /home/ann/paf/" + std::string(38, ' '));
   EXPECT_EQ(main->List1.list_index(), 0);
-  EXPECT_FALSE(main->mnuEdit.visible());
+  EXPECT_FALSE(main->mnuNotAdded.visible());
   EXPECT_FALSE(main->Picture1.visible());
   EXPECT_FALSE(main->Label1.visible());
 }
@@ -136,16 +136,15 @@ TEST_F(MainWindowTest, DeleteRemovesTheSelectedLine) {
   }
 }
 
-TEST_F(MainWindowTest, DeleteAndEnterDoNothingWithoutASelectedLine) {
+TEST_F(MainWindowTest, DeleteAndEnterDoNothingWithoutALine) {
   Start();
-  doc().AddLine("A000 a");
-  main->LinesChanged();
   main->List2.SetFocus();
-  main->List2.set_list_index(-1);
   Press(keys::kDelete);
   Press(keys::kReturn);
+  Check([&] { EXPECT_EQ(app.active_form(), main); });
   Run();
-  EXPECT_EQ(doc().LineCount(), 1u);
+  EXPECT_EQ(doc().LineCount(), 0u);
+  EXPECT_FALSE(doc().modified());
 }
 
 TEST_F(MainWindowTest, TheInsertHintFollowsTheFocus) {
