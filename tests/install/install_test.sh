@@ -129,8 +129,10 @@ grep -qx 'ExecStart=/usr/local/bin/tafeld --db %S/tafeld/tafels.sqlite --listen 
 for line in DynamicUser=yes StateDirectory=tafeld WantedBy=multi-user.target; do
   grep -qx "$line" "$unit" || fail "the unit lacks $line"
 done
+# systemd reads it without a complaint (pointed at the staged program).
 if command -v systemd-analyze > /dev/null; then
-  systemd-analyze verify --man=no --root="$work/root" "$unit" > unit.log 2>&1 ||
+  sed "s|/usr/local/bin/tafeld|$prefix/bin/tafeld|" "$unit" > tafeld.service
+  systemd-analyze verify --man=no ./tafeld.service > unit.log 2>&1 ||
     fail "systemd-analyze verify: $(cat unit.log)"
 fi
 echo "installed into a temporary DESTDIR and used: ok"
