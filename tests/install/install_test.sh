@@ -105,7 +105,7 @@ grep -q "^       import" tafeld.txt || fail "tafeld.1 does not describe tafeld i
 # the stylesheet are built in.
 "$prefix/bin/tafeld" --db "$work/cwd/tafels.sqlite" --listen 127.0.0.1:0 > tafeld.out 2> tafeld.err &
 server=$!
-trap 'kill "$server" 2> /dev/null; wait "$server" 2> /dev/null; rm -rf "$work"' EXIT
+trap 'kill "$server" 2> /dev/null || true; wait "$server" 2> /dev/null || true; rm -rf "$work"' EXIT
 port=
 for _ in $(seq 100); do
   port=$(grep -o '127\.0\.0\.1:[0-9]*' tafeld.out | head -n 1 | cut -d: -f2 || true)
@@ -118,7 +118,9 @@ grep -q '<title>Share your tafel - Kinfold tafels</title>' page.html || fail "th
 curl -s --noproxy '*' -f "http://127.0.0.1:$port/style.css" | grep -q '^body {' ||
   fail "no stylesheet from the installed tafeld"
 kill "$server"
-wait "$server" || fail "tafeld did not end with status 0 on SIGTERM"
+status=0
+wait "$server" || status=$?
+[ "$status" -eq 0 ] || fail "tafeld ended with status $status on SIGTERM: $(tail -n 3 tafeld.err)"
 [ -f "$work/cwd/tafels.sqlite" ] || fail "tafeld made no database where it was told"
 
 # The unit runs the installed program as a user made for it, its database in
