@@ -367,7 +367,10 @@ class PageRoutes {
 }  // namespace
 
 HttpResponse HandlePage(const HttpRequest& request, Service& service) {
-  return PageRoutes(request, service).Answer();
+  HttpResponse response = PageRoutes(request, service).Answer();
+  // A HEAD is answered as its GET, without the body.
+  if (request.method == "HEAD") response.body.clear();
+  return response;
 }
 
 }  // namespace kinfold
