@@ -46,7 +46,7 @@ trap cleanup EXIT
 as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
 now_us() { echo $(($(date +%s%N) / 1000)); }
 ms() { echo "scale=1; $1 / 1000" | bc -l; }
-ratio() { echo "scale=2; $1 / $2" | bc -l; }
+ratio() { if [ "$(echo "$2 > 0" | bc -l)" = 1 ]; then echo "scale=2; $1 / $2" | bc -l; else echo -; fi; }
 median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 # Runs a command and leaves its wall time in microseconds in $elapsed.
 time_us() {
@@ -149,7 +149,11 @@ start_server() {  # DB THREADS
   url=http://127.0.0.1:$port
 }
 stop_server() { kill "$server"; wait "$server" 2>> "$work/quiet.log" || true; }
-get() { curl -s --noproxy '*' -f -o "$2" -H "Authorization: Bearer $secret" "$url$1"; }
+# GET with the secret into a file; the status of the answer in $status.
+get() {
+  status=$(curl -s --noproxy '*' -o "$2" -w '%{http_code}' -H "Authorization: Bearer $secret" \
+    "$url$1") || status=000
+}
 
 # ---- The first page and the TSV beside tafel match.
 match_figures() {  # DB LABEL
@@ -164,14 +168,19 @@ match_figures() {  # DB LABEL
     time_us get "/api/tafels/$id/matches?page=1" "$work/page.json"
     page_times+=("$elapsed")
   done
+  local page_status=$status
   for _ in 1 2 3; do
     time_us get "/api/tafels/$id/matches.tsv" "$work/all.tsv"
     tsv_times+=("$elapsed")
   done
   page_us=$(median "${page_times[@]}") tsv_us=$(median "${tsv_times[@]}")
+  local researchers matches
+  researchers=$(jq .researchers "$work/page.json" 2>> "$work/quiet.log" || echo '?')
+  matches=$(wc -l < "$work/all.tsv")
+  [ "$page_status" = 200 ] || researchers="answer $page_status: $(head -c 100 "$work/page.json")"
+  [ "$status" = 200 ] || matches="answer $status: $(head -c 100 "$work/all.tsv")"
   printf '%-11s first page %8.1f ms  (%s researchers)   TSV export %8.1f ms  (%s matches)\n' \
-    "$2:" "$(ms "$page_us")" "$(jq .researchers "$work/page.json")" "$(ms "$tsv_us")" \
-    "$(wc -l < "$work/all.tsv")"
+    "$2:" "$(ms "$page_us")" "$researchers" "$(ms "$tsv_us")" "$matches"
   printf '%-11s tafel match / first page: %s x   tafel match --tsv / TSV export: %s x\n' "" \
     "$(ratio "$match_us" "$page_us")" "$(ratio "$tsv_match_us" "$tsv_us")"
   stop_server
@@ -239,7 +248,7 @@ load_figures() {  # DB LABEL
       "$(awk '$1 == "99%" { print $2 }' "$work/wrk-upload.txt")" \
       "$(awk '/Non-2xx/ { print $5 }' "$work/wrk-upload.txt" | grep . || echo 0)"
   else
-    printf '%-11s uploads under that load (2 connections): none answered within 9 s\n' ""
+    printf '%-11s uploads under that load (2 connections): none answered within 9 s\n' ''
   fi
   printf '%-11s resident memory under load: peak %.1f MB on 8 threads, %.1f MB on 1\n' "" \
     "$(echo "${rss_peak[8]} / 1024" | bc -l)" "$(echo "${rss_peak[1]} / 1024" | bc -l)"
