@@ -9,6 +9,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <utility>
@@ -21,6 +22,11 @@ namespace kinfold {
 namespace {
 
 constexpr std::uint32_t kFamilyBit = 0x80000000u;
+
+std::function<void()>& ReadPause() {
+  static std::function<void()> pause;
+  return pause;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -423,7 +429,9 @@ class XrefTable {
 
 // Numbers for texts, 0, 1, 2 ... in the order first met: open addressing
 // over one flat array. Each individual looks up its surname and its place,
-// so the lookup hashes a word at a time and chases no list nodes.
+// so the lookup hashes a word at a time and chases no list nodes. The texts
+// are not copied: each must stay where it is while the numbers are made
+// (the file's own text, or a copy the caller keeps).
 class TextIds {
  public:
   // The number of a text, and whether it is new.
@@ -434,7 +442,7 @@ class TextIds {
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (slot.number_plus_one == 0) {
-        texts_.emplace_back(text);
+        texts_.push_back(text);
         slot = {hash, static_cast<std::uint32_t>(texts_.size())};
         return {slot.number_plus_one - 1, true};
       }
@@ -443,6 +451,10 @@ class TextIds {
       }
     }
   }
+
+  // The text of a number made just now, when the one given to Intern will
+  // not stay: the same bytes somewhere that will.
+  void Rebind(std::uint32_t number, std::string_view same) { texts_[number] = same; }
 
  private:
   struct Slot {
@@ -498,7 +510,7 @@ class TextIds {
   }
 
   std::vector<Slot> slots_;
-  std::vector<std::string> texts_;
+  std::vector<std::string_view> texts_;
 };
 
 // Reads the records into a reader in one pass over the lines. A pointer is
@@ -533,6 +545,10 @@ class GedcomParser {
       if (!p) continue;
       const std::uint32_t value_at = static_cast<std::uint32_t>(offset + p->value_offset);
       if (p->level == 0) {
+        if (pause_due_ && kind_ == Kind::kIndividual) {
+          pause_due_ = false;
+          if (ReadPause()) ReadPause()();
+        }
         EndRecord();
         StartRecord(*p);
       } else if (kind_ == Kind::kIndividual) {
@@ -721,37 +737,39 @@ class GedcomParser {
   }
 
   std::uint32_t SurnameKey(std::string_view name_value) {
-    // Plain ASCII reads as itself in every character set: it is not copied.
-    std::string_view name = name_value;
-    if (!IsPlainText(name_value)) {
-      scratch_.clear();
-      AppendTafelText(name_value, r_.text_.charset, scratch_);
-      name = scratch_;
-    }
-    const std::size_t slash = FindShort(name, '/');
+    const std::size_t slash = FindShort(name_value, '/');
     if (slash == std::string::npos) return 0;
-    const std::size_t end = FindShort(name, '/', slash + 1);
-    std::string_view surname = TrimBlanks(name.substr(slash + 1, end - slash - 1));
-    surname = surname.substr(0, kGedcomSurnameWidth);
-    if (surname.empty()) return 0;
-    return Intern(surname_keys_, surname, r_.surnames_,
-                  [](std::string_view text) { return std::string(text); });
+    const std::size_t end = FindShort(name_value, '/', slash + 1);
+    const std::string_view raw = name_value.substr(slash + 1, end - slash - 1);
+    // Plain ASCII reads as itself in every character set: it is not copied.
+    if (IsPlainText(raw)) {
+      const std::string_view surname = TrimBlanks(raw).substr(0, kGedcomSurnameWidth);
+      if (surname.empty()) return 0;
+      return Intern(surname_keys_, surname, r_.surnames_,
+                    [](std::string_view text) { return std::string(text); });
+    }
+    scratch_.clear();
+    AppendTrimmedText(raw, r_.text_.charset, kGedcomSurnameWidth, scratch_);
+    if (scratch_.empty()) return 0;
+    // A surname converted into scratch_ is kept as the reader's copy.
+    const auto [number, is_new] = surname_keys_.Intern(scratch_);
+    if (is_new) {
+      r_.surnames_.push_back(scratch_);
+      surname_keys_.Rebind(number, r_.surnames_.back());
+    }
+    return number + 1;
   }
 
   std::uint32_t PlaceId(std::string_view value) {
     if (!value.data()) return 0;
-    return Intern(place_ids_, value, r_.places_, [this](std::string_view raw) {
-      std::string text;
-      AppendTafelText(raw, r_.text_.charset, text);
-      return SplitPlace(text);
-    });
+    return Intern(place_ids_, value, r_.places_,
+                  [this](std::string_view raw) { return SplitPlace(raw, r_.text_.charset); });
   }
 
   // The number of a text in ids, adding it (and make(text) to values) when
   // new. Number 0 of the values stands for no text.
-  template <typename Value, typename Make>
-  static std::uint32_t Intern(TextIds& ids, std::string_view text, std::vector<Value>& values,
-                              Make make) {
+  template <typename Values, typename Make>
+  static std::uint32_t Intern(TextIds& ids, std::string_view text, Values& values, Make make) {
     const auto [number, is_new] = ids.Intern(text);
     if (is_new) values.push_back(make(text));
     return number + 1;
@@ -842,6 +860,7 @@ class GedcomParser {
   TextIds place_ids_;
   std::vector<std::uint32_t> numbers_;  // of the xrefs, by id - 1; 0 when none
   std::string scratch_;
+  bool pause_due_ = true;  // for the test pause
 
   Kind kind_ = Kind::kOther;
   Event event_ = Event::kNone;
@@ -854,13 +873,17 @@ class GedcomParser {
   std::size_t families_start_ = 0, child_start_ = 0;
 };
 
-std::optional<GedcomReader> GedcomReader::FromBytes(FileBytes bytes, GedcomTexts texts) {
+void SetGedcomReadPause(std::function<void()> pause) { ReadPause() = std::move(pause); }
+
+std::optional<GedcomReader> GedcomReader::FromBytes(FileBytes bytes, GedcomTexts texts,
+                                                    bool* changed) {
   GedcomReader reader;
   reader.file_ = std::move(bytes);
   reader.text_ = PrepareGedcomText(reader.file_.view());
   // Offsets into the text are 32-bit.
   if (reader.Text().size() >= kNone) return std::nullopt;
   GedcomParser(reader, texts).Run();
+  if (changed) *changed = reader.file_.Changed();
   if (reader.people_.size() < 2) return std::nullopt;
   if (texts != GedcomTexts::kDisplay) {
     reader.file_ = FileBytes();
@@ -883,7 +906,10 @@ Result<GedcomReader> GedcomReader::Open(std::string_view path, GedcomTexts texts
   if (!bytes) return bytes.error();
   if (bytes->view().empty()) return Error{"read", std::string(path), "the file is empty"};
   try {
-    std::optional<GedcomReader> reader = FromBytes(std::move(bytes).value(), texts);
+    bool changed = false;
+    std::optional<GedcomReader> reader = FromBytes(std::move(bytes).value(), texts, &changed);
+    // What was read of a file cut short is not the file.
+    if (changed) return Error{"", std::string(path), "changed while it was read"};
     if (!reader) {
       return Error{"read", std::string(path), "not a GEDCOM file with individual records"};
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,15 +44,15 @@ class GedcomReader : public FamilyDatabase {
   // Fails naming the file when it cannot be read (a file past the read limit
   // among them), holds no individual, or needs more memory than there is.
   // With may_map a run that reads the file once maps it instead of copying
-  // it; another program cutting the file short meanwhile then ends this one
-  // (SIGBUS), so only a caller with nothing to lose asks for it.
+  // it; when another program cuts the file short meanwhile, the read is the
+  // error "FILE changed while it was read".
   static Result<GedcomReader> Open(std::string_view path, GedcomTexts texts = GedcomTexts::kDisplay,
                                    bool may_map = false);
   // A reader over file contents already in memory; nothing when they hold no
   // individual record.
   static std::optional<GedcomReader> FromContents(std::string bytes,
                                                   GedcomTexts texts = GedcomTexts::kDisplay) {
-    return FromBytes(FileBytes(std::move(bytes)), texts);
+    return FromBytes(FileBytes(std::move(bytes)), texts, nullptr);
   }
 
   std::uint32_t IndividualCount() const { return static_cast<std::uint32_t>(people_.size() - 1); }
@@ -108,7 +110,8 @@ class GedcomReader : public FamilyDatabase {
   };
   friend class GedcomParser;
 
-  static std::optional<GedcomReader> FromBytes(FileBytes bytes, GedcomTexts texts);
+  // Sets *changed when the file was cut short while it was read.
+  static std::optional<GedcomReader> FromBytes(FileBytes bytes, GedcomTexts texts, bool* changed);
   std::string_view Text() const { return text_.In(file_.view()); }
   // The id a link (a family when family) stands for: itself, or 0 when it is
   // the code of an xref of no record of its kind.
@@ -125,7 +128,8 @@ class GedcomReader : public FamilyDatabase {
   std::vector<std::uint32_t> child_lists_{kNone};
   // The links are ids, or codes when every xref of the file is numbered.
   std::vector<std::vector<std::uint32_t>> code_arrays_;
-  std::vector<std::string> surnames_{std::string()};
+  // A deque, so that a surname stays where it is while more are added.
+  std::deque<std::string> surnames_{std::string()};
   std::vector<PlaceLevels> places_{PlaceLevels{}};
   // Where each individual's NAME and birth DATE values stand in text_, for
   // display; kNone when absent.
@@ -136,6 +140,10 @@ class GedcomReader : public FamilyDatabase {
   std::vector<std::uint32_t> numbers_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ids_by_number_;
 };
+
+// For tests: called as the reader leaves the first individual record of a
+// file, so that a test can change the file in mid-read.
+void SetGedcomReadPause(std::function<void()> pause);
 
 // The number of "0 @...@ INDI" lines of a GEDCOM file, read in pieces so that
 // the file is never held whole; nothing when it cannot be read or does not

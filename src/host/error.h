@@ -15,6 +15,8 @@ struct Error {
 
   // "cannot read /x/A.TT: No such file or directory", with control bytes
   // shown escaped: a file name must not put escape sequences on a terminal.
+  // Without an operation the message says what befell the file:
+  // "/x/A.GED changed while it was read".
   std::string Describe() const;
 };
 

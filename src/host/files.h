@@ -70,21 +70,28 @@ class FileBytes {
   std::string_view view() const {
     return mapped_ ? std::string_view(mapped_, mapped_size_) : std::string_view(read_);
   }
+  // Whether the mapped file was cut short while mapped: the bytes past its
+  // new end read as zeros since.
+  bool Changed() const;
 
  private:
   friend Result<FileBytes> MapFile(std::string_view path);
+  void Release();
 
   std::string read_;
   const char* mapped_ = nullptr;
   std::size_t mapped_size_ = 0;
+  std::size_t watch_ = 0;  // the mapping's entry among those a SIGBUS may strike
 };
 
 // The bytes of the file as ReadFile reads them, with its errors, but a
 // regular file is mapped into memory rather than copied: a large file is
 // read at memory speed and held once, in the page cache. Unlike ReadFile's
-// copy, the mapping shares the file, and a program that cuts the file short
-// while it is mapped ends this one (SIGBUS): a reader maps a file only for
-// the one pass in which it reads it, and copies what it keeps.
+// copy, the mapping shares the file: when another program cuts the file short
+// while it is mapped, the bytes past the new end read as zeros (the SIGBUS
+// of touching them is caught) and Changed() says so, so a reader asks it once
+// its pass is over. A reader maps a file only for the one pass in which it
+// reads it, and copies what it keeps.
 Result<FileBytes> MapFile(std::string_view path);
 
 // Reads at most max bytes from the start of the file; what lies past them is
