@@ -130,6 +130,11 @@ int TafelPerson(std::span<const std::string> args) {
     }
   }
   if (!text) return TafelUsageError("person needs the text of the record number box");
+  // The box takes a number: anything else is no record number at all.
+  const std::string_view digits = TrimTrailingBlanks(TrimLeadingBlanks(*text));
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return TafelUsageError("not a record number: '" + *text + "'");
+  }
   const std::optional<std::string> dir = DataSetOrDefault(data_set);
   if (!dir) return NoDataSet();
   // As the dialog does, a DataSet without INDIV2.DAT shows blank fields; the
@@ -141,7 +146,10 @@ int TafelPerson(std::span<const std::string> args) {
                      ": No such file or directory");
   }
 
-  const PersonFields f = LookUpPerson(reader->get(), *text);
+  PersonFields f = LookUpPerson(reader->get(), *text);
+  // A number above 65536 turns the box into "1", which is then shown.
+  if (f.record_text != *text) f = LookUpPerson(reader->get(), f.record_text);
+  if (!f.message.empty()) return TafelFail(f.message);
   const std::pair<const char*, const std::string*> rows[] = {
       {"Surname", &f.surname},
       {"First Name", &f.first_name},

@@ -21,6 +21,7 @@ Pafrin::Pafrin(Application& app, std::string data_set)
       {Label5, 0, 0, 1, 74, 11},  {Frame5, 12, 1, 3, 76, 5},    {Label6, 0, 0, 1, 74, 12},
       {Frame6, 15, 1, 5, 76, 6},  {Label7, 0, 0, 1, 74, 13},    {Label8, 1, 0, 1, 74, 14},
       {Label9, 2, 0, 1, 74, 15},  {Command1, 20, 29, 1, 16, 7}, {Command2, 20, 67, 1, 8, 8},
+      {Label10, 1, 1, 1, 52, 24},
   });
   Label1.set_caption("&Record Number:");
   Text1.set_border(true);
@@ -38,7 +39,7 @@ Pafrin::Pafrin(Application& app, std::string data_set)
     // The dialog shows the names; it never reads them back.
     box->set_locked(true);
   }
-  for (Label* label : {&Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9}) {
+  for (Label* label : {&Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9, &Label10}) {
     label->set_use_mnemonic(false);
   }
   Command1.set_caption("&Generate TAFEL");
@@ -48,6 +49,12 @@ Pafrin::Pafrin(Application& app, std::string data_set)
   Text1.on_change = [this] { ShowPerson(); };
   EnterMovesTo(Text1, Command1);
   Command1.on_click = [this] {
+    // A number that names no one generates nothing: the dialog stays, saying
+    // so.
+    if (!Label10.caption().empty()) {
+      Text1.SetFocus();
+      return;
+    }
     reader_.reset();
     // The same record number the dialog showed, read as the data set reads
     // its numbers.
@@ -87,6 +94,7 @@ void Pafrin::ShowPerson() {
   Label7.set_caption(f.spouses[0]);
   Label8.set_caption(f.spouses[1]);
   Label9.set_caption(f.spouses[2]);
+  Label10.set_caption(f.message);
 }
 
 }  // namespace kinfold

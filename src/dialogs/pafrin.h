@@ -43,6 +43,8 @@ class Pafrin : public Dialog<std::uint32_t> {
   Label Label9{Frame6, "Label9"};
   CommandButton Command1{*this, "Command1"};
   CommandButton Command2{*this, "Command2"};
+  // What a search or a number found wrong: "No person has record number N.".
+  Label Label10{*this, "Label10"};
 
  private:
   void OpenReader();

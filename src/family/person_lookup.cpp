@@ -69,6 +69,10 @@ std::string RelativeLine(std::string_view given_names, std::string_view surname,
   return line;
 }
 
+std::string NoPersonMessage(std::string_view number) {
+  return "No person has record number " + std::string(number) + ".";
+}
+
 PersonFields LookUpPerson(const FamilyDatabase* database, std::string_view text) {
   PersonFields fields;
   fields.record_text = std::string(text);
@@ -78,9 +82,20 @@ PersonFields LookUpPerson(const FamilyDatabase* database, std::string_view text)
     fields.record_text = "1";
   }
   const std::uint32_t number = NumberFromRecordText(text, rule);
-  if (number == 0) return fields;
-  const PersonId person = database->FindPerson(number);
-  if (person == 0) return fields;
+  const PersonId person = number == 0 ? 0 : database->FindPerson(number);
+  if (person == 0) {
+    // The number as typed, without its leading zeros: a number too wide for
+    // the database reads as 0 but is named as the user wrote it.
+    std::string_view digits = TrimLeft(text);
+    std::size_t n = 0;
+    while (n < digits.size() && digits[n] >= '0' && digits[n] <= '9') ++n;
+    digits = digits.substr(0, n);
+    if (!digits.empty()) {
+      while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+      fields.message = NoPersonMessage(digits);
+    }
+    return fields;
+  }
   const FamilyDatabase& db = *database;
   const WalkFacts facts = db.ReadFacts(person);
 

@@ -22,7 +22,13 @@ struct PersonFields {
   std::string father;
   std::string mother;
   std::array<std::string, 3> spouses;
+  // "No person has record number N." when the text gives a number that names
+  // no individual; empty otherwise.
+  std::string message;
 };
+
+// What a failed lookup says: "No person has record number N.".
+std::string NoPersonMessage(std::string_view number);
 
 // The numeric value of a record number text: the digits it begins with after
 // any leading blanks, 0 when there are none; values too large for 32 bits

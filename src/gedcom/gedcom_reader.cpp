@@ -909,7 +909,9 @@ Result<GedcomReader> GedcomReader::Open(std::string_view path, GedcomTexts texts
     bool changed = false;
     std::optional<GedcomReader> reader = FromBytes(std::move(bytes).value(), texts, &changed);
     // What was read of a file cut short is not the file.
-    if (changed) return Error{"", std::string(path), "changed while it was read"};
+    if (changed) {
+      return Error{"", std::string(path), std::string(path) + " changed while it was read"};
+    }
     if (!reader) {
       return Error{"read", std::string(path), "not a GEDCOM file with individual records"};
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "family/person_lookup.h"
 #include "generate/family_source.h"
 #include "host/files.h"
 
@@ -113,7 +114,11 @@ Status RunFamilyWalk(std::string_view data_set, std::uint32_t start, TafelDocume
     Result<std::unique_ptr<FamilyDatabase>> db =
         OpenFamilyDatabase(data_set, PafFiles::kAll, /*for_display=*/false, work.map_data_set);
     if (!db) return db.error();
-    walk(**db, (*db)->FindPerson(start), table, queue, progress);
+    const PersonId person = (*db)->FindPerson(start);
+    // A number that names no one generates nothing: said so rather than
+    // taken for an empty family.
+    if (person == 0) return Error{"", "", NoPersonMessage(std::to_string(start))};
+    walk(**db, person, table, queue, progress);
   }
   WriteWorkFile(kept, queue_name, queue.FileBytes());
   doc.ClearNotAdded();

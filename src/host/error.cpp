@@ -7,7 +7,7 @@
 namespace kinfold {
 
 std::string Error::Describe() const {
-  if (operation.empty()) return EscapeControlBytes(path + " " + message);
+  if (operation.empty()) return EscapeControlBytes(message);
   std::string text = "cannot " + operation;
   if (!path.empty()) text += " " + path;
   return EscapeControlBytes(text + ": " + message);

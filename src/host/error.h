@@ -15,8 +15,8 @@ struct Error {
 
   // "cannot read /x/A.TT: No such file or directory", with control bytes
   // shown escaped: a file name must not put escape sequences on a terminal.
-  // Without an operation the message says what befell the file:
-  // "/x/A.GED changed while it was read".
+  // A failure that is no operation on a file (an empty operation) is its
+  // message alone.
   std::string Describe() const;
 };
 

@@ -133,6 +133,16 @@ LoadedPerson PafReader::LoadPerson(Rin rin, int first_level) const {
   return person;
 }
 
+PersonId PafReader::FindPerson(std::uint32_t number) const {
+  if (number == 0 || number >= kLinkLimit) return 0;
+  const std::uint8_t* bytes = RecordAt(individuals_, number, kIndividualRecordLength);
+  if (bytes == nullptr) return 0;
+  for (std::size_t i = 0; i < kIndividualRecordLength; ++i) {
+    if (bytes[i] != 0) return number;
+  }
+  return 0;
+}
+
 std::uint32_t PafReader::PersonLimit() const { return std::max(kLinkLimit, IndividualCount()); }
 
 WalkFacts PafReader::ReadFacts(PersonId person) const {

@@ -130,7 +130,9 @@ class PafReader : public FamilyDatabase {
   PersonId CompletePerson(std::uint32_t index) const override { return index; }
   NumberRule number_rule() const override { return NumberRule::kRin; }
   std::uint32_t PersonNumber(PersonId person) const override { return person; }
-  PersonId FindPerson(std::uint32_t number) const override { return number; }
+  // A typed Rin names an individual when its record lies inside INDIV2.DAT
+  // and is not blank (all zeros, as an unused slot is).
+  PersonId FindPerson(std::uint32_t number) const override;
   WalkFacts ReadFacts(PersonId person) const override;
   std::uint32_t SurnameKeyLimit() const override { return kLinkLimit; }
   std::string_view SurnameText(std::uint32_t surname_key) const override;

@@ -115,9 +115,14 @@ TEST(GedcomGeneration, AStartWithNoIndividualAndLoopsEnd) {
   // The wife is entered each time her husband's family is met.
   EXPECT_EQ(RunFrom(file, Mode::kDescendants, 1, work.path()).lines,
             (Lines{"L100 1900 1900 LOOP", "W100 1901 1901 WIFE"}));
-  const RunResult none = RunFrom(file, Mode::kDescendants, 7, work.path());
-  EXPECT_EQ(none.lines, Lines{});
-  EXPECT_EQ(none.not_added, Lines{});
+  // A start that names no one is an error that leaves the document alone.
+  TafelDocument doc;
+  doc.AddNotAdded("  OLD");
+  const Status none = Generate(Mode::kDescendants, file, 7, doc, {}, {work.path()});
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error().Describe(), "No person has record number 7.");
+  EXPECT_EQ(doc.LineCount(), 0u);
+  EXPECT_EQ(doc.NotAddedEntries().ToVector(), Lines{"  OLD"});
 }
 
 TEST(GedcomGeneration, AFileThatDoesNotReadLeavesTheDocumentAsItWas) {

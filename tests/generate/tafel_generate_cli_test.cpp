@@ -145,7 +145,7 @@ TEST_F(TafelGenerateTest, LeavesFilesNamedLikeWorkFilesAndRunsInAReadOnlyFolder)
 }
 
 TEST_F(TafelGenerateTest, PersonPrintsTheElevenFields) {
-  auto r = RunProcess({TAFEL_BIN, "person", "  3x", "--dataset", data.path()});
+  auto r = RunProcess({TAFEL_BIN, "person", " 3 ", "--dataset", data.path()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out,
             "Surname=BAKER\n"
@@ -162,6 +162,45 @@ TEST_F(TafelGenerateTest, PersonPrintsTheElevenFields) {
   auto big = RunProcess({TAFEL_BIN, "person", "70000", "--dataset", data.path()});
   EXPECT_EQ(big.out.substr(0, big.out.find("Birth Date")),
             "Surname=BAKER\nFirst Name=ADAM\nMiddle 1 Name=JOHN\nMiddle 2 Name=\n");
+}
+
+// A number past the data set, or one that names no individual, is said so
+// for PAF and GEDCOM alike instead of showing blanks or generating nothing.
+TEST_F(TafelGenerateTest, ANumberThatNamesNoOneIsSaidSo) {
+  data.Write("Family.ged",
+             "0 HEAD\r\n0 @I10@ INDI\r\n1 NAME ADAM /BAKER/\r\n"
+             "0 @I20@ INDI\r\n1 NAME EVE /COOK/\r\n0 TRLR\r\n");
+  const std::string paf = data.path();
+  const std::string ged = data / "Family.ged";
+  struct Case {
+    std::vector<std::string> args;
+    std::string dataset;
+    std::string err;
+  } cases[] = {
+      {{"person", "5"}, paf, "tafel: No person has record number 5.\n"},
+      {{"person", "0"}, paf, "tafel: No person has record number 0.\n"},
+      {{"person", "65535"}, paf, "tafel: No person has record number 65535.\n"},
+      {{"person", "15"}, ged, "tafel: No person has record number 15.\n"},
+      {{"person", "30"}, ged, "tafel: No person has record number 30.\n"},
+      {{"generate", "ancestors", "5"}, paf, "tafel: No person has record number 5.\n"},
+      {{"generate", "descendants", "0"}, paf, "tafel: No person has record number 0.\n"},
+      {{"generate", "ancestors", "11"}, ged, "tafel: No person has record number 11.\n"},
+      {{"generate", "descendants", "4000000000"},
+       ged,
+       "tafel: No person has record number 4000000000.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {TAFEL_BIN};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.insert(argv.end(), {"--dataset", c.dataset});
+    auto r = RunProcess(argv, work.path(), kFixedDate);
+    EXPECT_EQ(r.exit_code, 1) << c.args[1] << " " << c.dataset;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  // The numbers that do name someone still show and generate.
+  EXPECT_EQ(RunProcess({TAFEL_BIN, "person", "20", "--dataset", ged}).exit_code, 0);
+  EXPECT_EQ(RunProcess({TAFEL_BIN, "person", "4", "--dataset", paf}).exit_code, 0);
 }
 
 TEST_F(TafelGenerateTest, DatasetsPrintsTheSearchResult) {
@@ -286,6 +325,9 @@ TEST_F(TafelGenerateTest, ReportsFailuresAndUsageErrors) {
       {{"generate", "descendants", "12a"}, 2, "tafel: not a record number"},
       {{"generate", "complete", "-o"}, 2, "tafel: -o needs a file name\nusage:"},
       {{"person"}, 2, "tafel: person needs"},
+      {{"person", "3x", "--dataset", data.path()}, 2, "tafel: not a record number: '3x'"},
+      {{"person", "", "--dataset", data.path()}, 2, "tafel: not a record number: ''"},
+      {{"person", "-3", "--dataset", data.path()}, 2, "tafel: not a record number: '-3'"},
       {{"datasets", "--root"}, 2, "tafel: unexpected argument '--root'"},
   };
   for (const Case& c : cases) {

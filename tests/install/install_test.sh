@@ -78,4 +78,11 @@ done
 for key in Ctrl+N Ctrl+O Ctrl+S Ctrl+P Ctrl+X F4 F10 Insert Delete; do
   grep -q "$key" kinfold.txt || fail "kinfold.1 does not list the key $key"
 done
+# Words between two "@" in the source reach the installed page as written.
+grep -q '@I123@' tafel.txt || fail "the installed tafel.1 lost the xref @I123@"
+for page in kinfold tafel; do
+  grep -q '^LICENSE$' "$page.txt" || fail "$page.1 has no LICENSE section"
+  grep -q 'MIT' "$page.txt" || fail "$page.1 does not name the MIT licence"
+done
+grep -q '^License: Expat$' "$doc/copyright" || fail "the copyright file names no licence"
 echo "installed into a temporary DESTDIR and used: ok"

@@ -135,9 +135,23 @@ TEST_F(PersonLookupTest, SplitsTheGivenNamesOverTheThreeBoxes) {
   }
 }
 
-TEST_F(PersonLookupTest, NumbersThatNameNobodyBlankTheFields) {
-  for (const char* text : {"", "abc", "0", "65536", "  "}) {
+TEST_F(PersonLookupTest, NumbersThatNameNobodyBlankTheFieldsAndSaySo) {
+  struct Case {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"", ""},
+      {"abc", ""},
+      {"  ", ""},
+      {"0", "No person has record number 0."},
+      {"65536", "No person has record number 65536."},  // reads as Rin 0
+      {"14", "No person has record number 14."},        // past the end of the file
+      {" 0099x", "No person has record number 99."},
+  };
+  for (const Case& c : cases) {
+    const char* text = c.text.c_str();
     const PersonFields f = LookUpPerson(&reader, text);
+    EXPECT_EQ(f.message, c.message) << text;
     EXPECT_EQ(f.record_text, text);
     EXPECT_EQ(f.surname, "") << text;
     EXPECT_EQ(f.first_name, "") << text;
@@ -166,6 +180,10 @@ TEST(PersonLookup, ShowsRinsAbove32767AsUnsignedNumbers) {
   EXPECT_EQ(f.surname, "FORTY");
   EXPECT_EQ(f.mother, "EVE LAST-65535");
   EXPECT_EQ(f.father, "");
+  EXPECT_EQ(f.message, "");
+  // The slots between hold blank records: no one.
+  EXPECT_EQ(LookUpPerson(&reader, "300").message, "No person has record number 300.");
+  EXPECT_EQ(LookUpPerson(&reader, "300").surname, "");
 }
 
 TEST(PersonLookup, AMarriageChainThatLoopsShowsAtMostThreeSpouses) {

@@ -182,6 +182,40 @@ TEST_F(GenerationTest, ThePersonDialogShowsWhoIsTypedAndReplacesTooLargeNumbers)
   EXPECT_EQ(doc().LineCount(), 0u);
 }
 
+// Past the file (50000), a blank slot (20000): the dialog says so, blanks the
+// person and stays open when Generate is chosen; a number that names someone
+// then generates.
+TEST_F(GenerationTest, ANumberThatNamesNoOneIsSaidSoAndGeneratesNothing) {
+  WriteSettings(true);
+  Start();
+  Press(Key::Ctrl('A'));
+  for (const char* number : {"50000", "20000"}) {
+    Type(number);
+    Check([this, number] {
+      Pafrin* p = app.Find<Pafrin>();
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->Label10.caption(), std::string("No person has record number ") + number + ".");
+      EXPECT_TRUE(backend.Shows(p->Label10.caption()));
+      EXPECT_EQ(p->Text2.text(), "");
+    });
+    Press(keys::kReturn);  // to Generate TAFEL
+    Press(keys::kReturn);
+    Check([this, number] {
+      ASSERT_NE(app.Find<Pafrin>(), nullptr);
+      EXPECT_EQ(app.Find<Pafrin>()->active_control(), &app.Find<Pafrin>()->Text1);
+      EXPECT_EQ(app.Find<Pafrin>()->Text1.text(), number);
+    });
+    for (int i = 0; i < 5; ++i) Press(keys::kBack);
+  }
+  Type("13");
+  Check([&] { EXPECT_EQ(app.Find<Pafrin>()->Label10.caption(), ""); });
+  Press(keys::kReturn);
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(app.Find<Pafrin>(), nullptr);
+  EXPECT_EQ(doc().LineCount(), 2u);
+}
+
 TEST_F(GenerationTest, RecordNumbersAbove32767GenerateFromThatIndividual) {
   WriteSettings(true);
   Start();
