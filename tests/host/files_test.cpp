@@ -433,6 +433,12 @@ TEST(MapFile, AFileCutShortWhileMappedReadsAsZerosAndSaysItChanged) {
 }
 
 TEST(MapFile, ABusErrorOutsideItsMappingsStillEndsTheProgram) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's own handler ends it, with an abort.
+  const int ended = 128 + SIGABRT;
+#else
+  const int ended = 128 + SIGBUS;
+#endif
   TempDir dir;
   dir.Write("A.GED", std::string(3 * 4096, 'x'));
   // A mapping of the program's own, cut short and touched.
@@ -444,14 +450,14 @@ TEST(MapFile, ABusErrorOutsideItsMappingsStillEndsTheProgram) {
                 return 1;
               return static_cast<volatile const char*>(other)[2 * 4096] == 0 ? 2 : 3;
             }),
-            128 + SIGBUS);
+            ended);
   dir.Write("A.GED", std::string(3 * 4096, 'x'));
   EXPECT_EQ(InChild([&] {
               Result<FileBytes> mine = MapFile(dir / "A.GED");
               raise(SIGBUS);
               return 0;
             }),
-            128 + SIGBUS);
+            ended);
   // The program's own handler still hears of it.
   EXPECT_EQ(InChild([&] {
               signal(SIGBUS, [](int) { _exit(42); });
