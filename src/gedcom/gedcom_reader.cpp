@@ -17,6 +17,7 @@
 #include "gedcom/gedcom_date.h"
 #include "gedcom/gedcom_place.h"
 #include "host/files.h"
+#include "host/keyed_hash.h"
 
 namespace kinfold {
 namespace {
@@ -217,7 +218,8 @@ class XrefHash {
     std::uint32_t value = 0;  // 0 marks an empty slot
   };
 
-  static std::size_t Hash(std::string_view xref) { return std::hash<std::string_view>{}(xref); }
+  // Keyed, so that no file's xrefs can be made to fall on one run of slots.
+  static std::size_t Hash(std::string_view xref) { return KeyedHash(xref); }
 
   // Whether the xref at a slot is this one.
   bool Same(const Slot& slot, std::string_view xref) const {
@@ -462,39 +464,9 @@ class TextIds {
     std::uint32_t number_plus_one = 0;  // 0 marks an empty slot
   };
 
+  // Keyed, so that no file's texts can be made to fall on one run of slots.
   static std::uint32_t Hash(std::string_view text) {
-    std::uint64_t h = text.size();
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      h = (h ^ word) * 0x9E3779B97F4A7C15u;
-      h ^= h >> 29;
-    }
-    if (i < text.size()) {
-      // The last 1 to 7 bytes, read in loads of a fixed size (which a copy of
-      // a varying one is not): the 8 that end the text, or for a short text
-      // the 4 that begin and the 4 that end it, or its first, middle and
-      // last byte.
-      const char* p = text.data();
-      const std::size_t n = text.size();
-      std::uint64_t word;
-      if (n >= 8) {
-        std::memcpy(&word, p + n - 8, 8);
-      } else if (n >= 4) {
-        std::uint32_t first, last;
-        std::memcpy(&first, p, 4);
-        std::memcpy(&last, p + n - 4, 4);
-        word = std::uint64_t{first} | std::uint64_t{last} << 32;
-      } else {
-        word = std::uint64_t{static_cast<unsigned char>(p[0])} |
-               std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
-               std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
-      }
-      h = (h ^ word) * 0x9E3779B97F4A7C15u;
-    }
-    h ^= h >> 32;
-    return static_cast<std::uint32_t>(h);
+    return static_cast<std::uint32_t>(KeyedHash(text));
   }
 
   void Grow() {

@@ -12,6 +12,7 @@
 
 #include "document/tafel_document.h"
 #include "generate/progress_sink.h"
+#include "host/keyed_hash.h"
 
 namespace kinfold {
 
@@ -60,9 +61,9 @@ class SurnameTable {
   using SurnameColumn = std::array<char, kTableSurnameWidth>;
   // The deques keep the texts in place, so the maps' views stay valid.
   std::deque<SurnameColumn> surnames_;
-  std::unordered_map<std::string_view, std::uint32_t> surname_ids_;
+  std::unordered_map<std::string_view, std::uint32_t, KeyedTextHash> surname_ids_;
   std::deque<std::string> places_;
-  std::unordered_map<std::string_view, std::uint32_t> place_ids_;
+  std::unordered_map<std::string_view, std::uint32_t, KeyedTextHash> place_ids_;
   std::vector<RowKey> keys_;
 };
 
