@@ -22,16 +22,10 @@ enum class Sex : std::uint8_t { kMale, kFemale, kUnknown };
 // 65536 reading as 1) or as any 32-bit number.
 enum class NumberRule { kRin, kWide };
 
-// A WalkFacts::place_key of a database that keeps no place keys.
-inline constexpr std::uint32_t kNoPlaceKey = 0xFFFFFFFFu;
-
 // What the walks read of one individual at once.
 struct WalkFacts {
   std::uint32_t surname_key = 0;  // equal keys, equal surname texts
   int birth_year = 0;             // 0 = unknown
-  // Equal keys, equal birth places; kNoPlaceKey when the database keeps no
-  // such key, and the place is read for each row.
-  std::uint32_t place_key = kNoPlaceKey;
   Sex sex = Sex::kUnknown;
   FamilyId parents = 0;
   // The first of the individual's own families, in the list the sex reads.
@@ -59,12 +53,23 @@ class FamilyDatabase {
 
   virtual WalkFacts ReadFacts(PersonId person) const = 0;
   virtual std::uint32_t SurnameKeyLimit() const = 0;
-  // Place keys are below this (none when 0).
-  virtual std::uint32_t PlaceKeyLimit() const { return 0; }
   virtual std::string_view SurnameText(std::uint32_t surname_key) const = 0;
   // The birth place levels first_level..4 that are present, joined by ", ",
   // appended to out.
   virtual void AppendBirthPlace(PersonId person, int first_level, std::string& out) const = 0;
+  // Whether AppendBirthPlace would append anything.
+  virtual bool HasBirthPlace(PersonId person, int first_level) const {
+    std::string text;
+    AppendBirthPlace(person, first_level, text);
+    return !text.empty();
+  }
+  // Whether a walk may keep the individual in place of a birth place and
+  // ask for the text only for the lines that show it (the database then
+  // stays open until the lines are made), rather than reading every place.
+  virtual bool PlacesByPerson() const { return false; }
+  // Whether the database's files changed under it since it was opened, so
+  // that what was read since may not be theirs.
+  virtual bool Changed() const { return false; }
 
   // The given names, one blank between them, and the birth date as shown.
   virtual std::string GivenNames(PersonId person) const = 0;

@@ -31,6 +31,17 @@ std::function<void()>& ReadPause() {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Asks for the memory at p ahead of its use. The compiler drops a
+// __builtin_prefetch of an address read from memory, which is the one that
+// matters here, so on x86 the instruction is written out.
+inline void PrefetchAt(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
 // The first c at or after from, or npos. For the few bytes of an xref or a
 // name, a plain loop costs less than a call to memchr, and a file holds
 // millions of them.
@@ -429,34 +440,62 @@ class XrefTable {
   XrefHash by_text_;
 };
 
-// Numbers for texts, 0, 1, 2 ... in the order first met: open addressing
-// over one flat array. Each individual looks up its surname and its place,
-// so the lookup hashes a word at a time and chases no list nodes. The texts
-// are not copied: each must stay where it is while the numbers are made
-// (the file's own text, or a copy the caller keeps).
-class TextIds {
+// Numbers for surnames, 0, 1, 2 ... in the order first met: open
+// addressing over one flat array. Each individual looks up its surname, so
+// the lookup hashes a word at a time and chases no list nodes, and the
+// surnames are kept in records of a fixed size one after the other: a
+// comparison reads memory close by, found without a list of where each
+// begins, not the far places of a large file where each was first met.
+class SurnameIds {
  public:
-  // The number of a text, and whether it is new.
-  std::pair<std::uint32_t, bool> Intern(std::string_view text) {
-    if ((texts_.size() + 1) * 2 > slots_.size()) Grow();
-    const std::uint32_t hash = Hash(text);
+  // A record: the length, then up to kGedcomSurnameWidth bytes.
+  static constexpr std::size_t kRecord = 1 + kGedcomSurnameWidth;
+
+  // The hash of a surname of at most kGedcomSurnameWidth bytes, its slot
+  // asked for from memory so that it is at hand when Intern looks.
+  std::uint32_t Prefetch(std::string_view surname) const {
+    const std::uint32_t hash = Hash(surname);
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    return hash;
+  }
+
+  // Once the slot is at hand, asks for the record of the surname it likely
+  // holds.
+  void PrefetchRecord(std::uint32_t hash) const {
+    if (slots_.empty()) return;
+    const Slot& slot = slots_[hash & (slots_.size() - 1)];
+    if (slot.hash == hash && slot.number_plus_one != 0) {
+      PrefetchAt(records_.data() + std::size_t{slot.number_plus_one - 1} * kRecord);
+    }
+  }
+
+  // The number of a surname of that hash, and whether it is new.
+  std::pair<std::uint32_t, bool> Intern(std::string_view surname, std::uint32_t hash) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (slot.number_plus_one == 0) {
-        texts_.push_back(text);
-        slot = {hash, static_cast<std::uint32_t>(texts_.size())};
+        const std::size_t at = records_.size();
+        records_.resize(at + kRecord);
+        records_[at] = static_cast<char>(surname.size());
+        std::copy(surname.begin(), surname.end(), records_.begin() + at + 1);
+        slot = {hash, static_cast<std::uint32_t>(++count_)};
         return {slot.number_plus_one - 1, true};
       }
-      if (slot.hash == hash && texts_[slot.number_plus_one - 1] == text) {
+      if (slot.hash == hash && SameShort(Text(records_, slot.number_plus_one - 1), surname)) {
         return {slot.number_plus_one - 1, false};
       }
     }
   }
 
-  // The text of a number made just now, when the one given to Intern will
-  // not stay: the same bytes somewhere that will.
-  void Rebind(std::uint32_t number, std::string_view same) { texts_[number] = same; }
+  // Surname number n of records.
+  static std::string_view Text(std::string_view records, std::uint32_t n) {
+    const std::size_t at = std::size_t{n} * kRecord;
+    return records.substr(at + 1, static_cast<unsigned char>(records[at]));
+  }
+
+  std::string TakeRecords() { return std::move(records_); }
 
  private:
   struct Slot {
@@ -482,7 +521,8 @@ class TextIds {
   }
 
   std::vector<Slot> slots_;
-  std::vector<std::string_view> texts_;
+  std::string records_;
+  std::size_t count_ = 0;
 };
 
 // Reads the records into a reader in one pass over the lines. A pointer is
@@ -530,6 +570,7 @@ class GedcomParser {
       }
     }
     EndRecord();
+    while (numbered_ < pending_) NumberSurname();
     if (links_) {
       xrefs_.EndRecords();
       // When every pointer is a code of a numbered xref, the reader finds
@@ -541,6 +582,7 @@ class GedcomParser {
       }
     }
     Number();
+    r_.surname_records_ = surname_keys_.TakeRecords();
   }
 
  private:
@@ -614,7 +656,7 @@ class GedcomParser {
       seen_name_ = seen_sex_ = seen_birth_ = seen_famc_ = false;
       birth_year_ = christening_year_ = 0;
       name_ = birth_date_ = christening_date_ = GedcomReader::kNone;
-      birth_place_ = christening_place_ = {};
+      birth_place_ = christening_place_ = surname_ = {};
       families_start_ = r_.family_lists_.size();
     }
     event_ = Event::kNone;
@@ -624,7 +666,10 @@ class GedcomParser {
     if (kind_ == Kind::kIndividual) {
       GedcomReader::Person& who = person();
       who.birth_year = static_cast<std::int16_t>(birth_year_ ? birth_year_ : christening_year_);
-      who.place = PlaceId(birth_place_.data() ? birth_place_ : christening_place_);
+      if (!surname_.empty()) QueueSurname();
+      const std::string_view place = birth_place_.data() ? birth_place_ : christening_place_;
+      who.place = PlaceAt(place);
+      who.place_shows = LastPartShows(place);
       if (display_) {
         r_.name_offsets_.push_back(name_);
         r_.date_offsets_.push_back(birth_year_ || !christening_year_ ? birth_date_
@@ -649,7 +694,7 @@ class GedcomParser {
       if (p.tag == "NAME" && !seen_name_) {
         seen_name_ = true;
         name_ = value_at;
-        who.surname_key = SurnameKey(p.value);
+        surname_ = Surname(p.value);
       } else if (p.tag == "SEX" && !seen_sex_) {
         seen_sex_ = true;
         const char c = p.value.empty() ? ' ' : p.value.front();
@@ -708,43 +753,41 @@ class GedcomParser {
     }
   }
 
-  std::uint32_t SurnameKey(std::string_view name_value) {
+  // The surname of a NAME value, cut to its width; empty for none. It stands
+  // in the text, or in scratch_ until the next NAME.
+  std::string_view Surname(std::string_view name_value) {
     const std::size_t slash = FindShort(name_value, '/');
-    if (slash == std::string::npos) return 0;
+    if (slash == std::string::npos) return {};
     const std::size_t end = FindShort(name_value, '/', slash + 1);
     const std::string_view raw = name_value.substr(slash + 1, end - slash - 1);
+    std::string_view surname;
     // Plain ASCII reads as itself in every character set: it is not copied.
     if (IsPlainText(raw)) {
-      const std::string_view surname = TrimBlanks(raw).substr(0, kGedcomSurnameWidth);
-      if (surname.empty()) return 0;
-      return Intern(surname_keys_, surname, r_.surnames_,
-                    [](std::string_view text) { return std::string(text); });
+      surname = TrimBlanks(raw).substr(0, kGedcomSurnameWidth);
+    } else {
+      scratch_.clear();
+      AppendTrimmedText(raw, r_.text_.charset, kGedcomSurnameWidth, scratch_);
+      surname = scratch_;
     }
-    scratch_.clear();
-    AppendTrimmedText(raw, r_.text_.charset, kGedcomSurnameWidth, scratch_);
-    if (scratch_.empty()) return 0;
-    // A surname converted into scratch_ is kept as the reader's copy.
-    const auto [number, is_new] = surname_keys_.Intern(scratch_);
-    if (is_new) {
-      r_.surnames_.push_back(scratch_);
-      surname_keys_.Rebind(number, r_.surnames_.back());
-    }
-    return number + 1;
+    return surname;
   }
 
-  std::uint32_t PlaceId(std::string_view value) {
-    if (!value.data()) return 0;
-    return Intern(place_ids_, value, r_.places_,
-                  [this](std::string_view raw) { return SplitPlace(raw, r_.text_.charset); });
+  // Whether the last part of a value (after its last comma) holds a
+  // printable ASCII byte other than a blank, read from its end: nearly
+  // always its last byte.
+  static bool LastPartShows(std::string_view value) {
+    for (std::size_t i = value.size(); i-- > 0;) {
+      const auto b = static_cast<unsigned char>(value[i]);
+      if (b == ',') return false;
+      if (b > ' ' && b < 0x7F) return true;
+    }
+    return false;
   }
 
-  // The number of a text in ids, adding it (and make(text) to values) when
-  // new. Number 0 of the values stands for no text.
-  template <typename Values, typename Make>
-  static std::uint32_t Intern(TextIds& ids, std::string_view text, Values& values, Make make) {
-    const auto [number, is_new] = ids.Intern(text);
-    if (is_new) values.push_back(make(text));
-    return number + 1;
+  // A place is found where its value stands in the text, which the reader
+  // keeps: 1 + its offset, 0 for none.
+  std::uint32_t PlaceAt(std::string_view value) const {
+    return value.data() ? OffsetOf(value) + 1 : 0;
   }
 
   static_assert(XrefTable::kCodeBit == GedcomReader::kCodeBit);
@@ -828,8 +871,7 @@ class GedcomParser {
   bool all_coded_ = true;
   bool links_;
   bool display_;
-  TextIds surname_keys_;
-  TextIds place_ids_;
+  SurnameIds surname_keys_;
   std::vector<std::uint32_t> numbers_;  // of the xrefs, by id - 1; 0 when none
   std::string scratch_;
   bool pause_due_ = true;  // for the test pause
@@ -841,7 +883,41 @@ class GedcomParser {
   bool seen_husband_ = false, seen_wife_ = false;
   int birth_year_ = 0, christening_year_ = 0;
   std::uint32_t name_ = 0, birth_date_ = 0, christening_date_ = 0;
-  std::string_view birth_place_, christening_place_;
+  std::string_view birth_place_, christening_place_, surname_;
+
+  // Surnames are numbered some records after their own, so that the slot
+  // and the record each looks at are fetched from memory meanwhile: a table
+  // of tens of thousands of surnames is more than the nearest caches hold.
+  struct PendingSurname {
+    std::uint32_t person;
+    std::uint32_t hash;
+    std::uint8_t length;
+    std::array<char, kGedcomSurnameWidth> text;
+  };
+  static constexpr std::size_t kPending = 16;  // a power of 2
+  std::array<PendingSurname, kPending> pending_surnames_{};
+  std::size_t pending_ = 0, numbered_ = 0;  // surnames queued, and numbered
+
+  void QueueSurname() {
+    if (pending_ - numbered_ == kPending) NumberSurname();
+    PendingSurname& next = pending_surnames_[pending_ % kPending];
+    next.person = static_cast<std::uint32_t>(r_.people_.size() - 1);
+    next.hash = surname_keys_.Prefetch(surname_);
+    next.length = static_cast<std::uint8_t>(surname_.size());
+    std::copy(surname_.begin(), surname_.end(), next.text.begin());
+    ++pending_;
+    // The slot of one queued half a queue ago is at hand by now.
+    if (pending_ - numbered_ > kPending / 2) {
+      surname_keys_.PrefetchRecord(pending_surnames_[(pending_ - kPending / 2) % kPending].hash);
+    }
+  }
+
+  void NumberSurname() {
+    const PendingSurname& first = pending_surnames_[numbered_++ % kPending];
+    r_.people_[first.person].surname_key =
+        surname_keys_.Intern(std::string_view(first.text.data(), first.length), first.hash).first +
+        1;
+  }
   std::size_t families_start_ = 0, child_start_ = 0;
 };
 
@@ -856,11 +932,9 @@ std::optional<GedcomReader> GedcomReader::FromBytes(FileBytes bytes, GedcomTexts
   if (reader.Text().size() >= kNone) return std::nullopt;
   GedcomParser(reader, texts).Run();
   if (changed) *changed = reader.file_.Changed();
+  // What is read of the file from now on is a few places.
+  reader.file_.LetPagesGo();
   if (reader.people_.size() < 2) return std::nullopt;
-  if (texts != GedcomTexts::kDisplay) {
-    reader.file_ = FileBytes();
-    reader.text_.converted.reset();
-  }
   return reader;
 }
 
@@ -930,7 +1004,6 @@ WalkFacts GedcomReader::ReadFacts(PersonId person) const {
   WalkFacts facts;
   facts.surname_key = p.surname_key;
   facts.birth_year = p.birth_year;
-  facts.place_key = p.place;
   facts.sex = p.sex;
   facts.parents = Found(p.parents, true);
   facts.first_family = p.families;
@@ -938,15 +1011,50 @@ WalkFacts GedcomReader::ReadFacts(PersonId person) const {
 }
 
 std::string_view GedcomReader::SurnameText(std::uint32_t surname_key) const {
-  return surname_key < surnames_.size() ? std::string_view(surnames_[surname_key])
-                                        : std::string_view();
+  if (surname_key == 0 || surname_key >= SurnameKeyLimit()) return {};
+  return SurnameIds::Text(surname_records_, surname_key - 1);
+}
+
+std::string_view GedcomReader::PlaceValue(PersonId person) const {
+  if (person >= people_.size() || people_[person].place == 0) return {};
+  const std::string_view text = Text();
+  const std::size_t offset = people_[person].place - 1;
+  std::size_t end = offset;
+  while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+  return text.substr(offset, end - offset);
 }
 
 void GedcomReader::AppendBirthPlace(PersonId person, int first_level, std::string& out) const {
-  if (person >= people_.size() || people_[person].place == 0) return;
+  const std::string_view value = PlaceValue(person);
+  if (value.empty()) return;
   const std::size_t start = out.size();
-  AppendPlaceLevels(places_[people_[person].place], first_level, out);
+  AppendPlaceLevels(SplitPlace(value, text_.charset), first_level, out);
   if (out.size() - start > kGedcomPlaceWidth) out.resize(start + kGedcomPlaceWidth);
+}
+
+bool GedcomReader::HasBirthPlace(PersonId person, int first_level) const {
+  if (person < people_.size() && people_[person].place_shows) return true;
+  const std::string_view value = PlaceValue(person);
+  // The levels asked for are the value's last 5 - first_level parts (all of
+  // it for level 1). A printable ASCII byte other than a blank among them is
+  // text in every character set; only when there is none is the value split
+  // to be sure.
+  std::size_t start = 0;
+  if (first_level > 1) {
+    start = value.size();
+    for (int k = 0; k < 5 - first_level && start != 0; ++k) {
+      const std::size_t comma = value.rfind(',', start - 1);
+      start = comma == std::string_view::npos ? 0 : comma;
+    }
+  }
+  for (std::size_t i = start; i < value.size(); ++i) {
+    const auto b = static_cast<unsigned char>(value[i]);
+    if (b > ' ' && b < 0x7F && b != ',') return true;
+  }
+  if (value.empty()) return false;
+  std::string text;
+  AppendBirthPlace(person, first_level, text);
+  return !text.empty();
 }
 
 std::string GedcomReader::GivenNames(PersonId person) const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,15 +21,15 @@ inline constexpr std::size_t kGedcomPlaceWidth = 64;
 inline constexpr std::size_t kGedcomDateWidth = 16;
 
 // What a reader keeps: the individuals alone (the complete run), also the
-// family links (the family walks), or also the texts the person selection
-// shows (the given names and the birth date), for which the file's text stays
-// in memory while the reader lives.
+// family links (the family walks), or also where the texts the person
+// selection shows stand (the given names and the birth date).
 enum class GedcomTexts { kIndividuals, kFamilies, kDisplay };
 
 // A GEDCOM 5.5, 5.5.1 or 7.0 file read as a family database. The file is
 // read whole when the reader is opened (converted to UTF-8 only when it is
-// in UTF-16 or Windows-1252);
-// each distinct surname and birth place is brought into code page 437 once.
+// in UTF-16 or Windows-1252) and kept while the reader lives; each distinct
+// surname is brought into code page 437 once, a birth place each time it is
+// asked for.
 //
 // Individuals are numbered by the digits of their xrefs ("@I123@" is 123)
 // when every individual's xref ends in its own number other than 0 after its
@@ -65,13 +64,17 @@ class GedcomReader : public FamilyDatabase {
   PersonId FindPerson(std::uint32_t number) const override;
   WalkFacts ReadFacts(PersonId person) const override;
   std::uint32_t SurnameKeyLimit() const override {
-    return static_cast<std::uint32_t>(surnames_.size());
+    return static_cast<std::uint32_t>(surname_records_.size() / (kGedcomSurnameWidth + 1) + 1);
   }
   std::string_view SurnameText(std::uint32_t surname_key) const override;
-  std::uint32_t PlaceKeyLimit() const override {
-    return static_cast<std::uint32_t>(places_.size());
-  }
+  // A place is read from the file's text when it is asked for: the
+  // walks keep individuals in place of their places.
+  bool PlacesByPerson() const override { return true; }
   void AppendBirthPlace(PersonId person, int first_level, std::string& out) const override;
+  bool HasBirthPlace(PersonId person, int first_level) const override;
+  // Whether the mapped file was cut short since it was opened: the places
+  // read since are not the file's.
+  bool Changed() const override { return file_.Changed(); }
   // Empty when the reader keeps no display texts.
   std::string GivenNames(PersonId person) const override;
   std::string BirthDateText(PersonId person) const override;
@@ -96,12 +99,15 @@ class GedcomReader : public FamilyDatabase {
   static constexpr std::uint32_t kCodeBit = 0x80000000u;
 
   struct Person {
-    std::uint32_t place = 0;  // in places_; 0 is none
+    std::uint32_t place = 0;  // 1 + the offset in the text of the PLAC value; 0 is none
     std::uint32_t surname_key = 0;
     std::uint32_t parents = 0;   // a family id
     std::uint32_t families = 0;  // position in family_lists_
     std::int16_t birth_year = 0;
     Sex sex = Sex::kUnknown;
+    // Whether the place's last part holds a printable byte other than a
+    // blank, so that its levels 2-4 hold text whatever the character set.
+    bool place_shows = false;
   };
   struct Family {
     std::uint32_t husband = 0;
@@ -117,8 +123,10 @@ class GedcomReader : public FamilyDatabase {
   // the code of an xref of no record of its kind.
   std::uint32_t Found(std::uint32_t link, bool family) const;
   std::string_view ValueAt(const std::vector<std::uint32_t>& offsets, PersonId person) const;
+  // The PLAC value of an individual's birth (or christening), empty for none.
+  std::string_view PlaceValue(PersonId person) const;
 
-  // Kept only for display texts.
+  // The file, whose text holds the places and the display texts.
   FileBytes file_;
   GedcomText text_;
   std::vector<Person> people_{1};
@@ -128,9 +136,9 @@ class GedcomReader : public FamilyDatabase {
   std::vector<std::uint32_t> child_lists_{kNone};
   // The links are ids, or codes when every xref of the file is numbered.
   std::vector<std::vector<std::uint32_t>> code_arrays_;
-  // A deque, so that a surname stays where it is while more are added.
-  std::deque<std::string> surnames_{std::string()};
-  std::vector<PlaceLevels> places_{PlaceLevels{}};
+  // The surnames in records of a length byte and kGedcomSurnameWidth bytes,
+  // key k (from 1) in the k-th.
+  std::string surname_records_;
   // Where each individual's NAME and birth DATE values stand in text_, for
   // display; kNone when absent.
   std::vector<std::uint32_t> name_offsets_;

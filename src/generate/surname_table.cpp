@@ -96,15 +96,30 @@ std::uint32_t SurnameTable::SurnameId(std::string_view surname) {
   return it->second;
 }
 
+namespace {
+
+// The column keeps 64 characters; its trailing spaces are not kept.
+std::string_view PlaceColumn(std::string_view birth_place) {
+  return TrimTrailingBlanks(birth_place.substr(0, kTablePlaceWidth));
+}
+
+}  // namespace
+
 std::uint32_t SurnameTable::PlaceId(std::string_view birth_place) {
-  // The column keeps 64 characters; its trailing spaces are not kept.
-  const std::string_view key = TrimTrailingBlanks(birth_place.substr(0, kTablePlaceWidth));
+  const std::string_view key = PlaceColumn(birth_place);
   auto it = place_ids_.find(key);
   if (it == place_ids_.end()) {
     places_.emplace_back(key);
     it = place_ids_.emplace(places_.back(), static_cast<std::uint32_t>(places_.size() - 1)).first;
   }
   return it->second;
+}
+
+std::string_view SurnameTable::TrimmedPlace(std::uint32_t place_id, std::string& buffer) const {
+  if ((place_id & kPersonPlace) == 0) return places_[place_id];
+  buffer.clear();
+  if (read_place_) read_place_(place_id & ~kPersonPlace, buffer);
+  return PlaceColumn(buffer);
 }
 
 void SurnameTable::AddTableRow(std::uint32_t surname_id, int birth_year, std::uint32_t place_id) {
@@ -163,10 +178,11 @@ AssembledLines AssembleGroups(const SurnameTable& table, const ProgressSink& pro
   std::uint32_t surname_id = 0;
   std::uint32_t first_place = 0, last_place = 0;
   Group g;
+  std::string first_buffer, last_buffer;
   const auto close = [&] {
     g.surname = table.Surname(surname_id);
-    g.first_place = table.TrimmedPlace(first_place);
-    g.last_place = table.TrimmedPlace(last_place);
+    g.first_place = table.TrimmedPlace(first_place, first_buffer);
+    g.last_place = table.TrimmedPlace(last_place, last_buffer);
     CloseGroup(g, blank_surname_not_added, out);
   };
   for (std::size_t i = 0; i < order.size(); ++i) {

@@ -737,6 +737,10 @@ FileBytes::~FileBytes() { Release(); }
 
 bool FileBytes::Changed() const { return mapped_ && g_watched[watch_].changed.load(); }
 
+void FileBytes::LetPagesGo() const {
+  if (mapped_) madvise(const_cast<char*>(mapped_), mapped_size_, MADV_DONTNEED);
+}
+
 Result<FileBytes> MapFile(std::string_view path) {
   const int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {

@@ -73,6 +73,11 @@ class FileBytes {
   // Whether the mapped file was cut short while mapped: the bytes past its
   // new end read as zeros since.
   bool Changed() const;
+  // Lets the pages of a mapped file go from this process once a pass over
+  // them is done: they stay in the page cache, and a later read of one maps
+  // it again, so a reader that then reads a few places of a large file holds
+  // those alone. Nothing for a copy.
+  void LetPagesGo() const;
 
  private:
   friend Result<FileBytes> MapFile(std::string_view path);
