@@ -1,5 +1,6 @@
 // The main window at the size of a large Tiny Tafel: a keystroke in the data
-// lines of a document of 100,000 lines, screen presented.
+// lines of a document of 100,000 lines, screen presented, on a terminal of
+// 80x25 and of 200x60 (the list then shows 45 rows of 198 columns).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace kinfold {
 namespace {
 
 void BM_KeystrokeInDataLinesOf100k(benchmark::State& state) {
-  HeadlessBackend backend;
+  HeadlessBackend backend(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   Application app(backend);
   Ttmain& main = app.Load<Ttmain>("");
   std::vector<std::string> lines;
@@ -39,7 +40,11 @@ void BM_KeystrokeInDataLinesOf100k(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(backend.present_count());
 }
-BENCHMARK(BM_KeystrokeInDataLinesOf100k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeInDataLinesOf100k)
+    ->ArgNames({"rows", "cols"})
+    ->Args({25, 80})
+    ->Args({60, 200})
+    ->Unit(benchmark::kMicrosecond);
 
 // The synthetic DataSet of 65,535 individuals, written once.
 const std::string& SyntheticDataSet() {

@@ -32,7 +32,10 @@ std::optional<std::uint32_t> ParseStart(const std::string& text, bool gedcom) {
 // The DataSet given, or the default of KINFOLD.INI in the current directory.
 std::optional<std::string> DataSetOrDefault(const std::optional<std::string>& given) {
   if (given) return *given;
-  return ReadDefaultDataSet();
+  std::string problem;
+  std::optional<std::string> found = ReadDefaultDataSet(kSettingsFileName, &problem);
+  if (!problem.empty()) TafelWarn({problem});
+  return found;
 }
 
 int NoDataSet() {

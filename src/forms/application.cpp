@@ -11,7 +11,8 @@ namespace kinfold {
 
 // The throttle of RefreshNow asks for the time once per progress text: the
 // coarse clock's resolution is far finer than the refresh interval.
-Application::Application(Backend& backend) : backend_(&backend), clock_(CoarseNow) {}
+Application::Application(Backend& backend)
+    : backend_(&backend), screen_(backend.rows(), backend.cols()), clock_(CoarseNow) {}
 
 Application::~Application() {
   // Later forms may hold references to earlier ones (a dialog to the main
@@ -200,10 +201,23 @@ void Application::Dispatch(const Event& event) {
       DispatchMouse(event.mouse);
       break;
     case EventKind::kResize:
+      ResizeScreen(event.height, event.width);
       break;
     case EventKind::kCall:
       if (event.call) event.call();
       break;
+  }
+}
+
+void Application::ResizeScreen(int rows, int cols) {
+  rows = std::max(rows, kScreenRows);
+  cols = std::max(cols, kScreenCols);
+  if (rows == screen_.rows() && cols == screen_.cols()) return;
+  screen_.Resize(rows, cols);
+  for (const auto& f : forms_) {
+    if (!f->loaded()) continue;
+    if (f->on_resize) f->on_resize();
+    f->needs_paint = true;
   }
 }
 
@@ -378,13 +392,17 @@ void Application::Compose() {
     composing_ = false;
   }
   int fill_fg = settings_.desktop_color == colors::kGrey ? colors::kDarkGrey : colors::kGrey;
-  screen_.Clear(settings_.desktop_fill, fill_fg, settings_.desktop_color);
+  std::vector<Form*> order = DrawOrder();
+  // A maximized form draws every cell, so the desktop under it is not drawn.
+  if (order.empty() || !order.front()->maximized()) {
+    screen_.Clear(settings_.desktop_fill, fill_fg, settings_.desktop_color);
+  }
   screen_.cursor_visible = false;
   screen_.desktop_fill = settings_.desktop_fill;
   screen_.desktop_fg = fill_fg;
   screen_.desktop_bg = settings_.desktop_color;
   Form* active = active_form();
-  for (Form* f : DrawOrder()) f->Draw(screen_, f == active);
+  for (Form* f : order) f->Draw(screen_, f == active);
   if (menu_open()) {
     screen_.cursor_visible = false;
     menu_bar_.Draw(screen_);

@@ -88,6 +88,9 @@ class Application {
   void set_refresh_interval(std::chrono::milliseconds interval) { refresh_interval_ = interval; }
 
   ScreenSettings& settings() { return settings_; }
+  // The screen takes the terminal's size, no less than 80x25, and every form
+  // is laid out and drawn again at it.
+  void ResizeScreen(int rows, int cols);
   // The screen as last drawn.
   const Screen& screen() const { return screen_; }
   Backend& backend() const { return *backend_; }

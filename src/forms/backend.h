@@ -24,6 +24,11 @@ class Backend {
 
   // The next event when one is already there, without waiting.
   virtual std::optional<Event> PollEvent() { return std::nullopt; }
+
+  // The size of the terminal when the program starts; a change later comes
+  // as an event.
+  virtual int rows() const { return kScreenRows; }
+  virtual int cols() const { return kScreenCols; }
 };
 
 }  // namespace kinfold

@@ -17,7 +17,20 @@ void Form::Move(int top, int left, int height, int width) {
   bounds_ = Rect{top, left, height, width};
 }
 
-Rect Form::bounds() const { return maximized_ ? Rect{0, 0, kScreenRows, kScreenCols} : bounds_; }
+int Form::added_rows() const { return app_->screen().rows() - kScreenRows; }
+
+int Form::added_cols() const { return app_->screen().cols() - kScreenCols; }
+
+Rect Form::bounds() const {
+  if (maximized_) return app_->screen().rect();
+  const int more_rows = added_rows();
+  const int more_cols = added_cols();
+  if (stretched_) {
+    return Rect{bounds_.top, bounds_.left, bounds_.height + more_rows, bounds_.width + more_cols};
+  }
+  return Rect{bounds_.top + more_rows / 2, bounds_.left + more_cols / 2, bounds_.height,
+              bounds_.width};
+}
 
 Rect Form::InteriorOnScreen() const {
   Rect b = bounds();

@@ -52,11 +52,21 @@ class Form : public Container {
     caption_cut_left_ = on;
     caption_cut_keep_ = keep;
   }
+  // The place and size on an 80x25 screen. On a larger one a maximized form
+  // fills it, a stretched one grows by the added rows and columns, and any
+  // other keeps its size and moves by half of them, so that it stays centred
+  // over the window that fills the screen.
   void Move(int top, int left, int height, int width);
-  // The outer rectangle on the screen (the whole screen when maximized).
+  // The outer rectangle on the screen as it is now.
   Rect bounds() const;
   bool maximized() const { return maximized_; }
   void set_maximized(bool on) { maximized_ = on; }
+  // The rows and columns the screen has beyond 80x25, which a form that
+  // grows gives to its controls.
+  int added_rows() const;
+  int added_cols() const;
+  bool stretched() const { return stretched_; }
+  void set_stretched(bool on) { stretched_ = on; }
   BorderStyle border() const { return border_; }
   void set_border(BorderStyle border) { border_ = border; }
   // The "[■]" in the title bar; clicking it raises on_control_box when that
@@ -100,6 +110,9 @@ class Form : public Container {
   // Each time the form is drawn after being shown or uncovered.
   std::function<void()> on_paint;
   std::function<void()> on_unload;
+  // After the screen changed its size, before the form is drawn at the new
+  // one: a form that grows lays its controls out again.
+  std::function<void()> on_resize;
   // A click on the control box, for a form whose closing is a command of
   // its own (which may ask first).
   std::function<void()> on_control_box;
@@ -142,6 +155,7 @@ class Form : public Container {
   size_t caption_cut_keep_ = 0;
   Rect bounds_{5, 10, 12, 40};
   bool maximized_ = false;
+  bool stretched_ = false;
   BorderStyle border_ = BorderStyle::kSingle;
   bool control_box_ = false;
   int fore_color_ = colors::kBlack;

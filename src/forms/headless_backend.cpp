@@ -11,6 +11,11 @@ HeadlessBackend::HeadlessBackend()
         std::abort();
       }) {}
 
+HeadlessBackend::HeadlessBackend(int rows, int cols) : HeadlessBackend() {
+  rows_ = rows;
+  cols_ = cols;
+}
+
 void HeadlessBackend::Press(const Key& key) {
   Event e;
   e.kind = EventKind::kKey;

@@ -26,6 +26,8 @@ namespace kinfold {
 class HeadlessBackend : public Backend {
  public:
   HeadlessBackend();
+  // A terminal of `rows` by `cols` at start.
+  HeadlessBackend(int rows, int cols);
 
   void Press(const Key& key);
   void Press(int named_key) { Press(Key::Named(named_key)); }
@@ -58,8 +60,12 @@ class HeadlessBackend : public Backend {
   std::optional<Event> WaitEvent(bool nested) override;
   // The next queued key or click; a scripted step is left for the loop.
   std::optional<Event> PollEvent() override;
+  int rows() const override { return rows_; }
+  int cols() const override { return cols_; }
 
  private:
+  int rows_ = kScreenRows;
+  int cols_ = kScreenCols;
   std::deque<Event> queue_;
   std::function<void()> on_starved_;
   Screen screen_;

@@ -95,8 +95,9 @@ std::vector<MenuBar::Dropdown> MenuBar::BuildDropdowns() const {
       left = parent.rect.right() - 1;
     }
     d.rect = Rect{top, left, static_cast<int>(d.items.size()) + 2, width + 4};
-    d.rect.left = std::max(0, std::min(d.rect.left, kScreenCols - d.rect.width));
-    d.rect.top = std::max(0, std::min(d.rect.top, kScreenRows - d.rect.height));
+    const Screen& screen = app_.screen();
+    d.rect.left = std::max(0, std::min(d.rect.left, screen.cols() - d.rect.width));
+    d.rect.top = std::max(0, std::min(d.rect.top, screen.rows() - d.rect.height));
     out.push_back(std::move(d));
   }
   return out;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "host/cp437.h"
 
@@ -16,22 +17,49 @@ Rect Rect::Intersect(const Rect& o) const {
   return Rect{t, l, b - t, r - l};
 }
 
-Screen::Screen() : cells_(kScreenRows * kScreenCols) {}
+namespace {
+
+// `n` cells from `out` on set to `cell`, in copies of growing length: a
+// loop over the cells stores one at a time, the copies many.
+void FillCells(Cell* out, int n, const Cell& cell) {
+  if (n <= 0) return;
+  out[0] = cell;
+  for (int done = 1; done < n;) {
+    const int more = std::min(done, n - done);
+    std::memcpy(out + done, out, static_cast<size_t>(more) * sizeof(Cell));
+    done += more;
+  }
+}
+
+}  // namespace
+
+Screen::Screen(int rows, int cols)
+    : rows_(std::max(rows, kScreenRows)),
+      cols_(std::max(cols, kScreenCols)),
+      cells_(static_cast<size_t>(rows_) * static_cast<size_t>(cols_)) {}
+
+void Screen::Resize(int rows, int cols) {
+  rows_ = std::max(rows, kScreenRows);
+  cols_ = std::max(cols, kScreenCols);
+  cells_.assign(static_cast<size_t>(rows_) * static_cast<size_t>(cols_), Cell{});
+  cursor_row = std::min(cursor_row, rows_ - 1);
+  cursor_col = std::min(cursor_col, cols_ - 1);
+}
 
 void Screen::Clear(unsigned char ch, int fg, int bg) {
-  Cell c{ch, static_cast<unsigned char>(fg), static_cast<unsigned char>(bg)};
-  std::fill(cells_.begin(), cells_.end(), c);
+  FillCells(cells_.data(), static_cast<int>(cells_.size()),
+            Cell{ch, static_cast<unsigned char>(fg), static_cast<unsigned char>(bg)});
 }
 
 std::string Screen::RowText(int row) const {
-  std::string s(kScreenCols, ' ');
-  for (int c = 0; c < kScreenCols; ++c) s[c] = static_cast<char>(at(row, c).ch);
+  std::string s(static_cast<size_t>(cols_), ' ');
+  for (int c = 0; c < cols_; ++c) s[c] = static_cast<char>(at(row, c).ch);
   return s;
 }
 
 std::string Screen::RowUtf8(int row) const {
   std::string s;
-  for (int c = 0; c < kScreenCols; ++c) {
+  for (int c = 0; c < cols_; ++c) {
     unsigned char ch = at(row, c).ch;
     AppendUtf8(ch == 0 ? U' ' : Cp437ToUnicode(ch), s);
   }
@@ -40,13 +68,13 @@ std::string Screen::RowUtf8(int row) const {
 
 std::string Screen::ToUtf8() const {
   std::string s;
-  for (int r = 0; r < kScreenRows; ++r) s += RowUtf8(r) + "\n";
+  for (int r = 0; r < rows_; ++r) s += RowUtf8(r) + "\n";
   return s;
 }
 
 Canvas::Canvas(Screen& screen, Rect clip, int origin_row, int origin_col)
     : screen_(&screen),
-      clip_(clip.Intersect(Rect{0, 0, kScreenRows, kScreenCols})),
+      clip_(clip.Intersect(screen.rect())),
       origin_row_(origin_row),
       origin_col_(origin_col) {}
 
@@ -62,19 +90,33 @@ void Canvas::Put(int row, int col, unsigned char ch, int fg, int bg) {
   screen_->at(r, c) = Cell{ch, static_cast<unsigned char>(fg), static_cast<unsigned char>(bg)};
 }
 
+// The loops below write through a pointer to the row: the cells are bytes,
+// which may alias anything, so indexing the screen would reload its width
+// and its cells for every cell written.
 void Canvas::Text(int row, int col, std::string_view text, int fg, int bg) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    Put(row, col + static_cast<int>(i), static_cast<unsigned char>(text[i]), fg, bg);
+  const int r = origin_row_ + row;
+  if (r < clip_.top || r >= clip_.bottom()) return;
+  const int first = origin_col_ + col;
+  const int from = std::max(first, clip_.left);
+  const int to = std::min(first + static_cast<int>(text.size()), clip_.right());
+  if (from >= to) return;
+  Cell* cells = &screen_->at(r, from);
+  const auto f = static_cast<unsigned char>(fg);
+  const auto b = static_cast<unsigned char>(bg);
+  for (int x = from; x < to; ++x) {
+    *cells++ = Cell{static_cast<unsigned char>(text[static_cast<size_t>(x - first)]), f, b};
   }
 }
 
 void Canvas::Fill(const Rect& r, unsigned char ch, int fg, int bg) {
   Rect abs{origin_row_ + r.top, origin_col_ + r.left, r.height, r.width};
   Rect on = abs.Intersect(clip_);
-  for (int y = on.top; y < on.bottom(); ++y) {
-    for (int x = on.left; x < on.right(); ++x) {
-      screen_->at(y, x) = Cell{ch, static_cast<unsigned char>(fg), static_cast<unsigned char>(bg)};
-    }
+  if (on.empty()) return;
+  const Cell cell{ch, static_cast<unsigned char>(fg), static_cast<unsigned char>(bg)};
+  Cell* first = &screen_->at(on.top, on.left);
+  FillCells(first, on.width, cell);
+  for (int y = on.top + 1; y < on.bottom(); ++y) {
+    std::memcpy(&screen_->at(y, on.left), first, static_cast<size_t>(on.width) * sizeof(Cell));
   }
 }
 
@@ -87,10 +129,8 @@ void Canvas::Box(const Rect& r, int fg, int bg, bool double_line) {
   const char br = double_line ? kDoubleBottomRight : kBoxBottomRight;
   const char h = double_line ? kDoubleHorizontal : kBoxHorizontal;
   const char v = double_line ? kDoubleVertical : kBoxVertical;
-  for (int x = r.left + 1; x < r.right() - 1; ++x) {
-    Put(r.top, x, h, fg, bg);
-    Put(r.bottom() - 1, x, h, fg, bg);
-  }
+  Fill(Rect{r.top, r.left + 1, 1, r.width - 2}, static_cast<unsigned char>(h), fg, bg);
+  Fill(Rect{r.bottom() - 1, r.left + 1, 1, r.width - 2}, static_cast<unsigned char>(h), fg, bg);
   for (int y = r.top + 1; y < r.bottom() - 1; ++y) {
     Put(y, r.left, v, fg, bg);
     Put(y, r.right() - 1, v, fg, bg);

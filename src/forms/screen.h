@@ -26,13 +26,18 @@ constexpr int kYellow = 14;
 constexpr int kWhite = 15;
 }  // namespace colors
 
+// The least screen: every form is laid out for it, and a terminal of more
+// rows or columns gives the windows that grow more room.
 constexpr int kScreenRows = 25;
 constexpr int kScreenCols = 80;
 
+// Four bytes, the last unused, so that a row of cells is filled and
+// compared in words.
 struct Cell {
   unsigned char ch = ' ';  // code page 437
   unsigned char fg = colors::kGrey;
   unsigned char bg = colors::kBlack;
+  unsigned char unused = 0;
   bool operator==(const Cell&) const = default;
 };
 
@@ -55,15 +60,22 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// The 80x25 grid of cells that the forms draw into; the only thing a backend
-// shows. It also carries the desktop's look, which a terminal larger than
-// 80x25 shows around the grid, and the text cursor.
+// The grid of cells that the forms draw into, the terminal's size and at
+// least 80x25; the only thing a backend shows. It also carries the desktop's
+// look, which a terminal larger than the grid shows around it, and the text
+// cursor.
 class Screen {
  public:
-  Screen();
+  Screen(int rows = kScreenRows, int cols = kScreenCols);
 
-  const Cell& at(int row, int col) const { return cells_[row * kScreenCols + col]; }
-  Cell& at(int row, int col) { return cells_[row * kScreenCols + col]; }
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  Rect rect() const { return Rect{0, 0, rows_, cols_}; }
+  // A new size, no less than 80x25; the cells are cleared.
+  void Resize(int rows, int cols);
+
+  const Cell& at(int row, int col) const { return cells_[row * cols_ + col]; }
+  Cell& at(int row, int col) { return cells_[row * cols_ + col]; }
 
   // Row `row` as bytes of code page 437.
   std::string RowText(int row) const;
@@ -82,6 +94,8 @@ class Screen {
   int desktop_bg = colors::kBlack;
 
  private:
+  int rows_;
+  int cols_;
   std::vector<Cell> cells_;
 };
 

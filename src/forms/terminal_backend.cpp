@@ -204,6 +204,10 @@ TerminalBackend::~TerminalBackend() {
 
 bool TerminalBackend::input_ended() const { return state_->input_ended; }
 
+int TerminalBackend::rows() const { return state_->rows; }
+
+int TerminalBackend::cols() const { return state_->cols; }
+
 void TerminalBackend::Present(const Screen& screen) {
   State& s = *state_;
   getmaxyx(stdscr, s.rows, s.cols);
@@ -241,14 +245,18 @@ void TerminalBackend::Present(const Screen& screen) {
               static_cast<unsigned char>(screen.desktop_bg)};
     for (int r = 0; r < s.rows; ++r) {
       for (int c = 0; c < s.cols; ++c) {
-        if (r >= kScreenRows || c >= kScreenCols) put(r, c, desk);
+        if (r >= screen.rows() || c >= screen.cols()) put(r, c, desk);
       }
     }
   }
-  for (int r = 0; r < kScreenRows; ++r) {
-    for (int c = 0; c < kScreenCols; ++c) {
+  // A screen of another size than the one last shown is drawn whole.
+  const bool whole = s.full || s.last.rows() != screen.rows() || s.last.cols() != screen.cols();
+  const int rows = std::min(screen.rows(), s.rows);
+  const int cols = std::min(screen.cols(), s.cols);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
       const Cell& cell = screen.at(r, c);
-      if (s.full || !(cell == s.last.at(r, c))) put(r, c, cell);
+      if (whole || !(cell == s.last.at(r, c))) put(r, c, cell);
     }
   }
   s.full = false;
@@ -276,7 +284,7 @@ std::optional<Event> TerminalBackend::NextEvent(bool wait) {
       // A terminal too small takes no input until it grows.
       if (s.small) continue;
       if (e.kind == EventKind::kMouse &&
-          (e.mouse.row >= kScreenRows || e.mouse.col >= kScreenCols)) {
+          (e.mouse.row >= s.last.rows() || e.mouse.col >= s.last.cols())) {
         continue;
       }
       return e;

@@ -14,9 +14,10 @@ namespace kinfold {
 // which turns them into keys, clicks, double-clicks and the wheel. Colours
 // as the terminal can show them (see LookOf): the sixteen, the nearest of
 // eight, or attributes alone with NO_COLOR set or on a terminal without
-// colours. Only changed cells are sent. A terminal larger than 80x25 shows
-// the screen at its top left with the desktop around it; a smaller one shows
-// one line asking for more room and takes no input until it is resized. The
+// colours. Only changed cells are sent. The screen is the terminal's size (a
+// screen not yet resized to it shows at its top left with the desktop
+// around it); a terminal smaller than 80x25 shows one line asking for more
+// room and takes no input until it is resized. The
 // terminal is restored when the backend goes away, at exit, and on every
 // signal that ends the program. When the input ends or fails for good (its
 // terminal has gone), WaitEvent answers nothing from then on.
@@ -36,6 +37,8 @@ class TerminalBackend : public Backend {
   void Present(const Screen& screen) override;
   std::optional<Event> WaitEvent(bool nested) override;
   std::optional<Event> PollEvent() override;
+  int rows() const override;
+  int cols() const override;
 
   // Whether the input has ended (end of file, or a read error that stays).
   bool input_ended() const;

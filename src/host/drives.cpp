@@ -1,14 +1,19 @@
 #include "host/drives.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "host/files.h"
 
@@ -47,7 +52,7 @@ std::string DriveHolding(const std::vector<std::string>& drives, std::string_vie
 
 Result<std::vector<DirectoryEntry>> ListDirectory(std::string_view directory) {
   std::error_code ec;
-  std::filesystem::directory_iterator it(std::string(directory), ec);
+  std::filesystem::directory_iterator it(ReachablePath(directory), ec);
   if (ec) return ErrnoError("read", std::string(directory), ec.value());
   std::vector<DirectoryEntry> out;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
@@ -61,10 +66,71 @@ Result<std::vector<DirectoryEntry>> ListDirectory(std::string_view directory) {
   return out;
 }
 
-std::string CurrentDirectory() {
+namespace {
+
+// The path the kernel knows the current directory by, also once it has been
+// removed (Linux names it "PATH (deleted)" then); nothing without /proc.
+std::optional<std::string> CurrentDirectoryPath() {
   std::error_code ec;
   auto p = std::filesystem::current_path(ec);
-  return ec ? std::string("/") : p.string();
+  if (!ec && !p.empty() && p.native().front() == '/') return p.string();
+  std::string link(PATH_MAX, '\0');
+  const ssize_t n = readlink("/proc/self/cwd", link.data(), link.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= link.size() || link.front() != '/') {
+    return std::nullopt;
+  }
+  link.resize(static_cast<std::size_t>(n));
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (link.size() > kDeleted.size() && link.ends_with(kDeleted)) {
+    link.resize(link.size() - kDeleted.size());
+  }
+  return link;
+}
+
+}  // namespace
+
+std::string CurrentDirectory() {
+  std::optional<std::string> path = CurrentDirectoryPath();
+  if (!path) return "/";
+  // A directory that is gone stands for the nearest one above its path that
+  // is there.
+  std::string up = *path;
+  struct stat st;
+  while (up != "/" && !(stat(ReachablePath(up).c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    const std::size_t slash = up.find_last_of('/');
+    up = slash == 0 || slash == std::string::npos ? std::string("/") : up.substr(0, slash);
+  }
+  return up;
+}
+
+StartDirectory StartDirectory::Hold() {
+  StartDirectory start;
+  // O_PATH: a directory the user may only pass through is held as well.
+  start.fd_ = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (std::optional<std::string> path = CurrentDirectoryPath()) start.name_ = *path;
+  return start;
+}
+
+StartDirectory::StartDirectory(StartDirectory&& other) noexcept { *this = std::move(other); }
+
+StartDirectory& StartDirectory::operator=(StartDirectory&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+StartDirectory::~StartDirectory() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool StartDirectory::removed() const {
+  struct stat st;
+  if (fd_ >= 0) return fstat(fd_, &st) == 0 && st.st_nlink == 0;
+  // Not held (it could not be opened): the current directory stands for it.
+  return stat(".", &st) != 0 && errno == ENOENT;
 }
 
 std::string DriveOf(std::string_view existing) {

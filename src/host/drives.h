@@ -36,8 +36,37 @@ std::string DriveHolding(const std::vector<std::string>& drives, std::string_vie
 // counts as what it points at, as the shell shows it.
 Result<std::vector<DirectoryEntry>> ListDirectory(std::string_view directory);
 
-// The current directory, "/" when it cannot be read.
+// The current directory. When it has been removed, the nearest directory
+// above the path it had that still exists (the directory made again under
+// that path, if it was), so that the lists start near where the user was;
+// "/" only when no path of it is known at all.
 std::string CurrentDirectory();
+
+// The directory the program started in, held open for the whole run: its
+// relative names are that directory's, so whether it is still there, and by
+// what name it was known, can be told even after it has been removed.
+class StartDirectory {
+ public:
+  // Holds the current directory.
+  static StartDirectory Hold();
+
+  StartDirectory() = default;
+  StartDirectory(StartDirectory&& other) noexcept;
+  StartDirectory& operator=(StartDirectory&& other) noexcept;
+  StartDirectory(const StartDirectory&) = delete;
+  StartDirectory& operator=(const StartDirectory&) = delete;
+  ~StartDirectory();
+
+  // Its path when it was taken, "." when none could be learnt.
+  const std::string& name() const { return name_; }
+  // Whether it has been removed since (a directory made again under its
+  // name is another one).
+  bool removed() const;
+
+ private:
+  int fd_ = -1;
+  std::string name_ = ".";
+};
 
 // DriveOf the directory, ending in "/": the root of the drive that the data
 // set search walks.

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <iterator>
 #include <new>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -62,10 +65,11 @@ std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_
   return FindIgnoringCase(opendir(dir.empty() ? "." : dir.c_str()), name);
 }
 
-Result<std::string> ReadUpTo(std::string_view path, std::size_t max, bool refuse_longer) {
+Result<std::string> ReadUpTo(std::string_view path, std::size_t max, bool refuse_longer,
+                             bool regular_only = false) {
   const std::string resolved = ResolvePath(path);
   const std::string shown(path);
-  int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0));
   if (fd < 0) return ErrnoError("read", shown, errno);
   auto fail = [&](int e) -> Result<std::string> {
     close(fd);
@@ -74,6 +78,10 @@ Result<std::string> ReadUpTo(std::string_view path, std::size_t max, bool refuse
   struct stat st;
   if (fstat(fd, &st) != 0) return fail(errno);
   if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+  if (regular_only && !S_ISREG(st.st_mode)) {
+    close(fd);
+    return Error{"read", shown, "Not a regular file"};
+  }
   const bool regular = S_ISREG(st.st_mode) && st.st_size > 0;
   const std::size_t size = regular ? static_cast<std::size_t>(st.st_size) : 0;
   if (refuse_longer && size > max) return fail(EFBIG);
@@ -135,6 +143,127 @@ bool FollowLinks(std::string& path) {
     }
   }
   return false;
+}
+
+// The two kinds of file a save makes beside its target.
+enum class WorkFileKind {
+  kNew,  // the new contents, renamed over the target when complete
+  kOld,  // a copy of the old contents while the target is written in place
+};
+
+constexpr std::size_t kRandomLetters = 6;
+constexpr std::string_view kNewMark = ".kf";
+constexpr std::string_view kOldMark = ".old";
+// A copy of old contents names its whole target, as far as a name may be long.
+constexpr std::size_t kOldNameBytes = 200;
+
+bool IsRandomLetters(std::string_view text) {
+  return text.size() == kRandomLetters && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+         });
+}
+
+// A work file is hidden, and names its target and what it holds: the new
+// contents ".", the first 8 bytes of the target's name, ".kf" and random
+// letters; the old contents ".", the target's name (its first 200 bytes),
+// ".old" and random letters. Either stays well within any limit on the
+// length of a name.
+std::string WorkFileName(std::string_view target_name, WorkFileKind kind,
+                         std::string_view letters) {
+  if (kind == WorkFileKind::kNew) {
+    return "." + std::string(target_name.substr(0, 8)) + std::string(kNewMark) +
+           std::string(letters);
+  }
+  return "." + std::string(target_name.substr(0, kOldNameBytes)) + std::string(kOldMark) +
+         std::string(letters);
+}
+
+// Whether a name is that of a work file of new contents, of any target.
+bool IsNewContentsWorkFile(std::string_view name) {
+  const std::size_t tail = kNewMark.size() + kRandomLetters;
+  if (name.size() < 2 + tail || name.size() > 1 + 8 + tail || name.front() != '.') return false;
+  return name.substr(name.size() - tail, kNewMark.size()) == kNewMark &&
+         IsRandomLetters(name.substr(name.size() - kRandomLetters));
+}
+
+// Whether a name is that of a copy of the old contents of target_name.
+bool IsOldContentsCopyOf(std::string_view name, std::string_view target_name) {
+  const std::string prefix =
+      "." + std::string(target_name.substr(0, kOldNameBytes)) + std::string(kOldMark);
+  return name.size() == prefix.size() + kRandomLetters && name.starts_with(prefix) &&
+         IsRandomLetters(name.substr(prefix.size()));
+}
+
+// Opens a file that a save may have left, when no save holds it: its
+// descriptor, locked; -1 when it is not a regular file, is held, or cannot
+// be opened. `exclusive` asks for the lock that removing it needs.
+int OpenUnheld(int dir_fd, const std::string& name, bool exclusive, struct stat& st) {
+  const int fd =
+      openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Removes from dir the work files of new contents that saves killed before
+// their end left behind: those no save holds (a live one locks its own) and
+// that were last written more than a second before `started`, the start of
+// the save that clears them. Nothing else is touched.
+void RemoveLeftoverWorkFiles(const std::string& dir, const struct timespec& started) {
+  const int dir_fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return;
+  const int list_fd = dup(dir_fd);
+  DIR* d = list_fd < 0 ? nullptr : fdopendir(list_fd);
+  if (d == nullptr) {
+    if (list_fd >= 0) close(list_fd);
+    close(dir_fd);
+    return;
+  }
+  while (dirent* entry = readdir(d)) {
+    const std::string name(entry->d_name);
+    if (!IsNewContentsWorkFile(name)) continue;
+    struct stat st;
+    const int fd = OpenUnheld(dir_fd, name, true, st);
+    if (fd < 0) continue;
+    struct stat now_there;
+    const bool old_enough =
+        st.st_mtim.tv_sec + 1 < started.tv_sec ||
+        (st.st_mtim.tv_sec + 1 == started.tv_sec && st.st_mtim.tv_nsec < started.tv_nsec);
+    if (old_enough && fstatat(dir_fd, name.c_str(), &now_there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now_there.st_dev == st.st_dev && now_there.st_ino == st.st_ino) {
+      unlinkat(dir_fd, name.c_str(), 0);
+    }
+    close(fd);
+  }
+  closedir(d);
+  close(dir_fd);
+}
+
+struct timespec Now() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+// Takes the exclusive lock of a file that is written in place, waiting a
+// few seconds for another save of it to end. A file system without such
+// locks saves unlocked.
+Status LockForSave(int fd, const std::string& shown) {
+  using std::chrono::steady_clock;
+  const auto give_up = steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return {};
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return {};
+    if (steady_clock::now() >= give_up) {
+      return Error{"write", shown, "another program is saving it"};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 // A save's work file, known to the handlers of SIGINT, SIGTERM and SIGHUP so
@@ -213,19 +342,19 @@ class WorkFileGuard {
   WorkFileGuard(const WorkFileGuard&) = delete;
   WorkFileGuard& operator=(const WorkFileGuard&) = delete;
 
-  // Creates a new file of a name no other file has, beside the target: a
-  // dot, the first letters of the target's name, a dot and random letters,
-  // well within any limit on the length of a name.
-  Result<int> Create(const std::string& target, mode_t mode) {
+  // Creates a new file of a name no other file has, beside the target, and
+  // locks it for the life of the save, so that no other save takes it for a
+  // leftover (see WorkFileName).
+  Result<int> Create(const std::string& target, mode_t mode, WorkFileKind kind) {
     const std::string dir = DirectoryOf(target);
-    const std::string stem = NameOf(target).substr(0, 8);
     int e = EEXIST;
     for (int attempt = 0; attempt < 100 && e == EEXIST; ++attempt) {
-      std::string name = "." + stem + "." + RandomLetters(6);
+      std::string name = WorkFileName(NameOf(target), kind, RandomLetters(kRandomLetters));
       std::string path = dir.empty() ? name : JoinPath(dir, name);
       StopSignalsBlocked blocked;
       int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
       if (fd >= 0) {
+        (void)flock(fd, LOCK_EX | LOCK_NB);
         path_ = path;
         if (path.size() < sizeof g_work_file) {
           std::memcpy(g_work_file, path.c_str(), path.size() + 1);
@@ -235,8 +364,11 @@ class WorkFileGuard {
       }
       e = errno;
     }
+    create_error_ = e;
     return ErrnoError("", target, e);
   }
+  // errno of the last Create that failed.
+  int create_error() const { return create_error_; }
 
   const std::string& path() const { return path_; }
   // Whether a signal has taken the work file (or the save) away.
@@ -285,6 +417,7 @@ class WorkFileGuard {
 
   bool installed_[std::size(kStopSignals)] = {};
   std::string path_;
+  int create_error_ = 0;
 };
 
 // Ignores SIGPIPE for its life: a reader that goes away is an error of the
@@ -421,14 +554,22 @@ Status WriteInto(const std::string& target, const struct stat& st, const ByteWri
   return {};
 }
 
+// Whether a failure to create a file says that the folder takes no new
+// file from this user, while a file in it may still be written.
+bool FolderRefusesNewFiles(int e) { return e == EACCES || e == EPERM; }
+
 // The safe replacement: a new file beside the target, renamed over it when
-// complete. Nothing, and nothing written, when the new file could not be
-// given the old one's owner: such a file is to be written in place.
+// complete. Nothing, and nothing written, when the target is to be written
+// in place instead: the new file could not be given the old one's owner, or
+// the folder takes no new file.
 std::optional<Status> WriteBeside(const std::string& target, const struct stat* old,
                                   const ByteWriter& write, const std::string& shown) {
   WorkFileGuard work;
-  Result<int> created = work.Create(target, old != nullptr ? 0600 : 0666);
-  if (!created) return WriteError(shown, created.error());
+  Result<int> created = work.Create(target, old != nullptr ? 0600 : 0666, WorkFileKind::kNew);
+  if (!created) {
+    if (old != nullptr && FolderRefusesNewFiles(work.create_error())) return std::nullopt;
+    return WriteError(shown, created.error());
+  }
   const int fd = *created;
   auto fail = [&](int e) -> Status {
     close(fd);
@@ -461,53 +602,112 @@ std::optional<Status> WriteBeside(const std::string& target, const struct stat* 
   return Status();
 }
 
+// Reads a whole open file from its start into memory; errno or 0.
+int ReadWhole(int fd, std::size_t size, std::string& into) {
+  try {
+    into.resize(size);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pread(fd, into.data() + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  into.resize(done);
+  return 0;
+}
+
+// Writes bytes over an open file from its start and cuts it after them;
+// errno or 0.
+int PutBack(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    done += static_cast<std::size_t>(n);
+  }
+  if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
+  return Sync(fd);
+}
+
 // A file that must keep its inode (other hard links, an owner that cannot be
-// given back): its old contents are copied aside, the new ones written over
-// it, and the old ones put back if that fails.
-Status WriteInPlace(const std::string& target, const struct stat& st, const ByteWriter& write,
-                    const std::string& shown) {
+// given back) or that lies in a folder the user may not write: it is locked
+// against other saves for the whole save, its old contents are kept (in a
+// copy beside it, or in memory where the folder takes no copy), the new
+// ones are written over it, and the old ones put back if that fails.
+Status WriteInPlace(const std::string& target, const ByteWriter& write, const std::string& shown) {
   const int fd = open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return WriteError(shown, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  if (Status locked = LockForSave(fd, shown); !locked) return locked;
+  // The file as the lock finds it: a save that held it before may have
+  // changed it.
+  struct stat st;
+  if (fstat(fd, &st) != 0) return WriteError(shown, errno);
   WorkFileGuard work;
-  Result<int> created = work.Create(target, 0600);
-  if (!created) {
-    close(fd);
-    return WriteError(shown, created.error());
+  Result<int> created = work.Create(target, 0600, WorkFileKind::kOld);
+  const bool in_memory = !created && FolderRefusesNewFiles(work.create_error());
+  if (!created && !in_memory) return WriteError(shown, created.error());
+  const int aside = created ? *created : -1;
+  struct AsideCloser {
+    int fd;
+    ~AsideCloser() {
+      if (fd >= 0) close(fd);
+    }
+  } aside_closer{aside};
+  std::string kept;
+  int e = 0;
+  if (in_memory) {
+    e = ReadWhole(fd, static_cast<std::size_t>(st.st_size), kept);
+  } else {
+    e = CopyContents(fd, aside);
+    if (e == 0) e = Sync(aside);
+    if (e == 0 && work.interrupted()) e = EINTR;
   }
-  const int aside = *created;
-  int e = CopyContents(fd, aside);
-  if (e == 0) e = Sync(aside);
-  if (e == 0 && work.interrupted()) e = EINTR;
   if (e != 0) {
-    close(fd);
-    close(aside);
-    work.Remove();
+    if (!in_memory) work.Remove();
     return WriteError(shown, e);
   }
-  // From here on the copy may be all that is left of the old contents: a
-  // signal leaves it.
-  work.Release();
   {
-    SigpipeIgnored sigpipe;
-    if (lseek(fd, 0, SEEK_SET) < 0) e = errno;
-    if (e == 0) e = WriteContents(fd, write);
+    // A copy in memory goes with the program, so a signal that would end it
+    // waits for the end of the write. A copy on disk stays, and may then be
+    // all that is left of the old contents.
+    std::optional<StopSignalsBlocked> blocked;
+    if (in_memory) blocked.emplace();
+    if (!in_memory) work.Release();
+    {
+      SigpipeIgnored sigpipe;
+      if (lseek(fd, 0, SEEK_SET) < 0) e = errno;
+      if (e == 0) e = WriteContents(fd, write);
+    }
+    if (e == 0) {
+      off_t end = lseek(fd, 0, SEEK_CUR);
+      if (end < 0 || ftruncate(fd, end) != 0) e = errno;
+    }
+    if (e == 0) e = Sync(fd);
+    if (e == 0 && !in_memory && work.interrupted()) e = EINTR;
+    if (e != 0 && in_memory) {
+      if (PutBack(fd, kept) == 0) return WriteError(shown, e);
+      Error error = WriteError(shown, e);
+      error.message += "; its old contents could not be put back";
+      return error;
+    }
   }
   if (e == 0) {
-    off_t end = lseek(fd, 0, SEEK_CUR);
-    if (end < 0 || ftruncate(fd, end) != 0) e = errno;
-  }
-  if (e == 0) e = Sync(fd);
-  if (e == 0 && work.interrupted()) e = EINTR;
-  if (e == 0) {
-    close(fd);
-    close(aside);
-    work.Remove();
+    if (!in_memory) work.Remove();
     return {};
   }
   int restored = CopyContents(aside, fd);
   if (restored == 0 && ftruncate(fd, st.st_size) != 0) restored = errno;
-  close(fd);
-  close(aside);
   if (restored == 0) {
     work.Remove();
     return WriteError(shown, e);
@@ -519,8 +719,25 @@ Status WriteInPlace(const std::string& target, const struct stat& st, const Byte
 
 }  // namespace
 
-std::string ResolvePath(std::string_view path) {
+std::string ReachablePath(std::string_view path) {
   std::string whole(path);
+  if (whole.size() < PATH_MAX || whole.front() != '/') return whole;
+  char* cwd = getcwd(nullptr, 0);
+  if (cwd == nullptr) return whole;
+  const std::string_view here(cwd);
+  std::string relative = whole;
+  if (here.size() > 1 && path.starts_with(here) &&
+      (path.size() == here.size() || path[here.size()] == '/')) {
+    relative = path.size() == here.size() ? std::string(".") : whole.substr(here.size() + 1);
+    if (relative.empty()) relative = ".";
+  }
+  free(cwd);
+  return relative;
+}
+
+std::string ResolvePath(std::string_view path) {
+  std::string whole = ReachablePath(path);
+  path = whole;
   if (whole.empty() || Exists(whole)) return whole;
 
   std::string resolved;
@@ -581,6 +798,12 @@ bool FileExists(std::string_view path) {
 bool DirectoryExists(std::string_view path) {
   struct stat st;
   return stat(ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DirectoryGone(std::string_view path) {
+  struct stat st;
+  if (stat(ResolvePath(path).c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+  return errno == ENOENT || errno == ENOTDIR;
 }
 
 Result<std::string> ReadFile(std::string_view path, std::size_t limit) {
@@ -772,6 +995,10 @@ Result<FileBytes> MapFile(std::string_view path) {
   return FileBytes(std::move(read).value());
 }
 
+Result<std::string> ReadRegularFileWhole(std::string_view path, std::size_t limit) {
+  return ReadUpTo(path, limit, true, true);
+}
+
 Result<std::string> ReadFileStart(std::string_view path, std::size_t max) {
   return ReadUpTo(path, max, false);
 }
@@ -796,21 +1023,54 @@ Status ReplaceFile(std::string_view path, std::string_view contents) {
 }
 
 Status ReplaceFile(std::string_view path, const ByteWriter& write) {
+  const struct timespec started = Now();
   const std::string shown(path);
   std::string target = ResolvePath(path);
   if (!FollowLinks(target)) return ErrnoError("write", shown, ELOOP);
   struct stat st;
   if (lstat(target.c_str(), &st) != 0) {
     if (errno != ENOENT) return ErrnoError("write", shown, errno);
+    RemoveLeftoverWorkFiles(DirectoryOf(target), started);
     return *WriteBeside(target, nullptr, write, shown);
   }
   if (S_ISDIR(st.st_mode)) return ErrnoError("write", shown, EISDIR);
   if (!S_ISREG(st.st_mode)) return WriteInto(target, st, write, shown);
   if (access(target.c_str(), W_OK) != 0) return ErrnoError("write", shown, errno);
+  RemoveLeftoverWorkFiles(DirectoryOf(target), started);
   if (st.st_nlink == 1) {
     if (std::optional<Status> done = WriteBeside(target, &st, write, shown)) return *done;
   }
-  return WriteInPlace(target, st, write, shown);
+  return WriteInPlace(target, write, shown);
+}
+
+std::optional<std::string> LeftoverCopyOf(std::string_view path) {
+  const std::string target = ResolvePath(path);
+  const std::string dir = DirectoryOf(target);
+  const std::string name = NameOf(target);
+  const int dir_fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return std::nullopt;
+  const int list_fd = dup(dir_fd);
+  DIR* d = list_fd < 0 ? nullptr : fdopendir(list_fd);
+  std::optional<std::string> found;
+  while (d != nullptr) {
+    dirent* entry = readdir(d);
+    if (entry == nullptr) break;
+    const std::string candidate(entry->d_name);
+    if (!IsOldContentsCopyOf(candidate, name) || (found && *found < candidate)) continue;
+    struct stat st;
+    const int fd = OpenUnheld(dir_fd, candidate, false, st);
+    if (fd < 0) continue;
+    close(fd);
+    found = candidate;
+  }
+  if (d != nullptr) {
+    closedir(d);
+  } else if (list_fd >= 0) {
+    close(list_fd);
+  }
+  close(dir_fd);
+  if (!found) return std::nullopt;
+  return dir.empty() ? *found : JoinPath(dir, *found);
 }
 
 Status RemoveFile(std::string_view path) {

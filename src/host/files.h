@@ -28,9 +28,17 @@ std::string ResolvePath(std::string_view path);
 // when none does. Costs the same however deep the directory lies.
 std::optional<std::string> FindEntryAt(int dir_fd, std::string_view name);
 
+// A path as the system can take it: an absolute one longer than the system
+// takes whole (PATH_MAX) that lies inside the current directory, as deep as
+// that may lie, becomes the same path relative to it. Any other stays as it is.
+std::string ReachablePath(std::string_view path);
+
 // Whether a regular file (or a directory) exists at the resolved path.
 bool FileExists(std::string_view path);
 bool DirectoryExists(std::string_view path);
+// Whether no directory stands at the path any more: nothing is there, or
+// something else is. One that cannot be looked at (no permission) is not gone.
+bool DirectoryGone(std::string_view path);
 
 // The largest file a reader takes in whole: 1 GiB.
 inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
@@ -99,6 +107,11 @@ class FileBytes {
 // reads it, and copies what it keeps.
 Result<FileBytes> MapFile(std::string_view path);
 
+// Reads the file at the resolved path as ReadFile does, but only a regular
+// file, opened without waiting: a FIFO with no writer, a device or a socket
+// of that name is the error "Not a regular file", never a wait.
+Result<std::string> ReadRegularFileWhole(std::string_view path, std::size_t limit = kReadLimit);
+
 // Reads at most max bytes from the start of the file; what lies past them is
 // never read, so a huge or endless file costs no more than max.
 Result<std::string> ReadFileStart(std::string_view path, std::size_t max);
@@ -131,18 +144,32 @@ using ByteWriter = std::function<void(ByteSink&)>;
 // bytes in a new file beside it (in its own directory), renamed over it only
 // when complete, so a failure (disk full, no permission) leaves the old file
 // whole; the new file keeps the old one's mode, owner and group where it can.
-// A file with other hard links, or one whose owner could not be given back, is
-// written in place so that the other names and the owner stay; its old
-// contents are first copied aside and put back if the write fails. A FIFO, a
-// device or a socket is written into as it is, never replaced, and one that
-// nothing reads from is an error at once instead of a wait. A target that the
-// user may not write is refused like DOS refused a read-only file.
+// A file with other hard links, one whose owner could not be given back, or
+// one in a folder the user may not write is written in place, so that the
+// other names and the owner stay; it is locked (flock) against other saves
+// for the whole save, a second one waiting a few seconds and then failing
+// with "another program is saving it", and its old contents are first copied
+// aside (in memory where the folder takes no copy) and put back if the write
+// fails. A FIFO, a device or a socket is written into as it is, never
+// replaced, and one that nothing reads from is an error at once instead of a
+// wait. A target that the user may not write is refused like DOS refused a
+// read-only file.
 //
-// The work file is named ".", a few letters of the target's name, "." and
-// random letters, and is removed when the save fails or when SIGINT, SIGTERM or
-// SIGHUP stops it.
+// The work file of new contents is named ".", the first 8 bytes of the
+// target's name, ".kf" and random letters; the copy of old contents ".", the
+// target's name, ".old" and random letters. Each is removed when the save
+// ends, fails, or is stopped by SIGINT, SIGTERM or SIGHUP, except a copy of
+// old contents that the file may need back. A save also removes, from the
+// target's folder, the work files of new contents that saves killed outright
+// left there: only names of that pattern, only files no live save holds.
 Status ReplaceFile(std::string_view path, std::string_view contents);
 Status ReplaceFile(std::string_view path, const ByteWriter& write);
+
+// The copy of its old contents that a save of the file at path left when it
+// was stopped while writing the file in place, so that the file itself may
+// be cut short or mixed; nothing when there is none. A copy that a live save
+// holds is no leftover.
+std::optional<std::string> LeftoverCopyOf(std::string_view path);
 
 // Opens path with flags (and mode for a new file) without waiting for a
 // reader, a carrier or a printer to come: a FIFO that nothing reads from is

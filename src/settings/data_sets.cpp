@@ -181,11 +181,20 @@ SearchResult FindDataSets(std::string_view root, const SearchProgress& progress)
 
 namespace {
 
+// The settings file as settings are read: a regular file only.
+Result<std::string> ReadSettingsFile(std::string_view settings_path) {
+  Result<std::string> text = ReadRegularFileWhole(settings_path);
+  if (!text && text.error().message == "Not a regular file") {
+    return Error{"", "", std::string(settings_path) + " is not a regular file"};
+  }
+  return text;
+}
+
 // A stopped search has not looked everywhere: the default entry of the old
 // settings file stays the default, marked on the entry found for it or kept
 // as it was after the entries found.
 void KeepDefaultEntry(std::string_view settings_path, std::string& settings_text) {
-  Result<std::string> old_text = ReadFile(settings_path);
+  Result<std::string> old_text = ReadSettingsFile(settings_path);
   if (!old_text) return;
   const std::vector<DataSetListItem> old_items = ParseDataSetList(*old_text);
   auto old_default = std::find_if(old_items.begin(), old_items.end(),
@@ -252,7 +261,7 @@ std::vector<DataSetListItem> ParseDataSetList(std::string_view settings_text) {
 }
 
 Result<std::vector<DataSetListItem>> LoadDataSetList(std::string_view settings_path) {
-  Result<std::string> text = ReadFile(settings_path);
+  Result<std::string> text = ReadSettingsFile(settings_path);
   if (!text) return text.error();
   return ParseDataSetList(*text);
 }
@@ -267,9 +276,13 @@ std::optional<std::string> DefaultDataSet(const std::vector<DataSetListItem>& it
   return std::nullopt;
 }
 
-std::optional<std::string> ReadDefaultDataSet(std::string_view settings_path) {
+std::optional<std::string> ReadDefaultDataSet(std::string_view settings_path,
+                                              std::string* problem) {
   Result<std::vector<DataSetListItem>> items = LoadDataSetList(settings_path);
-  if (!items) return std::nullopt;
+  if (!items) {
+    if (problem && items.error().operation.empty()) *problem = items.error().message;
+    return std::nullopt;
+  }
   return DefaultDataSet(*items);
 }
 

@@ -81,7 +81,9 @@ std::string DataSetListLine(std::string_view path, std::string_view count_text);
 // holding "," or "*" reads back whole. Other lines are skipped.
 std::vector<DataSetListItem> ParseDataSetList(std::string_view settings_text);
 
-// Reads the settings file into the list; no file gives an error.
+// Reads the settings file into the list; no file gives an error, and so does
+// anything but a regular file of that name: "KINFOLD.INI is not a regular
+// file", never a wait on a FIFO.
 Result<std::vector<DataSetListItem>> LoadDataSetList(
     std::string_view settings_path = kSettingsFileName);
 
@@ -91,8 +93,10 @@ Result<std::vector<DataSetListItem>> LoadDataSetList(
 std::optional<std::string> DefaultDataSet(const std::vector<DataSetListItem>& items);
 
 // DefaultDataSet of the settings file; nothing when the file is missing or
-// cannot be read.
-std::optional<std::string> ReadDefaultDataSet(std::string_view settings_path = kSettingsFileName);
+// cannot be read. What the user is to be told goes to `problem` when given:
+// a settings file that is not a regular file.
+std::optional<std::string> ReadDefaultDataSet(std::string_view settings_path = kSettingsFileName,
+                                              std::string* problem = nullptr);
 
 // The settings text that "Ok" writes: every item, the selected one (index, or
 // none) marked as the default, counts as plain digits.

@@ -29,14 +29,9 @@ Ttcheck::Ttcheck(Application& app, std::vector<DocumentFinding> findings)
     : Form(app, "Ttcheck"), findings_(std::move(findings)) {
   set_caption("Check Tafel");
   Move(1, 1, 22, 78);
-  PlaceControls({
-      {Label1, 0, 1, 1, 74},
-      {List1, 1, 1, 12, 74},
-      {Label2, 13, 1, 1, 74},
-      {Label3, 14, 1, 3, 74},
-      {Command1, 17, 40, 3, 16},
-      {Command2, 17, 58, 3, 16},
-  });
+  set_stretched(true);
+  LayOut();
+  on_resize = [this] { LayOut(); };
   Label1.set_caption("  Line  Rule        What is wrong");
   List1.set_model(&model_);
   Label2.set_use_mnemonic(false);
@@ -54,6 +49,20 @@ Ttcheck::Ttcheck(Application& app, std::vector<DocumentFinding> findings)
     List1.set_list_index(0);
     ShowSelected();
   };
+}
+
+void Ttcheck::LayOut() {
+  // The list of findings takes the added rows, every row the added columns.
+  const int rows = added_rows();
+  const int cols = added_cols();
+  PlaceControls({
+      {Label1, 0, 1, 1, 74 + cols},
+      {List1, 1, 1, 12 + rows, 74 + cols},
+      {Label2, 13 + rows, 1, 1, 74 + cols},
+      {Label3, 14 + rows, 1, 3, 74 + cols},
+      {Command1, 17 + rows, 40 + cols, 3, 16},
+      {Command2, 17 + rows, 58 + cols, 3, 16},
+  });
 }
 
 void Ttcheck::ShowSelected() {

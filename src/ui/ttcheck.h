@@ -30,6 +30,9 @@ class Ttcheck : public Form {
   CommandButton Command2{*this, "Command2"};
 
  private:
+  // Places the controls for the screen's size.
+  void LayOut();
+
   class FindingModel : public ListModel {
    public:
     explicit FindingModel(const std::vector<DocumentFinding>& findings) : findings_(findings) {}

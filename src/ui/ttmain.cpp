@@ -1,5 +1,6 @@
 #include "ui/ttmain.h"
 
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -44,6 +45,7 @@ Ttmain::Ttmain(Application& app, std::string command_line)
       {Command2, 6, 27, 3, 14},
       {Label3, 0, 1, 1, 18},
   });
+  LayOut();
   List1.set_model(&slot_model_);
   Label1.set_caption("Press the <INSERT> key to insert a surname.");
   Label1.set_visible(false);
@@ -71,10 +73,28 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   WireFormEvents();
 }
 
+void Ttmain::LayOut() {
+  // The surname list takes the added rows; both lists take the added
+  // columns, so that from 82 columns on a whole line shows beside the scroll
+  // bar. The not-added panel keeps its size in the middle.
+  const int rows = added_rows();
+  const int cols = added_cols();
+  PlaceControls({
+      {List1, 1, 0, 10, 78 + cols},
+      {Label1, 21 + rows, 1, 1, 44},
+      {List2, 11, 0, 10 + rows, 78 + cols},
+      {Picture1, 5 + rows / 2, 13 + cols / 2, 12, 45},
+  });
+}
+
 void Ttmain::WireFormEvents() {
+  on_resize = [this] { LayOut(); };
   on_paint = [this] {
     this->app().settings().desktop_color = colors::kBlue;
     this->app().settings().active_title_color = colors::kMagenta;
+    if (!settings_message_.empty()) {
+      MsgBox(this->app(), std::exchange(settings_message_, {}), kMbOkOnly, "DEFAULT DATA SET");
+    }
     if (!start_up_message_.empty()) {
       MsgBox(this->app(), std::exchange(start_up_message_, {}), kMbOkOnly, "OPEN FILE");
     }
@@ -152,7 +172,7 @@ void Ttmain::WireMenus() {
 }
 
 void Ttmain::StartUp() {
-  if (std::optional<std::string> path = ReadDefaultDataSet()) {
+  if (std::optional<std::string> path = ReadDefaultDataSet(kSettingsFileName, &settings_message_)) {
     // A longer path is kept whole, since a cut one would name another
     // directory.
     if (path->size() < kDataSetPathWidth) path->resize(kDataSetPathWidth, ' ');
@@ -197,6 +217,12 @@ std::string Ttmain::ReadTafel(const std::string& name, const std::string& path) 
   for (const std::string& line : DescribeLinesWithoutSlot(without_slot)) {
     text += (text.empty() ? "" : "\r\n") + line;
   }
+  if (std::optional<std::string> copy = LeftoverCopyOf(path)) {
+    const std::size_t slash = copy->find_last_of('/');
+    text += (text.empty() ? "" : "\r\n") + std::string("A save of ") + name +
+            " was interrupted: it may be incomplete.\r\nIts old contents are kept beside it in " +
+            copy->substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+  }
   return text;
 }
 
@@ -222,6 +248,7 @@ void Ttmain::OpenTafel() {
 
 void Ttmain::SaveTafel() {
   const std::string suggested = doc_.FileName().empty() ? "*.TT" : doc_.FileName();
+  ReportGoneFolder(file_directory_);
   // The dialog starts in the directory the document came from, so saving a
   // file opened elsewhere replaces it rather than writing a copy here.
   std::optional<FileChoice> choice =
@@ -230,6 +257,10 @@ void Ttmain::SaveTafel() {
 }
 
 bool Ttmain::WriteTafel(const std::string& name, const std::string& directory) {
+  if (ReportGoneFolder(directory)) {
+    std::optional<FileChoice> choice = FILESET(app(), "", "", name, "SAVE FILE", FileAction::kSave);
+    return choice && WriteTafel(choice->name, choice->directory);
+  }
   return WithPleaseWait(app(), {"SAVING TAFEL", "Please wait Saving " + name + "...", 40},
                         "SAVE FILE", [&] {
                           Status written = SaveTafelFile(doc_, JoinPath(directory, name));
@@ -241,6 +272,25 @@ bool Ttmain::WriteTafel(const std::string& name, const std::string& directory) {
                           }
                           return written;
                         });
+}
+
+bool Ttmain::ReportGoneFolder(const std::string& directory) {
+  if (directory.empty() ? !start_dir_.removed() : !DirectoryGone(directory)) return false;
+  const std::string& folder = directory.empty() ? start_dir_.name() : directory;
+  MsgBox(app(), "The folder " + folder + " no longer exists.", kMbOkOnly, "SAVE FILE");
+  return true;
+}
+
+bool Ttmain::WithMemory(std::string_view title, const std::function<void()>& work) {
+  try {
+    work();
+    return true;
+  } catch (const std::bad_alloc&) {
+    // The box of long work stays up no longer than the work.
+    HidePleaseWait(app());
+    MsgBox(app(), "Cannot allocate memory", kMbOkOnly, std::string(title));
+    return false;
+  }
 }
 
 bool Ttmain::SaveChangesFirst() {
@@ -268,6 +318,12 @@ void Ttmain::OpenHeaderFile() {
 }
 
 void Ttmain::SaveHeaderFile() {
+  // The header file lies in the directory the program started in.
+  if (start_dir_.removed()) {
+    MsgBox(app(), "The folder " + start_dir_.name() + " no longer exists.", kMbOkOnly,
+           "WRITING HEADER");
+    return;
+  }
   WithPleaseWait(app(), {"WRITING HEADER", "Please wait Writing Header File...", 40},
                  "WRITING HEADER", [this] { return kinfold::SaveHeaderFile(doc_); });
 }

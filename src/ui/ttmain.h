@@ -10,11 +10,13 @@
 #include "forms/controls.h"
 #include "forms/menu.h"
 #include "generate/generation.h"
+#include "host/drives.h"
 #include "ui/document_models.h"
 
 namespace kinfold {
 
 class SetupINI;
+class Ttmatch;
 
 // The main window: the document in three lists, the default DataSet, and the
 // menus of every command. Its load step is the program's start-up.
@@ -120,6 +122,8 @@ class Ttmain : public Form, public MainWindowAccess {
   void WireLists();
   void WireMenus();
   void WireFormEvents();
+  // Places the lists for the screen's size.
+  void LayOut();
   void GenerateFromPerson(GenerationKind kind);
   SetupINI& LoadDataSetSettings();
   // Reads a Tiny Tafel under the progress box. Returns what the user is to
@@ -129,12 +133,27 @@ class Ttmain : public Form, public MainWindowAccess {
   // Saves the document as name in directory under the progress box; a
   // failure is shown. True when it was saved.
   bool WriteTafel(const std::string& name, const std::string& directory);
+  // Tells the user when the folder that a save into `directory` ("" for the
+  // directory the program started in) would write to no longer exists:
+  // nothing is then written there, and no other folder stands in for it
+  // unless the user chooses it. True when it told.
+  bool ReportGoneFolder(const std::string& directory);
+  // Runs the part of a command that needs memory in proportion to the
+  // document or to what it reads. Memory that cannot be had ends only that
+  // part: the command's box (titled `title`) says "Cannot allocate memory",
+  // and the document stays as it was. False then.
+  bool WithMemory(std::string_view title, const std::function<void()>& work);
+  // Match's reading and matching, up to its window, loaded but not shown;
+  // nothing when there is nothing to show.
+  Ttmatch* RunMatch(const std::string& other);
 
   TafelDocument doc_;
   HeaderSlotModel slot_model_{doc_};
   DataLineModel line_model_{doc_};
   NotAddedModel not_added_model_{doc_};
   std::string command_line_;
+  // Where the relative names of the run lie.
+  StartDirectory start_dir_ = StartDirectory::Hold();
   // The directory the document was last read from or saved to.
   std::string file_directory_;
   // The printer port for the rest of the run, until the next choice.
@@ -142,6 +161,8 @@ class Ttmain : public Form, public MainWindowAccess {
   // What reading the command-line file has to tell, shown over the main
   // window once it is drawn.
   std::string start_up_message_;
+  // What reading KINFOLD.INI at start-up has to tell, shown the same way.
+  std::string settings_message_;
   // Whether the data set settings have searched the drive by themselves.
   bool data_sets_searched_ = false;
   std::optional<std::string> data_set_search_root_;

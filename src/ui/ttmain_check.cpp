@@ -15,12 +15,20 @@ void Ttmain::SelectDataLine(std::size_t line) {
 }
 
 void Ttmain::CheckTafel() {
-  std::vector<DocumentFinding> findings = CheckTafelDocument(doc_, Today());
-  if (findings.empty()) {
+  Ttcheck* loaded = nullptr;
+  bool found = true;
+  if (!WithMemory("CHECK TAFEL", [&] {
+        std::vector<DocumentFinding> findings = CheckTafelDocument(doc_, Today());
+        found = !findings.empty();
+        if (found) loaded = &app().Load<Ttcheck>(std::move(findings));
+      })) {
+    return;
+  }
+  if (!found) {
     MsgBox(app(), "No problems were found: the Tafel is ready to share.", kMbOkOnly, "CHECK TAFEL");
     return;
   }
-  Ttcheck& check = app().Load<Ttcheck>(std::move(findings));
+  Ttcheck& check = *loaded;
   check.ShowModal();
   if (std::optional<std::size_t> line = check.chosen_line()) {
     // A surname dialog left open shows another line, and would store its
@@ -33,7 +41,9 @@ void Ttmain::CheckTafel() {
 }
 
 void Ttmain::ShowTimeline() {
-  Tttimeline& timeline = app().Load<Tttimeline>(doc_);
+  Tttimeline* loaded = nullptr;
+  if (!WithMemory("TIMELINE", [&] { loaded = &app().Load<Tttimeline>(doc_); })) return;
+  Tttimeline& timeline = *loaded;
   timeline.ShowModal();
   if (std::optional<std::size_t> line = timeline.chosen_line()) SelectDataLine(*line);
 }

@@ -23,8 +23,10 @@ void Ttmain::PrintTafel() {
   std::optional<std::string> port = app().Load<Printout>().Exec();
   if (!port) return;
   printer_port_ = *port;
-  WithPleaseWait(app(), {"PRINTING TAFEL", "Please wait Printing Tafel...", 40}, "PRINTING TAFEL",
-                 [this] { return PrintJob(printer_port_, FormatPrintout(doc_, Today())); });
+  WithMemory("PRINTING TAFEL", [this] {
+    WithPleaseWait(app(), {"PRINTING TAFEL", "Please wait Printing Tafel...", 40}, "PRINTING TAFEL",
+                   [this] { return PrintJob(printer_port_, FormatPrintout(doc_, Today())); });
+  });
 }
 
 SetupINI& Ttmain::LoadDataSetSettings() {

@@ -17,6 +17,15 @@ void Ttmain::MatchTafel() {
       match_source_);
   if (other.empty()) return;
   match_source_ = other;
+  // Matching holds the matches it finds: a tafel that meets this one
+  // everywhere can need more memory than there is, which ends the run and
+  // nothing else.
+  Ttmatch* shown = nullptr;
+  if (!WithMemory("MATCHING TAFEL", [&] { shown = RunMatch(other); })) return;
+  if (shown) shown->ShowModal();
+}
+
+Ttmatch* Ttmain::RunMatch(const std::string& other) {
   // My lines numbered as Save would write them.
   const std::string mine = FormatTafelFile(doc_, Today());
   const Matcher matcher(SplitLines(mine), 0);
@@ -49,7 +58,7 @@ void Ttmain::MatchTafel() {
       message += "\r\n(and " + std::to_string(errors.size() - 1) + " more that could not be read)";
     }
     MsgBox(app(), message, kMbOkOnly, "MATCHING TAFEL");
-    if (results.run.read == 0) return;
+    if (results.run.read == 0) return nullptr;
   }
   if (results.tafels.empty()) {
     MsgBox(app(),
@@ -57,9 +66,9 @@ void Ttmain::MatchTafel() {
                (results.run.read == 1 ? " tafel was read." : " tafels were read.") +
                (results.run.stopped ? "\r\nStopped by Esc." : ""),
            kMbOkOnly, "MATCHING TAFEL");
-    return;
+    return nullptr;
   }
-  app().Load<Ttmatch>(std::move(results)).ShowModal();
+  return &app().Load<Ttmatch>(std::move(results));
 }
 
 }  // namespace kinfold

@@ -41,8 +41,8 @@ MatchRowModel::MatchRowModel(const MatchResults& results) : results_(results) {
 std::string MatchRowModel::Item(int index) const {
   const FoundMatch& m = Match(index);
   const std::string years = OverlapText(m.match);
-  return Column(SubmitterName(Tafel(index)), 15) + " " + Column(m.mine.text, 22) + " " +
-         Column(m.theirs.text, 22) + " " +
+  return Column(SubmitterName(Tafel(index)), 15) + " " + Column(m.mine.text, line_width_) + " " +
+         Column(m.theirs.text, line_width_) + " " +
          (years.empty() ? std::string(MatchKindName(m.match.kind))
                         : Column(MatchKindName(m.match.kind), 5) + " " + years);
 }
@@ -51,19 +51,13 @@ Ttmatch::Ttmatch(Application& app, MatchResults results)
     : Form(app, "Ttmatch"), results_(std::move(results)) {
   set_caption("Matching Tafels");
   Move(1, 0, 23, 80);
+  set_stretched(true);
   set_control_box(true);
-  PlaceControls({
-      {Label1, 0, 1, 1, 76},
-      {Label2, 1, 1, 1, 76},
-      {List1, 2, 0, 16, 78},
-      {Command1, 18, 16, 3, 18},
-      {Command2, 18, 44, 3, 18},
-  });
   Label1.set_use_mnemonic(false);
   Label1.set_caption(Heading(results_));
   Label2.set_use_mnemonic(false);
-  Label2.set_caption(Column("Submitter", 16) + Column("Mine", 23) + Column("Theirs", 23) +
-                     "Kind  Years");
+  LayOut();
+  on_resize = [this] { LayOut(); };
   List1.set_model(&rows_);
   List1.set_list_index(0);
   Command1.set_caption("&Save Report");
@@ -74,6 +68,24 @@ Ttmatch::Ttmatch(Application& app, MatchResults results)
   List1.on_dbl_click = [this] { ShowDetails(); };
   Command1.on_click = [this] { SaveReport(); };
   Command2.on_click = [this] { Unload(); };
+}
+
+void Ttmatch::LayOut() {
+  // The list takes the added rows; my line and theirs share the added
+  // columns, so that more of each line shows.
+  const int rows = added_rows();
+  const int cols = added_cols();
+  PlaceControls({
+      {Label1, 0, 1, 1, 76 + cols},
+      {Label2, 1, 1, 1, 76 + cols},
+      {List1, 2, 0, 16 + rows, 78 + cols},
+      {Command1, 18 + rows, 16 + cols / 2, 3, 18},
+      {Command2, 18 + rows, 44 + cols / 2, 3, 18},
+  });
+  const int line_width = MatchRowModel::kLineWidth + cols / 2;
+  rows_.set_line_width(line_width);
+  Label2.set_caption(Column("Submitter", 16) + Column("Mine", line_width + 1) +
+                     Column("Theirs", line_width + 1) + "Kind  Years");
 }
 
 std::string Ttmatch::DetailsText(int row) const {

@@ -21,14 +21,19 @@ struct MatchResults {
 // the matcher's order: their submitter, my line, their line, kind and years.
 class MatchRowModel : public ListModel {
  public:
+  // The columns of my line and theirs at 80 columns.
+  static constexpr int kLineWidth = 22;
+
   explicit MatchRowModel(const MatchResults& results);
   int Count() const override { return static_cast<int>(rows_.size()); }
   std::string Item(int index) const override;
   const TafelMatches& Tafel(int index) const { return results_.tafels[rows_[index].first]; }
   const FoundMatch& Match(int index) const { return Tafel(index).matches[rows_[index].second]; }
+  void set_line_width(int width) { line_width_ = width; }
 
  private:
   const MatchResults& results_;
+  int line_width_ = kLineWidth;
   std::vector<std::pair<std::size_t, std::size_t>> rows_;
 };
 
@@ -51,6 +56,9 @@ class Ttmatch : public Form {
   CommandButton Command2{*this, "Command2"};
 
  private:
+  // Places the controls for the screen's size.
+  void LayOut();
+
   MatchResults results_;
   MatchRowModel rows_{results_};
 };

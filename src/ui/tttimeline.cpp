@@ -6,9 +6,12 @@
 namespace kinfold {
 namespace {
 
+// At 80 columns; the list takes the columns a wider screen adds.
 constexpr int kListWidth = 78;
-// The list's last column holds its scroll bar.
-constexpr int kPlotWidth = kListWidth - Tttimeline::kNameWidth - 2;
+
+// The columns of the bars in a list `list_width` wide: its last column holds
+// its scroll bar.
+int PlotWidth(int list_width) { return list_width - Tttimeline::kNameWidth - 2; }
 
 std::string NameColumn(std::string_view name) {
   std::string column(name.substr(0, Tttimeline::kNameWidth));
@@ -24,22 +27,14 @@ std::string Tttimeline::BarModel::Item(int index) const {
 }
 
 Tttimeline::Tttimeline(Application& app, const TafelDocument& doc)
-    : Form(app, "Tttimeline"), timeline_(doc.Lines()), model_(timeline_, kPlotWidth) {
+    : Form(app, "Tttimeline"), timeline_(doc.Lines()), model_(timeline_, PlotWidth(kListWidth)) {
   set_caption("Timeline - " + TimelineTitle(doc));
   set_maximized(true);
   set_control_box(true);
-  PlaceControls({
-      {Label1, 0, 0, 1, kListWidth},
-      {Label2, 1, 0, 1, kListWidth},
-      {List1, 2, 0, 18, kListWidth},
-      {Label3, 20, 0, 1, kListWidth},
-      {Label4, 21, 0, 1, 50},
-      {Command1, 20, 64, 3, 14},
-  });
   Label1.set_use_mnemonic(false);
-  Label1.set_caption(NameColumn("Surname") + timeline_.AxisYearCells(kPlotWidth));
   Label2.set_use_mnemonic(false);
-  Label2.set_caption(std::string(kNameWidth + 1, ' ') + timeline_.AxisLineCells(kPlotWidth));
+  LayOut();
+  on_resize = [this] { LayOut(); };
   List1.set_model(&model_);
   List1.SetColors(colors::kBlue, colors::kGrey);
   Label3.set_use_mnemonic(false);
@@ -59,6 +54,25 @@ Tttimeline::Tttimeline(Application& app, const TafelDocument& doc)
   on_load = [this] {
     if (!timeline_.empty()) List1.set_list_index(0);
   };
+}
+
+void Tttimeline::LayOut() {
+  // The list and the axis take the added rows and columns: more columns
+  // give each year more room, the axis still spans the same years.
+  const int rows = added_rows();
+  const int width = kListWidth + added_cols();
+  PlaceControls({
+      {Label1, 0, 0, 1, width},
+      {Label2, 1, 0, 1, width},
+      {List1, 2, 0, 18 + rows, width},
+      {Label3, 20 + rows, 0, 1, width},
+      {Label4, 21 + rows, 0, 1, 50},
+      {Command1, 20 + rows, 64 + added_cols(), 3, 14},
+  });
+  const int plot = PlotWidth(width);
+  model_.set_plot_width(plot);
+  Label1.set_caption(NameColumn("Surname") + timeline_.AxisYearCells(plot));
+  Label2.set_caption(std::string(kNameWidth + 1, ' ') + timeline_.AxisLineCells(plot));
 }
 
 void Tttimeline::Choose() {

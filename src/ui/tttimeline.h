@@ -40,6 +40,7 @@ class Tttimeline : public Form {
         : timeline_(timeline), plot_width_(plot_width) {}
     int Count() const override { return static_cast<int>(timeline_.bars().size()); }
     std::string Item(int index) const override;
+    void set_plot_width(int width) { plot_width_ = width; }
 
    private:
     const Timeline& timeline_;
@@ -47,6 +48,8 @@ class Tttimeline : public Form {
   };
 
   void Choose();
+  // Places the controls and draws the axis for the screen's size.
+  void LayOut();
 
   Timeline timeline_;
   BarModel model_;

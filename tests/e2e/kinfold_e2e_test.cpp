@@ -190,6 +190,46 @@ TEST(KinfoldEndToEnd, ExitAsksAboutChangesAndYesSavesThem) {
             "S530 1780.1900:SMITH\r\nW 05 Mar 1994\r\n");
 }
 
+// The pane grows while a surname dialog is open: the main window fills it,
+// the dialog keeps its size in the middle with what was typed, and after the
+// pane shrinks back the dialog stores the line.
+TEST(KinfoldEndToEnd, APaneResizedUnderAnOpenDialogKeepsItAndItsTyping) {
+  TempDir dir;
+  dir.Write("mytafel.tt", kTafel);
+  TmuxSession s(Kinfold("mytafel.tt"), In(dir));
+  ASSERT_TRUE(s.ok());
+  ASSERT_TRUE(s.WaitFor("S530 1780.1900:SMITH")) << s.Capture();
+  s.SendKeys({"Tab", "Down", "Enter"});  // the surname dialog on MILLER
+  ASSERT_TRUE(s.WaitFor("Surname Entry")) << s.Capture();
+  s.SendKeys({"End"});
+  s.SendText("S");
+  ASSERT_TRUE(s.WaitFor("MILLERS")) << s.Capture();
+
+  s.Resize(120, 40);
+  ASSERT_TRUE(s.WaitFor("Press the <INSERT> key")) << s.Capture();
+  ASSERT_TRUE(s.WaitStable()) << s.Capture();
+  std::vector<std::string> rows = s.CaptureLines();
+  ASSERT_GE(rows.size(), 40u) << s.Capture();
+  // The main window's bottom border on the last row, the hint above it.
+  EXPECT_NE(rows[39].find("└────"), std::string::npos) << s.Capture();
+  EXPECT_NE(rows[38].find("Press the <INSERT> key"), std::string::npos) << s.Capture();
+  // The dialog, 21 rows high, moved down by half of the 15 rows added.
+  EXPECT_NE(rows[2 + 7].find("Surname Entry"), std::string::npos) << s.Capture();
+  EXPECT_NE(s.Capture().find("MILLERS"), std::string::npos) << s.Capture();
+
+  s.Resize(80, 25);
+  ASSERT_TRUE(s.WaitStable()) << s.Capture();
+  rows = s.CaptureLines();
+  EXPECT_NE(rows[2].find("Surname Entry"), std::string::npos) << s.Capture();
+  s.SendKeys({"M-x"});  // Exit stores the line
+  ASSERT_TRUE(s.WaitFor("MILLERS\\Kent/Ohio")) << s.Capture();
+  s.SendKeys({"C-x"});
+  ASSERT_TRUE(s.WaitFor("Save changes to MYTAFEL.TT?")) << s.Capture();
+  s.SendKeys({"n"});
+  EXPECT_EQ(Ended(dir), "ended 0 icanon echo \n") << s.Capture();
+  EXPECT_EQ(dir.Read("mytafel.tt"), kTafel);
+}
+
 class KinfoldSignals : public ::testing::TestWithParam<int> {};
 
 // A signal cannot ask: the changed document is not saved, and the terminal

@@ -303,6 +303,30 @@ TEST_F(TafelGenerateTest, AGedcomFileThatDoesNotReadIsOneLineOfError) {
   }
 }
 
+// A KINFOLD.INI that is a FIFO nothing writes to is said to be one, and the
+// command goes on without a default instead of waiting for a writer.
+TEST_F(TafelGenerateTest, ASettingsFileThatIsNotARegularFileIsSaidSoAndNotWaitedFor) {
+  ASSERT_EQ(mkfifo((work / "KINFOLD.INI").c_str(), 0600), 0);
+  const std::string told = "tafel: KINFOLD.INI is not a regular file\n";
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  } cases[] = {
+      {{"generate", "complete"}, 1, told + "tafel: no default DataSet known"},
+      {{"person", "3"}, 1, told + "tafel: no default DataSet known"},
+      {{"generate", "complete", "--dataset", data.path()}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    // timeout(1) ends a command that waits, with status 124.
+    std::vector<std::string> argv = {"/usr/bin/timeout", "20", TAFEL_BIN};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto r = RunProcess(argv, work.path(), kFixedDate);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0] << " " << r.err;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+  }
+}
+
 TEST_F(TafelGenerateTest, ReportsFailuresAndUsageErrors) {
   TempDir empty;
   struct Case {

@@ -1,10 +1,16 @@
 // The file dialog as Open and Save use it: patterns, names that do not exist,
 // typed paths, copies to .RUN names, deletion, and failures of the disk.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "forms/fake_file_system.h"
 #include "forms/palette.h"
+#include "host/files.h"
+#include "support/child_process.h"
 #include "ui/file_process.h"
 #include "ui/ui_fixture.h"
 
@@ -365,6 +371,71 @@ TEST_F(FileDialogTest, AFileTooLargeToReadIsShownInsteadOfEndingTheProgram) {
   Run();
   EXPECT_EQ(doc().LineCount(), 0u);
   EXPECT_EQ(main->caption(), "Kinfold");
+}
+
+// The folder the program started in is removed (and perhaps made again)
+// while a document read from it is open. Runs with a private root, so that a
+// save that went astray into "/" would land in a scratch file system.
+TEST_F(FileDialogTest, ASaveIntoAStartFolderThatIsGoneWritesOnlyWhereTheUserChooses) {
+  struct Case {
+    const char* what;
+    bool made_again;
+    const char* dialog_folder;  // where the offered file dialog stands
+  };
+  for (const Case& c : {Case{"removed", false, "/"}, Case{"made again", true, "/work"}}) {
+    SCOPED_TRACE(c.what);
+    const int status = RunInPrivateRoot(dir.path(), [&] {
+      ASSERT_EQ(mkdir("/work", 0755), 0);
+      ASSERT_EQ(chdir("/work"), 0);
+      std::ofstream("/work/MYTAFEL.TT", std::ios::binary) << kTafel;
+      Start("MYTAFEL.TT");
+      doc().AddLine("K000 kept");
+      std::filesystem::remove_all("/work");
+      if (c.made_again) {
+        ASSERT_EQ(mkdir("/work", 0755), 0);
+      }
+      const std::string gone = "The folder /work no longer exists.";
+
+      // Save says so before its dialog, which stands in a folder that is there.
+      Press(Key::Ctrl('S'));
+      Check([&] { EXPECT_TRUE(backend.Shows(gone)) << backend.Text(); });
+      Press(keys::kReturn);
+      Check([&] {
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(dialog()->caption(), "SAVE FILE");
+        EXPECT_EQ(dialog()->File1.path(), c.dialog_folder);
+        EXPECT_EQ(dialog()->Text1.text(), "MYTAFEL.TT");
+      });
+      Press(keys::kEscape);
+      // The header file, which lies there too, is not written elsewhere.
+      Press(Key::Fn(10));
+      Check([&] {
+        EXPECT_TRUE(backend.Shows("WRITING HEADER")) << backend.Text();
+        EXPECT_TRUE(backend.Shows(gone)) << backend.Text();
+      });
+      Press(keys::kReturn);
+      // Exit's save under the document's name writes nothing by itself either.
+      Press(Key::Ctrl('X'));
+      Press(keys::kReturn);  // Yes, save the changes
+      Check([&] { EXPECT_TRUE(backend.Shows(gone)) << backend.Text(); });
+      Press(keys::kReturn);
+      Check([&] {
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(dialog()->File1.path(), c.dialog_folder);
+        EXPECT_FALSE(std::filesystem::exists("/MYTAFEL.TT"));
+        EXPECT_FALSE(std::filesystem::exists("/work/MYTAFEL.TT"));
+        EXPECT_FALSE(std::filesystem::exists("/Tafel.Hdr"));
+        EXPECT_FALSE(std::filesystem::exists("/work/Tafel.Hdr"));
+      });
+      Press(keys::kReturn);  // the folder the dialog shows is chosen
+      Run();
+      const std::string chosen = JoinPath(c.dialog_folder, "MYTAFEL.TT");
+      EXPECT_NE(TempDir::ReadAll(chosen).find("K000 kept"), std::string::npos) << chosen;
+      EXPECT_EQ(app.Find<Ttmain>(), nullptr);
+    });
+    if (status == kChildCannotStart) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+  }
 }
 
 }  // namespace

@@ -75,6 +75,25 @@ TEST_F(MatchTest, MatchListGoldenScreen) {
   Run();
 }
 
+TEST_F(MatchTest, OnAWiderScreenTheListGrowsAndShowsMoreOfEachLine) {
+  StartWithMyLines();
+  backend.Resize(120, 40);
+  MatchWith("LIB");
+  Check([&] {
+    ASSERT_NE(form(), nullptr);
+    EXPECT_EQ(form()->bounds(), (Rect{1, 0, 38, 120}));
+    EXPECT_EQ(form()->List1.bounds().height, 16 + 15);
+    // My line and theirs have 20 columns more each: both are whole.
+    const std::string gap(42 + 1 - 32, ' ');
+    EXPECT_EQ(form()->List1.List(1), "Bea Bee         S530 1780 1900 SMITH\\York/Boston" + gap +
+                                         "S530 1850 1950 SMYTH\\Boston/York" + gap +
+                                         "sound 1850-1900");
+    EXPECT_TRUE(backend.Shows("Submitter       Mine")) << backend.Text();
+  });
+  Press(keys::kEscape);
+  Run();
+}
+
 TEST_F(MatchTest, EnterShowsHowToReachTheResearcherAndBothLinesInFull) {
   StartWithMyLines();
   MatchWith("lib");

@@ -2,9 +2,13 @@
 // file menu, New, and the work files at exit.
 #include "ui/ttmain.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "host/lines.h"
+#include "support/child_process.h"
 #include "ui/file_process.h"
 #include "ui/ui_fixture.h"
 
@@ -298,6 +302,57 @@ TEST_F(MainWindowTest, OpenTellsOfHeaderLinesWithoutASlot) {
   EXPECT_EQ(doc().Header(6), "T ");
   EXPECT_EQ(doc().Lines(), std::vector<std::string>{"S530 1780 1900 SMITH"});
   EXPECT_FALSE(doc().modified());
+}
+
+// A KINFOLD.INI that is a FIFO nothing writes to: start-up says so and goes
+// on without a default, where waiting for a writer would hang the program.
+TEST_F(MainWindowTest, ASettingsFileThatIsNotARegularFileIsToldAndNeverWaitedFor) {
+  ASSERT_EQ(mkfifo((dir / "KINFOLD.INI").c_str(), 0600), 0);
+  const int status = RunInChild([&] {
+    alarm(20);  // a start-up that waits ends the child
+    bool shown = false;
+    Check([&] { shown = backend.Shows("KINFOLD.INI is not a regular file"); });
+    Press(keys::kReturn);
+    Start("");
+    Run();
+    EXPECT_TRUE(shown) << backend.Text();
+    EXPECT_FALSE(main->HasDefaultDataSet());
+    EXPECT_EQ(main->Label3.caption(), "Default Data Set: ");
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// A file cut short by a save that was killed while it wrote the file in
+// place, with the copy of its old contents beside it: reading it, at
+// start-up or through Open, names the copy.
+TEST_F(MainWindowTest, ReadingAFileBesideTheCopyAnInterruptedSaveLeftNamesTheCopy) {
+  dir.Write("MYTAFEL.TT", "N Ann Example\r\nS530 17");
+  dir.Write(".MYTAFEL.TT.oldAb12Cd", kSmallTafel);
+  dir.Write(".OTHER.TT.oldAb12Cd", kSmallTafel);
+  dir.Write("OTHER.TT", kSmallTafel);
+  const std::string told = "Its old contents are kept beside it in .MYTAFEL.TT.oldAb12Cd.";
+  bool at_start = false, at_open = false;
+  Check([&] {
+    at_start = backend.Shows("A save of MYTAFEL.TT was interrupted: it may be incomplete.") &&
+               backend.Shows(told);
+  });
+  Press(keys::kReturn);
+  Press(Key::Ctrl('O'));
+  Type("MYTAFEL.TT");
+  Press(keys::kReturn);
+  Check([&] { at_open = backend.Shows(told); });
+  Press(keys::kReturn);
+  // Another file of the folder has a copy of its own, and no one else's.
+  Press(Key::Ctrl('O'));
+  Type("OTHER.TT");
+  Press(keys::kReturn);
+  Check([&] { EXPECT_TRUE(backend.Shows(".OTHER.TT.oldAb12Cd")) << backend.Text(); });
+  Press(keys::kReturn);
+  Start("MYTAFEL.TT");
+  Run();
+  EXPECT_TRUE(at_start);
+  EXPECT_TRUE(at_open);
+  EXPECT_EQ(doc().FileName(), "OTHER.TT");
 }
 
 TEST_F(MainWindowTest, StartUpTellsOfHeaderLinesWithoutASlot) {
