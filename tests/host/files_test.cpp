@@ -441,6 +441,168 @@ TEST(ReplaceFile, ASignalThatStopsTheSaveRemovesItsWorkFile) {
   }
 }
 
+// A writer that hands its bytes over in pieces with pauses between them, as
+// a slow disk or a large document would, so that saves meet mid-write.
+ByteWriter SlowWriter(char letter, int pieces, int pause_ms) {
+  return [=](ByteSink& out) {
+    for (int i = 0; i < pieces; ++i) {
+      out.Write(std::string(70000, letter));  // past the sink's block: written at once
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    }
+  };
+}
+
+// Two saves of a file written in place (a hard-linked one) at the same time:
+// the second waits for the first, so the file holds one of them whole.
+TEST(ReplaceFile, SavesInPlaceAtOnceDoNotMix) {
+  TempDir dir;
+  dir.Write("T.TT", "old");
+  ASSERT_EQ(link((dir / "T.TT").c_str(), (dir / "other.tt").c_str()), 0);
+  pid_t first = fork();
+  if (first == 0) _exit(ReplaceFile(dir / "T.TT", SlowWriter('a', 8, 15)).ok() ? 0 : 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  Status second = ReplaceFile(dir / "T.TT", SlowWriter('b', 8, 0));
+  int status = 0;
+  waitpid(first, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(second.ok()) << second.error().Describe();
+  const std::string text = dir.Read("T.TT");
+  const auto first_bytes = std::count(text.begin(), text.end(), 'a');
+  EXPECT_TRUE(text == std::string(8 * 70000, 'a') || text == std::string(8 * 70000, 'b'))
+      << text.size() << " bytes, " << first_bytes << " of them from the first save";
+  EXPECT_EQ(dir.Read("other.tt"), text);
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"T.TT", "other.tt"}));
+}
+
+// A save that another program's lock keeps out for good fails with a
+// message and leaves the file as it was.
+TEST(ReplaceFile, ASaveInPlaceThatCannotHaveTheLockFailsAndSaysWhy) {
+  TempDir dir;
+  dir.Write("T.TT", "old");
+  ASSERT_EQ(link((dir / "T.TT").c_str(), (dir / "other.tt").c_str()), 0);
+  const int held = open((dir / "T.TT").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  // The lock is the other program's: a child saves, since a process's own
+  // locks do not keep it out.
+  const int status = RunInChild([&] {
+    Status saved = ReplaceFile(dir / "T.TT", kNewText);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().Describe(),
+              "cannot write " + (dir / "T.TT") + ": another program is saving it");
+  });
+  close(held);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(dir.Read("T.TT"), "old");
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"T.TT", "other.tt"}));
+}
+
+// Starts a save in a child and kills it outright once `pieces` pieces of
+// the new contents are written.
+void KillSaveMidway(const std::string& path, int pieces) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    (void)ReplaceFile(path, [&](ByteSink& out) {
+      for (int i = 0;; ++i) {
+        if (i == pieces) {
+          (void)!write(ready[1], "k", 1);
+          pause();
+        }
+        out.Write(std::string(70000, 'n'));
+      }
+    });
+    _exit(0);
+  }
+  close(ready[1]);
+  char c;
+  EXPECT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+// kill -9 during the write of a file written in place leaves it torn; the
+// copy of its old contents stays beside it and is found as a leftover.
+TEST(ReplaceFile, AKilledSaveInPlaceLeavesTheOldContentsInACopyThatIsFound) {
+  TempDir dir;
+  dir.Write("T.TT", "the old contents");
+  dir.Write("T.TX", "another file");
+  ASSERT_EQ(link((dir / "T.TT").c_str(), (dir / "other.tt").c_str()), 0);
+  EXPECT_EQ(LeftoverCopyOf(dir / "T.TT"), std::nullopt);
+
+  KillSaveMidway(dir / "T.TT", 2);
+  EXPECT_NE(dir.Read("T.TT"), "the old contents");
+  const std::optional<std::string> copy = LeftoverCopyOf(dir / "t.tt");
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_EQ(copy->rfind(dir / ".T.TT.old", 0), 0u) << *copy;
+  EXPECT_EQ(TempDir::ReadAll(*copy), "the old contents");
+  EXPECT_EQ(LeftoverCopyOf(dir / "T.TX"), std::nullopt);
+
+  // The next save does not take the copy for a leftover of its own: it may
+  // be all that is left of the old text.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_TRUE(ReplaceFile(dir / "T.TT", kNewText).ok());
+  EXPECT_EQ(dir.Read("T.TT"), kNewText);
+  EXPECT_EQ(LeftoverCopyOf(dir / "T.TT"), copy);
+}
+
+// Saves of an ordinary file killed outright at random points leave work
+// files; the next save into the folder removes those, and only those.
+TEST(ReplaceFile, TheNextSaveRemovesWorkFilesThatKilledSavesLeft) {
+  TempDir dir;
+  dir.Write("A.TT", "old");
+  // Names of other programs' files, and one of a copy of old contents.
+  const std::vector<std::string> others = {".A.TT.abc123", ".A.TT.kfabc12", "A.kfabc123",
+                                           ".B.TT.oldabc123"};
+  for (const std::string& name : others) dir.Write(name, "not ours");
+  std::srand(static_cast<unsigned>(getpid()));
+  int left = 0;
+  for (int round = 0; round < 12; ++round) {
+    KillSaveMidway(dir / (round % 2 ? "A.TT" : "B.TT"), std::rand() % 3);
+    left = static_cast<int>(Entries(dir.path()).size()) - 1 - static_cast<int>(others.size());
+  }
+  EXPECT_GT(left, 0) << "no kill left a work file";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_TRUE(ReplaceFile(dir / "A.TT", kNewText).ok());
+  std::vector<std::string> expected = others;
+  expected.push_back("A.TT");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(dir.path()), expected);
+  EXPECT_EQ(dir.Read("A.TT"), kNewText);
+}
+
+// A file the user may write in a folder the user may not: it is written in
+// place, and a write that fails puts its old contents back.
+TEST(ReplaceFile, AWritableFileInAFolderThatIsNotIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make a file another user's";
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  dir.Write("T.TT", "the old contents");
+  ASSERT_EQ(chown((dir / "T.TT").c_str(), 65534, 65534), 0);
+  const int status = RunInChild(
+      [&] {
+        Status saved = ReplaceFile(dir / "T.TT", kNewText);
+        EXPECT_TRUE(saved.ok()) << saved.error().Describe();
+        EXPECT_EQ(dir.Read("T.TT"), kNewText);
+        {
+          testing::ScopedFileSizeLimit limit(12);  // room for the old text, not the new
+          saved = ReplaceFile(dir / "T.TT", "longer than the limit");
+        }
+        ASSERT_FALSE(saved.ok());
+        EXPECT_EQ(saved.error().Describe(), "cannot write " + (dir / "T.TT") + ": File too large");
+        EXPECT_EQ(dir.Read("T.TT"), kNewText);
+        // A new file there cannot be made at all.
+        EXPECT_FALSE(ReplaceFile(dir / "NEW.TT", kNewText).ok());
+      },
+      [] { return setgid(65534) == 0 && setuid(65534) == 0; });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"T.TT"});
+  EXPECT_EQ(LinkStat(dir / "T.TT").st_uid, 65534u);
+}
+
 // The exit status of fn run in a child: 128 + the signal that ended it.
 int InChild(const std::function<int()>& fn) {
   pid_t pid = fork();
@@ -513,355 +675,194 @@ TEST(MapFile, ABusErrorOutsideItsMappingsStillEndsTheProgram) {
               return 0;
             }),
             42);
-  // A writer that hands its bytes over in pieces with pauses between them, as
-  // a slow disk or a large document would, so that saves meet mid-write.
-  ByteWriter SlowWriter(char letter, int pieces, int pause_ms) {
-    return [=](ByteSink& out) {
-      for (int i = 0; i < pieces; ++i) {
-        out.Write(std::string(70000, letter));  // past the sink's block: written at once
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
-      }
-    };
+}
+
+TEST(ReadFile, RefusesWhatIsLargerThanItsLimitAndReadsAStartOnly) {
+  TempDir dir;
+  dir.Write("sixteen.tt", "0123456789abcdef");
+  dir.Write("empty.tt", "");
+  symlink("/dev/zero", (dir / "endless.tt").c_str());
+  {
+    // A file of 20 GB that takes no room: refused before any of it is read.
+    int fd = open((dir / "huge.tt").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_EQ(ftruncate(fd, off_t{20} << 30), 0);
+    close(fd);
   }
-
-  // Two saves of a file written in place (a hard-linked one) at the same time:
-  // the second waits for the first, so the file holds one of them whole.
-  TEST(ReplaceFile, SavesInPlaceAtOnceDoNotMix) {
-    TempDir dir;
-    dir.Write("T.TT", "old");
-    ASSERT_EQ(link((dir / "T.TT").c_str(), (dir / "other.tt").c_str()), 0);
-    pid_t first = fork();
-    if (first == 0) _exit(ReplaceFile(dir / "T.TT", SlowWriter('a', 8, 15)).ok() ? 0 : 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    Status second = ReplaceFile(dir / "T.TT", SlowWriter('b', 8, 0));
-    int status = 0;
-    waitpid(first, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(second.ok()) << second.error().Describe();
-    const std::string text = dir.Read("T.TT");
-    const auto first_bytes = std::count(text.begin(), text.end(), 'a');
-    EXPECT_TRUE(text == std::string(8 * 70000, 'a') || text == std::string(8 * 70000, 'b'))
-        << text.size() << " bytes, " << first_bytes << " of them from the first save";
-    EXPECT_EQ(dir.Read("other.tt"), text);
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"T.TT", "other.tt"}));
+  struct Case {
+    std::string name;
+    std::size_t limit;
+    std::string expected;  // the bytes, or the error's message after "!"
+  } cases[] = {
+      {"sixteen.tt", 16, "0123456789abcdef"},
+      {"sixteen.tt", 15, "!File too large"},
+      {"empty.tt", 16, ""},
+      {"endless.tt", 1 << 20, "!File too large"},
+      {"huge.tt", kReadLimit, "!File too large"},
+  };
+  for (const Case& c : cases) {
+    Result<std::string> read = ReadFile(dir / c.name, c.limit);
+    const std::string got = read ? *read : "!" + read.error().message;
+    EXPECT_EQ(got, c.expected) << c.name << " " << c.limit;
   }
+  Result<std::string> start = ReadFileStart(dir / "endless.tt", 100);
+  ASSERT_TRUE(start.ok());
+  EXPECT_EQ(*start, std::string(100, '\0'));
+  Result<std::string> whole = ReadFileStart(dir / "sixteen.tt", 100);
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(*whole, "0123456789abcdef");
+}
 
-  // A save that another program's lock keeps out for good fails with a
-  // message and leaves the file as it was.
-  TEST(ReplaceFile, ASaveInPlaceThatCannotHaveTheLockFailsAndSaysWhy) {
-    TempDir dir;
-    dir.Write("T.TT", "old");
-    ASSERT_EQ(link((dir / "T.TT").c_str(), (dir / "other.tt").c_str()), 0);
-    const int held = open((dir / "T.TT").c_str(), O_RDONLY);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    // The lock is the other program's: a child saves, since a process's own
-    // locks do not keep it out.
-    const int status = RunInChild([&] {
-      Status saved = ReplaceFile(dir / "T.TT", kNewText);
-      ASSERT_FALSE(saved.ok());
-      EXPECT_EQ(saved.error().Describe(),
-                "cannot write " + (dir / "T.TT") + ": another program is saving it");
-    });
-    close(held);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(dir.Read("T.TT"), "old");
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"T.TT", "other.tt"}));
-  }
-
-  // Starts a save in a child and kills it outright once `pieces` pieces of
-  // the new contents are written.
-  void KillSaveMidway(const std::string& path, int pieces) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(ready[0]);
-      (void)ReplaceFile(path, [&](ByteSink& out) {
-        for (int i = 0;; ++i) {
-          if (i == pieces) {
-            (void)!write(ready[1], "k", 1);
-            pause();
-          }
-          out.Write(std::string(70000, 'n'));
-        }
-      });
-      _exit(0);
-    }
-    close(ready[1]);
-    char c;
-    EXPECT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-
-  // kill -9 during the write of a file written in place leaves it torn; the
-  // copy of its old contents stays beside it and is found as a leftover.
-  TEST(ReplaceFile, AKilledSaveInPlaceLeavesTheOldContentsInACopyThatIsFound) {
-    TempDir dir;
-    dir.Write("T.TT", "the old contents");
-    dir.Write("T.TX", "another file");
-    ASSERT_EQ(link((dir / "T.TT").c_str(), (dir / "other.tt").c_str()), 0);
-    EXPECT_EQ(LeftoverCopyOf(dir / "T.TT"), std::nullopt);
-
-    KillSaveMidway(dir / "T.TT", 2);
-    EXPECT_NE(dir.Read("T.TT"), "the old contents");
-    const std::optional<std::string> copy = LeftoverCopyOf(dir / "t.tt");
-    ASSERT_TRUE(copy.has_value());
-    EXPECT_EQ(copy->rfind(dir / ".T.TT.old", 0), 0u) << *copy;
-    EXPECT_EQ(TempDir::ReadAll(*copy), "the old contents");
-    EXPECT_EQ(LeftoverCopyOf(dir / "T.TX"), std::nullopt);
-
-    // The next save does not take the copy for a leftover of its own: it may
-    // be all that is left of the old text.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    ASSERT_TRUE(ReplaceFile(dir / "T.TT", kNewText).ok());
-    EXPECT_EQ(dir.Read("T.TT"), kNewText);
-    EXPECT_EQ(LeftoverCopyOf(dir / "T.TT"), copy);
-  }
-
-  // Saves of an ordinary file killed outright at random points leave work
-  // files; the next save into the folder removes those, and only those.
-  TEST(ReplaceFile, TheNextSaveRemovesWorkFilesThatKilledSavesLeft) {
-    TempDir dir;
-    dir.Write("A.TT", "old");
-    // Names of other programs' files, and one of a copy of old contents.
-    const std::vector<std::string> others = {".A.TT.abc123", ".A.TT.kfabc12", "A.kfabc123",
-                                             ".B.TT.oldabc123"};
-    for (const std::string& name : others) dir.Write(name, "not ours");
-    std::srand(static_cast<unsigned>(getpid()));
-    int left = 0;
-    for (int round = 0; round < 12; ++round) {
-      KillSaveMidway(dir / (round % 2 ? "A.TT" : "B.TT"), std::rand() % 3);
-      left = static_cast<int>(Entries(dir.path()).size()) - 1 - static_cast<int>(others.size());
-    }
-    EXPECT_GT(left, 0) << "no kill left a work file";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    ASSERT_TRUE(ReplaceFile(dir / "A.TT", kNewText).ok());
-    std::vector<std::string> expected = others;
-    expected.push_back("A.TT");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Entries(dir.path()), expected);
-    EXPECT_EQ(dir.Read("A.TT"), kNewText);
-  }
-
-  // A file the user may write in a folder the user may not: it is written in
-  // place, and a write that fails puts its old contents back.
-  TEST(ReplaceFile, AWritableFileInAFolderThatIsNotIsWrittenInPlace) {
-    if (geteuid() != 0) GTEST_SKIP() << "only root can make a file another user's";
-    TempDir dir;
-    chmod(dir.path().c_str(), 0755);
-    dir.Write("T.TT", "the old contents");
-    ASSERT_EQ(chown((dir / "T.TT").c_str(), 65534, 65534), 0);
-    const int status = RunInChild(
-        [&] {
-          Status saved = ReplaceFile(dir / "T.TT", kNewText);
-          EXPECT_TRUE(saved.ok()) << saved.error().Describe();
-          EXPECT_EQ(dir.Read("T.TT"), kNewText);
-          {
-            testing::ScopedFileSizeLimit limit(12);  // room for the old text, not the new
-            saved = ReplaceFile(dir / "T.TT", "longer than the limit");
-          }
-          ASSERT_FALSE(saved.ok());
-          EXPECT_EQ(saved.error().Describe(),
-                    "cannot write " + (dir / "T.TT") + ": File too large");
-          EXPECT_EQ(dir.Read("T.TT"), kNewText);
-          // A new file there cannot be made at all.
-          EXPECT_FALSE(ReplaceFile(dir / "NEW.TT", kNewText).ok());
-        },
-        [] { return setgid(65534) == 0 && setuid(65534) == 0; });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"T.TT"});
-    EXPECT_EQ(LinkStat(dir / "T.TT").st_uid, 65534u);
-  }
-
-  TEST(ReadFile, RefusesWhatIsLargerThanItsLimitAndReadsAStartOnly) {
-    TempDir dir;
-    dir.Write("sixteen.tt", "0123456789abcdef");
-    dir.Write("empty.tt", "");
-    symlink("/dev/zero", (dir / "endless.tt").c_str());
-    {
-      // A file of 20 GB that takes no room: refused before any of it is read.
-      int fd = open((dir / "huge.tt").c_str(), O_WRONLY | O_CREAT, 0600);
-      ASSERT_EQ(ftruncate(fd, off_t{20} << 30), 0);
-      close(fd);
-    }
-    struct Case {
-      std::string name;
-      std::size_t limit;
-      std::string expected;  // the bytes, or the error's message after "!"
-    } cases[] = {
-        {"sixteen.tt", 16, "0123456789abcdef"},
-        {"sixteen.tt", 15, "!File too large"},
-        {"empty.tt", 16, ""},
-        {"endless.tt", 1 << 20, "!File too large"},
-        {"huge.tt", kReadLimit, "!File too large"},
-    };
-    for (const Case& c : cases) {
-      Result<std::string> read = ReadFile(dir / c.name, c.limit);
-      const std::string got = read ? *read : "!" + read.error().message;
-      EXPECT_EQ(got, c.expected) << c.name << " " << c.limit;
-    }
-    Result<std::string> start = ReadFileStart(dir / "endless.tt", 100);
-    ASSERT_TRUE(start.ok());
-    EXPECT_EQ(*start, std::string(100, '\0'));
-    Result<std::string> whole = ReadFileStart(dir / "sixteen.tt", 100);
-    ASSERT_TRUE(whole.ok());
-    EXPECT_EQ(*whole, "0123456789abcdef");
-  }
-
-  TEST(ReadFileGrowing, HandsOnEveryPieceWithAllReadBeforeIt) {
-    TempDir dir;
-    dir.Write("ten.tt", "0123456789");
-    // A stream tells no size: its block grows as it fills.
-    symlink("/proc/self/cmdline", (dir / "stream.tt").c_str());
-    struct Case {
-      std::string name;
-      std::size_t piece;
-      std::string bytes;  // as ReadFile reads them
-    } cases[] = {
-        {"ten.tt", 4, "0123456789"},
-        {"ten.tt", 64, "0123456789"},
-        {"stream.tt", 3, *ReadFile(dir / "stream.tt")},
-    };
-    for (const Case& c : cases) {
-      std::vector<std::size_t> sizes;
-      std::vector<std::string> seen;
-      Result<ReadBlock> read = ReadFileGrowing(
-          dir / c.name, c.piece, [&](std::size_t size) { sizes.push_back(size); },
-          [&](std::string_view so_far) { seen.emplace_back(so_far); });
-      ASSERT_TRUE(read) << c.name << ": " << read.error().Describe();
-      EXPECT_EQ(read->view(), c.bytes) << c.name;
-      EXPECT_EQ(sizes, std::vector<std::size_t>{c.name == "ten.tt" ? 10u : 0u}) << c.name;
-      ASSERT_FALSE(seen.empty()) << c.name;
-      EXPECT_EQ(seen.back(), c.bytes) << c.name;
-      for (std::size_t i = 0; i < seen.size(); ++i) {
-        EXPECT_LE(seen[i].size(), (i + 1) * c.piece) << c.name;
-        if (i > 0) {
-          EXPECT_TRUE(seen[i].starts_with(seen[i - 1])) << c.name << " piece " << i;
-        }
+TEST(ReadFileGrowing, HandsOnEveryPieceWithAllReadBeforeIt) {
+  TempDir dir;
+  dir.Write("ten.tt", "0123456789");
+  // A stream tells no size: its block grows as it fills.
+  symlink("/proc/self/cmdline", (dir / "stream.tt").c_str());
+  struct Case {
+    std::string name;
+    std::size_t piece;
+    std::string bytes;  // as ReadFile reads them
+  } cases[] = {
+      {"ten.tt", 4, "0123456789"},
+      {"ten.tt", 64, "0123456789"},
+      {"stream.tt", 3, *ReadFile(dir / "stream.tt")},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::size_t> sizes;
+    std::vector<std::string> seen;
+    Result<ReadBlock> read = ReadFileGrowing(
+        dir / c.name, c.piece, [&](std::size_t size) { sizes.push_back(size); },
+        [&](std::string_view so_far) { seen.emplace_back(so_far); });
+    ASSERT_TRUE(read) << c.name << ": " << read.error().Describe();
+    EXPECT_EQ(read->view(), c.bytes) << c.name;
+    EXPECT_EQ(sizes, std::vector<std::size_t>{c.name == "ten.tt" ? 10u : 0u}) << c.name;
+    ASSERT_FALSE(seen.empty()) << c.name;
+    EXPECT_EQ(seen.back(), c.bytes) << c.name;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_LE(seen[i].size(), (i + 1) * c.piece) << c.name;
+      if (i > 0) {
+        EXPECT_TRUE(seen[i].starts_with(seen[i - 1])) << c.name << " piece " << i;
       }
     }
-    const auto nothing = [](auto) {};
-    for (const std::string& name : {dir.path(), dir / "none.tt"}) {
-      Result<ReadBlock> refused = ReadFileGrowing(name, 4, nothing, nothing);
-      ASSERT_FALSE(refused) << name;
-      EXPECT_EQ(refused.error().path, name);
-    }
   }
-
-  TEST(EscapeControlBytes, ShowsControlBytesAsHexAndLeavesTextAlone) {
-    struct Case {
-      std::string text, expected;
-    } cases[] = {
-        {"", ""},
-        {"plain /a/B.TT", "plain /a/B.TT"},
-        {"\x1b[2J", "\\x1b[2J"},
-        {"\x1f\x20", "\\x1f "},      // the edge: 31 escaped, 32 kept
-        {"M\x81ller", "M\x81ller"},  // a code page 437 letter stays
-        {std::string("a\0b", 3), "a\\x00b"},
-        {"tab\there\r\n\x7f", "tab\\x09here\\x0d\\x0a\\x7f"},
-        {"M\xc3\xbcller \\PAF\\", "M\xc3\xbcller \\PAF\\"},  // UTF-8 text and backslashes stay
-        {"\xc2\x9b"
-         "2J",
-         "\\xc2\\x9b2J"},  // a C1 control as UTF-8 writes it
-        {"\xc2\xa0", "\xc2\xa0"},
-        {"\xc2\x80\xc2\x9f", "\\xc2\\x80\\xc2\\x9f"},  // both ends of the C1 controls
-        {"end\xc2", "end\xc2"},                        // a lone lead byte at the end
-    };
-    for (const Case& c : cases) EXPECT_EQ(EscapeControlBytes(c.text), c.expected) << c.text;
-
-    Error error{"read", "/x/\x1b]0;owned\x07.TT", "No such file or directory"};
-    EXPECT_EQ(error.Describe(), "cannot read /x/\\x1b]0;owned\\x07.TT: No such file or directory");
+  const auto nothing = [](auto) {};
+  for (const std::string& name : {dir.path(), dir / "none.tt"}) {
+    Result<ReadBlock> refused = ReadFileGrowing(name, 4, nothing, nothing);
+    ASSERT_FALSE(refused) << name;
+    EXPECT_EQ(refused.error().path, name);
   }
+}
 
-  TEST(RemoveFile, RemovesAnyCaseAndIgnoresAMissingFile) {
-    TempDir dir;
-    dir.Write("dec.dat", "x");
-    EXPECT_TRUE(RemoveFile(dir / "DEC.DAT").ok());
-    EXPECT_FALSE(std::filesystem::exists(dir / "dec.dat"));
-    EXPECT_TRUE(RemoveFile(dir / "DEC.DAT").ok());
-  }
+TEST(EscapeControlBytes, ShowsControlBytesAsHexAndLeavesTextAlone) {
+  struct Case {
+    std::string text, expected;
+  } cases[] = {
+      {"", ""},
+      {"plain /a/B.TT", "plain /a/B.TT"},
+      {"\x1b[2J", "\\x1b[2J"},
+      {"\x1f\x20", "\\x1f "},      // the edge: 31 escaped, 32 kept
+      {"M\x81ller", "M\x81ller"},  // a code page 437 letter stays
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"tab\there\r\n\x7f", "tab\\x09here\\x0d\\x0a\\x7f"},
+      {"M\xc3\xbcller \\PAF\\", "M\xc3\xbcller \\PAF\\"},  // UTF-8 text and backslashes stay
+      {"\xc2\x9b"
+       "2J",
+       "\\xc2\\x9b2J"},  // a C1 control as UTF-8 writes it
+      {"\xc2\xa0", "\xc2\xa0"},
+      {"\xc2\x80\xc2\x9f", "\\xc2\\x80\\xc2\\x9f"},  // both ends of the C1 controls
+      {"end\xc2", "end\xc2"},                        // a lone lead byte at the end
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeControlBytes(c.text), c.expected) << c.text;
 
-  TEST(JoinPath, PutsExactlyOneSeparatorBetween) {
-    struct Case {
-      std::string dir, name, expected;
-    } cases[] = {
-        {"", "A.TT", "A.TT"},
-        {"/home/ann", "A.TT", "/home/ann/A.TT"},
-        {"/home/ann/", "A.TT", "/home/ann/A.TT"},
-        {"/home/ann/", "/A.TT", "/home/ann/A.TT"},
-        {"/", "A.TT", "/A.TT"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(JoinPath(c.dir, c.name), c.expected) << c.dir << c.name;
-  }
+  Error error{"read", "/x/\x1b]0;owned\x07.TT", "No such file or directory"};
+  EXPECT_EQ(error.Describe(), "cannot read /x/\\x1b]0;owned\\x07.TT: No such file or directory");
+}
 
-  TEST(SplitLines, EndsALineAtCrLfLoneCrOrLoneLf) {
-    using Lines = std::vector<std::string_view>;
-    struct Case {
-      std::string_view text;
-      Lines expected;
-    } cases[] = {
-        {"", {}},
-        {"a", {"a"}},
-        {"a\r\n", {"a"}},
-        {"a\r\nb", {"a", "b"}},
-        {"a\rb\nc\r\n", {"a", "b", "c"}},
-        {"a\n\r\nb", {"a", "", "b"}},
-        {"\r\n\r\n", {"", ""}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.expected) << c.text;
-  }
+TEST(RemoveFile, RemovesAnyCaseAndIgnoresAMissingFile) {
+  TempDir dir;
+  dir.Write("dec.dat", "x");
+  EXPECT_TRUE(RemoveFile(dir / "DEC.DAT").ok());
+  EXPECT_FALSE(std::filesystem::exists(dir / "dec.dat"));
+  EXPECT_TRUE(RemoveFile(dir / "DEC.DAT").ok());
+}
 
-  TEST(DigitsValue, TakesOnlyDigitsUpToTheirCount) {
-    struct Case {
-      std::string_view text;
-      std::size_t max_digits;
-      std::optional<std::uint64_t> value;
-    } cases[] = {
-        {"0", 4, 0},
-        {"1950", 4, 1950},
-        {"0042", 4, 42},
-        {"12345", 4, std::nullopt},
-        {"", 4, std::nullopt},
-        {" 12", 4, std::nullopt},
-        {"12 ", 4, std::nullopt},
-        {"+1", 4, std::nullopt},
-        {"1a", 4, std::nullopt},
-        {"4294967295", 10, 4294967295u},
-        {"9999999999999999999", 19, 9999999999999999999u},
-        {"99999999999999999999", 20, std::nullopt},  // would not fit in 64 bits
-    };
-    for (const Case& c : cases) EXPECT_EQ(DigitsValue(c.text, c.max_digits), c.value) << c.text;
-  }
+TEST(JoinPath, PutsExactlyOneSeparatorBetween) {
+  struct Case {
+    std::string dir, name, expected;
+  } cases[] = {
+      {"", "A.TT", "A.TT"},
+      {"/home/ann", "A.TT", "/home/ann/A.TT"},
+      {"/home/ann/", "A.TT", "/home/ann/A.TT"},
+      {"/home/ann/", "/A.TT", "/home/ann/A.TT"},
+      {"/", "A.TT", "/A.TT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JoinPath(c.dir, c.name), c.expected) << c.dir << c.name;
+}
 
-  TEST(LeadingDigitsValue, StopsAtTheFirstOtherByteAndGrowsNoMorePastItsCap) {
-    struct Case {
-      std::string_view text;
-      std::uint64_t cap;
-      std::uint64_t value;
-    } cases[] = {
-        {"123,4", 1000, 123},
-        {"", 1000, 0},
-        {"x12", 1000, 0},
-        {"1000", 1000, 1000},
-        {"10009", 1000, 10009},      // past the cap once: the last digit still counts
-        {"100099999", 1000, 10009},  // and then no more
-        {"99999999999999999999999", UINT64_MAX / 10 - 1, 9999999999999999999u},
-    };
-    for (const Case& c : cases) EXPECT_EQ(LeadingDigitsValue(c.text, c.cap), c.value) << c.text;
-    EXPECT_EQ(TrimLeadingBlanks("  12 "), "12 ");
-    EXPECT_EQ(TrimLeadingBlanks("   "), "");
-  }
+TEST(SplitLines, EndsALineAtCrLfLoneCrOrLoneLf) {
+  using Lines = std::vector<std::string_view>;
+  struct Case {
+    std::string_view text;
+    Lines expected;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\rb\nc\r\n", {"a", "b", "c"}},
+      {"a\n\r\nb", {"a", "", "b"}},
+      {"\r\n\r\n", {"", ""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.expected) << c.text;
+}
 
-  TEST(Today, FollowsSourceDateEpoch) {
-    testing::ScopedEnv epoch("SOURCE_DATE_EPOCH", "762868800");
-    CalendarDate d = Today();
-    EXPECT_EQ(d.year, 1994);
-    EXPECT_EQ(d.month, 3);
-    EXPECT_EQ(d.day, 5);
-  }
+TEST(DigitsValue, TakesOnlyDigitsUpToTheirCount) {
+  struct Case {
+    std::string_view text;
+    std::size_t max_digits;
+    std::optional<std::uint64_t> value;
+  } cases[] = {
+      {"0", 4, 0},
+      {"1950", 4, 1950},
+      {"0042", 4, 42},
+      {"12345", 4, std::nullopt},
+      {"", 4, std::nullopt},
+      {" 12", 4, std::nullopt},
+      {"12 ", 4, std::nullopt},
+      {"+1", 4, std::nullopt},
+      {"1a", 4, std::nullopt},
+      {"4294967295", 10, 4294967295u},
+      {"9999999999999999999", 19, 9999999999999999999u},
+      {"99999999999999999999", 20, std::nullopt},  // would not fit in 64 bits
+  };
+  for (const Case& c : cases) EXPECT_EQ(DigitsValue(c.text, c.max_digits), c.value) << c.text;
+}
+
+TEST(LeadingDigitsValue, StopsAtTheFirstOtherByteAndGrowsNoMorePastItsCap) {
+  struct Case {
+    std::string_view text;
+    std::uint64_t cap;
+    std::uint64_t value;
+  } cases[] = {
+      {"123,4", 1000, 123},
+      {"", 1000, 0},
+      {"x12", 1000, 0},
+      {"1000", 1000, 1000},
+      {"10009", 1000, 10009},      // past the cap once: the last digit still counts
+      {"100099999", 1000, 10009},  // and then no more
+      {"99999999999999999999999", UINT64_MAX / 10 - 1, 9999999999999999999u},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LeadingDigitsValue(c.text, c.cap), c.value) << c.text;
+  EXPECT_EQ(TrimLeadingBlanks("  12 "), "12 ");
+  EXPECT_EQ(TrimLeadingBlanks("   "), "");
+}
+
+TEST(Today, FollowsSourceDateEpoch) {
+  testing::ScopedEnv epoch("SOURCE_DATE_EPOCH", "762868800");
+  CalendarDate d = Today();
+  EXPECT_EQ(d.year, 1994);
+  EXPECT_EQ(d.month, 3);
+  EXPECT_EQ(d.day, 5);
+}
 
 }  // namespace
 }  // namespace kinfold
