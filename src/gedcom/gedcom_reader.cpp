@@ -1120,45 +1120,59 @@ std::optional<std::uint32_t> CountGedcomIndividuals(std::string_view path) {
   return count;
 }
 
-std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd) {
-  std::string line;
+std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd,
+                                                      const std::function<bool()>& keep_going) {
+  const std::optional<std::uint64_t> size = RegularFileSize(fd);
+  if (size && *size > kReadLimit) return std::nullopt;
+  constexpr std::size_t kLongest = 256;  // of a line's start that can name an individual
+  std::array<char, kLongest> line;
+  std::size_t length = 0;
   std::uint32_t count = 0;
   bool first_piece = true;
-  int step = 1;  // 2 for UTF-16: only every other byte carries the ASCII text
+  bool utf16 = false;  // only every other byte then carries the ASCII text
   std::size_t phase = 0;
   bool gedcom = false;
+  std::size_t pieces = 0;
   const auto end_line = [&] {
-    std::string_view l = TrimBlanks(line);
+    std::string_view l = TrimBlanks(std::string_view(line.data(), length));
     if (std::optional<ParsedLine> p = ParseLine(l)) {
       if (p->level == 0 && !p->xref.empty() && p->tag == "INDI") ++count;
       if (!gedcom && p->level == 0 && p->tag == "HEAD") gedcom = true;
     }
-    line.clear();
+    length = 0;
   };
-  ReadPieces(fd, [&](std::string_view piece) {
+  const auto put = [&](char c) {
+    if (c == '\r' || c == '\n') {
+      end_line();
+    } else if (length < kLongest) {
+      line[length++] = c;
+    }
+  };
+  const bool read = ReadPiecesWhile(fd, [&](std::string_view piece) {
     if (first_piece) {
       first_piece = false;
       if (piece.starts_with("\xEF\xBB\xBF")) piece.remove_prefix(3);
       if (piece.starts_with("\xFF\xFE") || piece.starts_with("\xFE\xFF")) {
-        step = 2;
+        utf16 = true;
         phase = piece.starts_with("\xFF\xFE") ? 0 : 1;
         piece.remove_prefix(2);
       } else if (piece.size() >= 2 && (piece[0] == '\0') != (piece[1] == '\0')) {
-        step = 2;
+        utf16 = true;
         phase = piece[0] == '\0' ? 1 : 0;
       }
     }
-    for (std::size_t i = 0; i < piece.size();
-         ++i, phase = (phase + 1) % static_cast<std::size_t>(step)) {
-      if (phase != 0) continue;
-      const char c = piece[i];
-      if (c == '\r' || c == '\n') {
-        end_line();
-      } else if (line.size() < 256) {
-        line += c;
+    if (utf16) {
+      for (char c : piece) {
+        if (phase == 0) put(c);
+        phase ^= 1;
       }
+    } else {
+      for (char c : piece) put(c);
     }
+    // Pieces are 64 KiB at most: asked every 16.
+    return !keep_going || ++pieces % 16 != 0 || keep_going();
   });
+  if (!read) return std::nullopt;
   end_line();
   if (!gedcom) return std::nullopt;
   return count;

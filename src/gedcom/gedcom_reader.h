@@ -154,10 +154,14 @@ class GedcomReader : public FamilyDatabase {
 void SetGedcomReadPause(std::function<void()> pause);
 
 // The number of "0 @...@ INDI" lines of a GEDCOM file, read in pieces so that
-// the file is never held whole; nothing when it cannot be read or does not
-// begin as a GEDCOM file does.
+// the file is never held whole; nothing when it cannot be read, is larger
+// than the read limit (no reader takes it: it is not read at all) or does
+// not begin as a GEDCOM file does.
 std::optional<std::uint32_t> CountGedcomIndividuals(std::string_view path);
 // The same of a file open for reading (read from where it stands, left open).
-std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd);
+// keep_going is asked after each mebibyte read; when it says no, the count
+// stops there and is nothing.
+std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd,
+                                                      const std::function<bool()>& keep_going = {});
 
 }  // namespace kinfold

@@ -1088,13 +1088,26 @@ int OpenForReading(std::string_view path) {
 void CloseFile(int fd) { close(fd); }
 
 void ReadPieces(int fd, const std::function<void(std::string_view)>& visit) {
+  ReadPiecesWhile(fd, [&visit](std::string_view piece) {
+    visit(piece);
+    return true;
+  });
+}
+
+bool ReadPiecesWhile(int fd, const std::function<bool(std::string_view)>& visit) {
   std::string buffer(1 << 16, '\0');
   for (;;) {
     const ssize_t n = read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    visit(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    if (n <= 0) return true;
+    if (!visit(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) return false;
   }
+}
+
+std::optional<std::uint64_t> RegularFileSize(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 Status ReadRegularFile(const std::string& path, std::string_view shown, std::size_t piece_bytes,

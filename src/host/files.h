@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -184,6 +185,10 @@ void CloseFile(int fd);
 // Reads an open file from where it stands to its end, handing each piece
 // read (up to 64 KiB) to `visit`. A read that fails ends the file.
 void ReadPieces(int fd, const std::function<void(std::string_view)>& visit);
+// The same, until `visit` returns false; false when it did.
+bool ReadPiecesWhile(int fd, const std::function<bool(std::string_view)>& visit);
+// The size of an open regular file; nothing for anything else.
+std::optional<std::uint64_t> RegularFileSize(int fd);
 // Reads the regular file at path (as given, not resolved) from start to end,
 // handing each piece read (up to piece_bytes) to `visit`. A named pipe with no
 // writer cannot make it wait; anything but a regular file is refused, a

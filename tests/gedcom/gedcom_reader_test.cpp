@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -638,6 +639,10 @@ TEST(CountGedcomIndividuals, CountsIndividualLinesInEveryEncoding) {
     EXPECT_EQ(CountGedcomIndividuals(dir / c.name), c.count) << c.name;
   }
   EXPECT_EQ(CountGedcomIndividuals(dir / "none.ged"), std::nullopt);
+  // A file no reader takes is not counted.
+  dir.Write("huge.ged", "0 HEAD\n0 @I1@ INDI\n");
+  std::filesystem::resize_file(dir / "huge.ged", kReadLimit + 1);
+  EXPECT_EQ(CountGedcomIndividuals(dir / "huge.ged"), std::nullopt);
 }
 
 }  // namespace
