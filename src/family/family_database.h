@@ -22,6 +22,9 @@ enum class Sex : std::uint8_t { kMale, kFemale, kUnknown };
 // 65536 reading as 1) or as any 32-bit number.
 enum class NumberRule { kRin, kWide };
 
+// A BirthPlaceRef of a database that keeps no place numbers.
+inline constexpr std::uint32_t kPlaceText = 0xFFFFFFFFu;
+
 // What the walks read of one individual at once.
 struct WalkFacts {
   std::uint32_t surname_key = 0;  // equal keys, equal surname texts
@@ -57,16 +60,17 @@ class FamilyDatabase {
   // The birth place levels first_level..4 that are present, joined by ", ",
   // appended to out.
   virtual void AppendBirthPlace(PersonId person, int first_level, std::string& out) const = 0;
-  // Whether AppendBirthPlace would append anything.
-  virtual bool HasBirthPlace(PersonId person, int first_level) const {
-    std::string text;
-    AppendBirthPlace(person, first_level, text);
-    return !text.empty();
-  }
-  // Whether a walk may keep the individual in place of a birth place and
-  // ask for the text only for the lines that show it (the database then
-  // stays open until the lines are made), rather than reading every place.
-  virtual bool PlacesByPerson() const { return false; }
+  // A database that holds its texts may let a walk keep a number for an
+  // individual's birth place levels 2-4 and ask for the text only for the
+  // lines that show it (the database then stays open until the lines are
+  // made): the number, 0 when those levels hold nothing, or kPlaceText when
+  // the database keeps no such numbers and the place is read as text (asked
+  // of individual 0, whom no database has, it says which).
+  virtual std::uint32_t BirthPlaceRef(PersonId /*person*/) const { return kPlaceText; }
+  // Levels 2-4 of the place of a number, as AppendBirthPlace appends them;
+  // and a hint that they will be asked for soon.
+  virtual void AppendPlaceOfRef(std::uint32_t /*ref*/, std::string& /*out*/) const {}
+  virtual void PrefetchPlaceOfRef(std::uint32_t /*ref*/) const {}
   // Whether the database's files changed under it since it was opened, so
   // that what was read since may not be theirs.
   virtual bool Changed() const { return false; }

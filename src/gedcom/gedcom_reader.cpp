@@ -1015,46 +1015,44 @@ std::string_view GedcomReader::SurnameText(std::uint32_t surname_key) const {
   return SurnameIds::Text(surname_records_, surname_key - 1);
 }
 
-std::string_view GedcomReader::PlaceValue(PersonId person) const {
-  if (person >= people_.size() || people_[person].place == 0) return {};
+std::string_view GedcomReader::PlaceValue(std::uint32_t place) const {
   const std::string_view text = Text();
-  const std::size_t offset = people_[person].place - 1;
+  if (place == 0 || place > text.size()) return {};
+  const std::size_t offset = place - 1;
   std::size_t end = offset;
   while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
   return text.substr(offset, end - offset);
 }
 
-void GedcomReader::AppendBirthPlace(PersonId person, int first_level, std::string& out) const {
-  const std::string_view value = PlaceValue(person);
+void GedcomReader::AppendPlace(std::uint32_t place, int first_level, std::string& out) const {
+  const std::string_view value = PlaceValue(place);
   if (value.empty()) return;
   const std::size_t start = out.size();
   AppendPlaceLevels(SplitPlace(value, text_.charset), first_level, out);
   if (out.size() - start > kGedcomPlaceWidth) out.resize(start + kGedcomPlaceWidth);
 }
 
-bool GedcomReader::HasBirthPlace(PersonId person, int first_level) const {
-  if (person < people_.size() && people_[person].place_shows) return true;
-  const std::string_view value = PlaceValue(person);
-  // The levels asked for are the value's last 5 - first_level parts (all of
-  // it for level 1). A printable ASCII byte other than a blank among them is
-  // text in every character set; only when there is none is the value split
-  // to be sure.
-  std::size_t start = 0;
-  if (first_level > 1) {
-    start = value.size();
-    for (int k = 0; k < 5 - first_level && start != 0; ++k) {
-      const std::size_t comma = value.rfind(',', start - 1);
-      start = comma == std::string_view::npos ? 0 : comma;
-    }
-  }
-  for (std::size_t i = start; i < value.size(); ++i) {
-    const auto b = static_cast<unsigned char>(value[i]);
-    if (b > ' ' && b < 0x7F && b != ',') return true;
-  }
-  if (value.empty()) return false;
+void GedcomReader::AppendBirthPlace(PersonId person, int first_level, std::string& out) const {
+  if (person < people_.size()) AppendPlace(people_[person].place, first_level, out);
+}
+
+std::uint32_t GedcomReader::BirthPlaceRef(PersonId person) const {
+  if (person >= people_.size()) return 0;
+  const Person& p = people_[person];
+  // Nearly every place has a printable byte in its last part, which is text
+  // in every character set; any other is split to be sure.
+  if (p.place_shows || p.place == 0) return p.place;
   std::string text;
-  AppendBirthPlace(person, first_level, text);
-  return !text.empty();
+  AppendPlace(p.place, 2, text);
+  return text.empty() ? 0 : p.place;
+}
+
+void GedcomReader::AppendPlaceOfRef(std::uint32_t ref, std::string& out) const {
+  AppendPlace(ref, 2, out);
+}
+
+void GedcomReader::PrefetchPlaceOfRef(std::uint32_t ref) const {
+  if (ref != 0 && ref <= Text().size()) PrefetchAt(Text().data() + ref - 1);
 }
 
 std::string GedcomReader::GivenNames(PersonId person) const {

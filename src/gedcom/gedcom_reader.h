@@ -67,11 +67,12 @@ class GedcomReader : public FamilyDatabase {
     return static_cast<std::uint32_t>(surname_records_.size() / (kGedcomSurnameWidth + 1) + 1);
   }
   std::string_view SurnameText(std::uint32_t surname_key) const override;
-  // A place is read from the file's text when it is asked for: the
-  // walks keep individuals in place of their places.
-  bool PlacesByPerson() const override { return true; }
   void AppendBirthPlace(PersonId person, int first_level, std::string& out) const override;
-  bool HasBirthPlace(PersonId person, int first_level) const override;
+  // A place is read from the file's text when it is asked for: its number
+  // is where its value stands.
+  std::uint32_t BirthPlaceRef(PersonId person) const override;
+  void AppendPlaceOfRef(std::uint32_t ref, std::string& out) const override;
+  void PrefetchPlaceOfRef(std::uint32_t ref) const override;
   // Whether the mapped file was cut short since it was opened: the places
   // read since are not the file's.
   bool Changed() const override { return file_.Changed(); }
@@ -123,8 +124,9 @@ class GedcomReader : public FamilyDatabase {
   // the code of an xref of no record of its kind.
   std::uint32_t Found(std::uint32_t link, bool family) const;
   std::string_view ValueAt(const std::vector<std::uint32_t>& offsets, PersonId person) const;
-  // The PLAC value of an individual's birth (or christening), empty for none.
-  std::string_view PlaceValue(PersonId person) const;
+  // The PLAC value at 1 + offset in the text, empty for 0.
+  std::string_view PlaceValue(std::uint32_t place) const;
+  void AppendPlace(std::uint32_t place, int first_level, std::string& out) const;
 
   // The file, whose text holds the places and the display texts.
   FileBytes file_;

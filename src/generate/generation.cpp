@@ -22,10 +22,11 @@ class Enterer {
       : db_(db),
         table_(table),
         surname_ids_(db.SurnameKeyLimit(), kUnknown),
-        by_person_(db.PlacesByPerson()) {
-    if (by_person_) {
+        by_ref_(db.BirthPlaceRef(0) != kPlaceText) {
+    if (by_ref_) {
       table.ReadPlacesWith(
-          [&db](std::uint32_t person, std::string& out) { db.AppendBirthPlace(person, 2, out); });
+          [&db](std::uint32_t place, std::string& out) { db.AppendPlaceOfRef(place, out); },
+          [&db](std::uint32_t place) { db.PrefetchPlaceOfRef(place); });
     }
     // Room for every individual of the complete run and as many spouse
     // entries, so the rows are seldom moved while the walk grows the table.
@@ -39,9 +40,9 @@ class Enterer {
   void Enter(PersonId person, const WalkFacts& facts) {
     std::uint32_t& id = Slot(surname_ids_, facts.surname_key);
     if (id == kUnknown) id = table_.SurnameId(db_.SurnameText(facts.surname_key));
-    std::uint32_t place_id = 0;
-    if (by_person_) {
-      if (db_.HasBirthPlace(person, 2)) place_id = SurnameTable::PersonPlace(person);
+    std::uint32_t place_id;
+    if (by_ref_) {
+      place_id = db_.BirthPlaceRef(person);
     } else {
       place_.clear();
       db_.AppendBirthPlace(person, 2, place_);
@@ -64,7 +65,7 @@ class Enterer {
   const FamilyDatabase& db_;
   SurnameTable& table_;
   std::vector<std::uint32_t> surname_ids_;  // by surname key
-  bool by_person_;
+  bool by_ref_;                             // the rows keep the database's place numbers
   std::uint32_t spare_id_ = kUnknown;
   std::string place_;
 };

@@ -116,9 +116,9 @@ std::uint32_t SurnameTable::PlaceId(std::string_view birth_place) {
 }
 
 std::string_view SurnameTable::TrimmedPlace(std::uint32_t place_id, std::string& buffer) const {
-  if ((place_id & kPersonPlace) == 0) return places_[place_id];
+  if (!read_place_ || place_id == 0) return places_[place_id];
   buffer.clear();
-  if (read_place_) read_place_(place_id & ~kPersonPlace, buffer);
+  read_place_(place_id, buffer);
   return PlaceColumn(buffer);
 }
 
@@ -173,39 +173,57 @@ AssembledLines AssembleGroups(const SurnameTable& table, const ProgressSink& pro
   AssembledLines out;
   const std::vector<std::uint32_t> order = table.IndexOrder();
   // A group keeps the numbers of its surname and places and reads their
-  // texts as it closes.
-  bool in_group = false;
-  std::uint32_t surname_id = 0;
-  std::uint32_t first_place = 0, last_place = 0;
-  Group g;
+  // texts as it closes. Places the table does not hold are read some groups
+  // after their own closed, so that the texts come from memory meanwhile.
+  struct Closed {
+    std::uint32_t surname_id;
+    int earliest_year, latest_year;
+    std::uint32_t first_place, last_place;
+  };
+  constexpr std::size_t kWaiting = 8;
+  std::array<Closed, kWaiting> waiting;
+  std::size_t closed = 0, made = 0;
   std::string first_buffer, last_buffer;
-  const auto close = [&] {
-    g.surname = table.Surname(surname_id);
-    g.first_place = table.TrimmedPlace(first_place, first_buffer);
-    g.last_place = table.TrimmedPlace(last_place, last_buffer);
+  const auto make = [&] {
+    const Closed& c = waiting[made++ % kWaiting];
+    Group g;
+    g.surname = table.Surname(c.surname_id);
+    g.earliest_year = c.earliest_year;
+    g.latest_year = c.latest_year;
+    g.first_place = table.TrimmedPlace(c.first_place, first_buffer);
+    g.last_place = table.TrimmedPlace(c.last_place, last_buffer);
     CloseGroup(g, blank_surname_not_added, out);
+  };
+  bool in_group = false;
+  Closed g{};
+  const auto close = [&] {
+    if (closed - made == kWaiting) make();
+    table.PlaceSoon(g.first_place);
+    table.PlaceSoon(g.last_place);
+    waiting[closed++ % kWaiting] = g;
   };
   for (std::size_t i = 0; i < order.size(); ++i) {
     SendProgress(progress, "Processing Record", i + 1);
     const std::uint32_t row = order[i];
     const SurnameTable::RowKey& key = table.Key(row);
     // Equal surname texts have one number, so the rows of a group share it.
-    if (!in_group || key.surname_id != surname_id) {
+    if (!in_group || key.surname_id != g.surname_id) {
       if (in_group) close();
       in_group = true;
-      surname_id = key.surname_id;
+      g.surname_id = key.surname_id;
       g.earliest_year = g.latest_year = key.birth_year;
-      first_place = last_place = key.place_id;
+      g.first_place = g.last_place = key.place_id;
       continue;
     }
     if (g.earliest_year == 0) {
       g.earliest_year = key.birth_year;
-      first_place = key.place_id;
+      g.first_place = key.place_id;
     }
     g.latest_year = key.birth_year;
-    if (key.place_id != 0) last_place = key.place_id;
+    if (key.place_id != 0) g.last_place = key.place_id;
   }
   if (in_group) close();
+  while (made < closed) make();
   return out;
 }
 

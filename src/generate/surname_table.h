@@ -42,13 +42,20 @@ class SurnameTable {
   // up its text once.
   std::uint32_t SurnameId(std::string_view surname);
   std::uint32_t PlaceId(std::string_view birth_place);
-  // A place number that stands for the birth place of an individual, whose
-  // text is asked of the place reader only when a line shows it: a walk over
-  // a database that holds its texts already need not copy each one. Only
-  // for a place that is not blank.
-  static std::uint32_t PersonPlace(std::uint32_t person) { return kPersonPlace | person; }
-  using PlaceReader = std::function<void(std::uint32_t person, std::string& out)>;
-  void ReadPlacesWith(PlaceReader read) { read_place_ = std::move(read); }
+  // With a place reader, the place numbers of the rows are not the table's
+  // but the caller's (0 still blank), and their texts are asked of the
+  // reader only when a line shows them: a walk over a database that holds
+  // its texts already need not copy each one. `soon` hears of a number a
+  // little before its text is asked for.
+  using PlaceReader = std::function<void(std::uint32_t place, std::string& out)>;
+  using PlaceHint = std::function<void(std::uint32_t place)>;
+  void ReadPlacesWith(PlaceReader read, PlaceHint soon) {
+    read_place_ = std::move(read);
+    place_soon_ = std::move(soon);
+  }
+  void PlaceSoon(std::uint32_t place_id) const {
+    if (place_soon_ && place_id != 0) place_soon_(place_id);
+  }
   void AddTableRow(std::uint32_t surname_id, int birth_year, std::uint32_t place_id);
   std::size_t RowCount() const { return keys_.size(); }
   void Reserve(std::size_t rows) { keys_.reserve(rows); }
@@ -62,12 +69,10 @@ class SurnameTable {
     return {surnames_[surname_id].data(), kTableSurnameWidth};
   }
   // A place as its 64-character column holds it, without trailing spaces;
-  // the place of an individual is read into buffer.
+  // one the reader gives is read into buffer.
   std::string_view TrimmedPlace(std::uint32_t place_id, std::string& buffer) const;
 
  private:
-  static constexpr std::uint32_t kPersonPlace = 0x80000000u;
-
   using SurnameColumn = std::array<char, kTableSurnameWidth>;
   // The deques keep the texts in place, so the maps' views stay valid.
   std::deque<SurnameColumn> surnames_;
@@ -76,6 +81,7 @@ class SurnameTable {
   std::unordered_map<std::string_view, std::uint32_t, KeyedTextHash> place_ids_;
   std::vector<RowKey> keys_;
   PlaceReader read_place_;
+  PlaceHint place_soon_;
 };
 
 struct AssembledLines {
