@@ -17,8 +17,8 @@ bool SameMatches(const kinfold::TafelMatches& a, const kinfold::TafelMatches& b)
   if (a.header_lines != b.header_lines || a.matches.size() != b.matches.size()) return false;
   for (std::size_t i = 0; i < a.matches.size(); ++i) {
     const kinfold::FoundMatch &x = a.matches[i], &y = b.matches[i];
-    if (x.mine.number != y.mine.number || x.theirs.number != y.theirs.number ||
-        x.theirs.text != y.theirs.text || !(x.match == y.match)) {
+    if (a.Mine(x).number != b.Mine(y).number || x.theirs_number != y.theirs_number ||
+        a.Theirs(x) != b.Theirs(y) || !(a.Match(x) == b.Match(y))) {
       return false;
     }
   }
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char c : FormatMatchesTsv(whole)) tabs_lines += c == '\n';
   if (tabs_lines != whole.matches.size()) std::abort();
   for (const FoundMatch& m : whole.matches) {
-    if (AsciiUpper(m.mine.text.substr(0, 4)) != AsciiUpper(m.theirs.text.substr(0, 4))) {
+    if (AsciiUpper(whole.Mine(m).text.substr(0, 4)) != AsciiUpper(whole.Theirs(m).substr(0, 4))) {
       std::abort();
     }
   }

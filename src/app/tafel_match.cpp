@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,19 +84,46 @@ int TafelMatch(std::span<const std::string> args) {
 
   StderrProgress progress;
   bool first_tafel = true;
+  // Each tafel's matches arrive in parts and leave in pieces of about
+  // kFlushBytes, so that no tafel's output is held whole.
+  constexpr std::size_t kFlushBytes = 1 << 20;
+  std::string out, path;
   LibraryCallbacks callbacks;
-  callbacks.found = [&](TafelMatches&& tafel) {
-    if (tsv) {
-      Write(FormatMatchesTsv(tafel));
-      return;
+  callbacks.found_parts = [&](const TafelMatches& tafel, std::span<const FoundMatch> part,
+                              bool first) {
+    if (first) {
+      if (tsv) {
+        // A tab or a line end in a file's name would break the line.
+        path = EscapeControlBytes(tafel.path);
+      } else {
+        progress.Wipe();
+        if (!first_tafel) out += '\n';
+        first_tafel = false;
+        out += FormatMatchReportHead(tafel);
+      }
     }
-    progress.Wipe();
-    if (!first_tafel) Write("\n");
-    first_tafel = false;
-    Write(FormatMatchReport(tafel));
+    for (const FoundMatch& m : part) {
+      if (tsv) {
+        AppendMatchTsv(path, tafel, m, out);
+      } else {
+        AppendMatchReportRows(tafel, m, out);
+      }
+      if (out.size() >= kFlushBytes) {
+        Write(out);
+        out.clear();
+      }
+    }
+    // The report is for a terminal too: what is found is shown at once, with
+    // the progress line wiped.
+    if (!tsv) {
+      Write(out);
+      out.clear();
+    }
   };
   callbacks.failed = [&](const Error& error) {
     progress.Wipe();
+    Write(out);
+    out.clear();
     std::fflush(stdout);
     TafelFail(error.Describe());
   };
@@ -105,6 +133,7 @@ int TafelMatch(std::span<const std::string> args) {
   };
   const LibraryRun run = MatchLibrary(matcher, listing, callbacks);
   progress.Wipe();
+  Write(out);
   if (!tsv) Write((first_tafel ? "" : "\n") + FormatMatchSummary(run));
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     return TafelFail("cannot write standard output");

@@ -77,11 +77,11 @@ Result<std::string> ReadUpTo(std::string_view path, std::size_t max, bool refuse
   };
   struct stat st;
   if (fstat(fd, &st) != 0) return fail(errno);
-  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
   if (regular_only && !S_ISREG(st.st_mode)) {
     close(fd);
     return Error{"read", shown, "Not a regular file"};
   }
+  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
   const bool regular = S_ISREG(st.st_mode) && st.st_size > 0;
   const std::size_t size = regular ? static_cast<std::size_t>(st.st_size) : 0;
   if (refuse_longer && size > max) return fail(EFBIG);

@@ -109,8 +109,9 @@ class FileBytes {
 Result<FileBytes> MapFile(std::string_view path);
 
 // Reads the file at the resolved path as ReadFile does, but only a regular
-// file, opened without waiting: a FIFO with no writer, a device or a socket
-// of that name is the error "Not a regular file", never a wait.
+// file, opened without waiting: a directory, a FIFO with no writer, a device
+// or a socket of that name (or at the end of a link of that name) is the
+// error "Not a regular file", never a wait.
 Result<std::string> ReadRegularFileWhole(std::string_view path, std::size_t limit = kReadLimit);
 
 // Reads at most max bytes from the start of the file; what lies past them is

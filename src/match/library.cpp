@@ -124,6 +124,20 @@ LibraryRun MatchLibrary(const Matcher& matcher, const LibraryListing& listing,
       break;
     }
     const LibraryFile& file = listing.files[static_cast<std::size_t>(i)];
+    if (callbacks.found_parts) {
+      Result<std::uint64_t> count =
+          matcher.StreamFile(file.path, file.display_path, callbacks.found_parts);
+      if (!count) {
+        run.failed = true;
+        if (callbacks.failed) callbacks.failed(count.error());
+        continue;
+      }
+      ++run.read;
+      if (*count == 0) continue;
+      ++run.matched;
+      run.match_count += *count;
+      continue;
+    }
     Result<TafelMatches> result = matcher.MatchFile(file.path, file.display_path);
     if (!result) {
       run.failed = true;
@@ -133,7 +147,7 @@ LibraryRun MatchLibrary(const Matcher& matcher, const LibraryListing& listing,
     ++run.read;
     if (result->matches.empty()) continue;
     ++run.matched;
-    run.match_count += static_cast<int>(result->matches.size());
+    run.match_count += result->matches.size();
     if (callbacks.found) callbacks.found(std::move(*result));
   }
   return run;

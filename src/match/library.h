@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,9 +33,9 @@ LibraryListing ListLibrary(const std::vector<std::string>& names,
                            const std::optional<std::string>& skip = std::nullopt);
 
 struct LibraryRun {
-  int read = 0;         // tafels read
-  int matched = 0;      // tafels with at least one match
-  int match_count = 0;  // matches in all
+  int read = 0;                   // tafels read
+  int matched = 0;                // tafels with at least one match
+  std::uint64_t match_count = 0;  // matches in all
   bool stopped = false;
   bool failed = false;  // some file or directory could not be read
 };
@@ -42,6 +43,9 @@ struct LibraryRun {
 struct LibraryCallbacks {
   // Each tafel with matches, as soon as it is read.
   std::function<void(TafelMatches&&)> found;
+  // Or, in place of found, each tafel's matches in parts as the matcher
+  // streams them, so that no tafel's matches are held whole.
+  MatchSink found_parts;
   std::function<void(const Error&)> failed;
   // Before each file: how many are done of how many; false stops the run.
   std::function<bool(int done, int total)> progress;

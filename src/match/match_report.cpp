@@ -1,5 +1,6 @@
 #include "match/match_report.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "host/lines.h"
@@ -37,31 +38,55 @@ std::string OverlapText(const LineMatch& match) {
   return text;
 }
 
+std::string OverlapText(const FoundMatch& match) {
+  LineMatch m;
+  m.overlap = match.overlap();
+  return OverlapText(m);
+}
+
+void AppendMatchTsv(std::string_view path, const TafelMatches& tafel, const FoundMatch& m,
+                    std::string& out) {
+  char number[16];
+  auto append_number = [&](int value) {
+    const auto end = std::to_chars(number, number + sizeof number, value).ptr;
+    out.append(number, static_cast<std::size_t>(end - number));
+  };
+  out += path;
+  out += '\t';
+  append_number(tafel.Mine(m).number);
+  out += '\t';
+  append_number(static_cast<int>(m.theirs_number));
+  out += '\t';
+  out += MatchKindName(m.kind());
+  out += '\t';
+  if (const std::optional<LineYears> overlap = m.overlap()) {
+    append_number(overlap->from);
+    out += '\t';
+    append_number(overlap->to);
+  } else {
+    out += '\t';
+  }
+  out += '\t';
+  if (m.shared_count() > 0) {
+    bool first = true;
+    for (std::string_view word : tafel.SharedPlaces(m)) {
+      if (!first) out += ' ';
+      first = false;
+      out += word;
+    }
+  }
+  out += '\n';
+}
+
 std::string FormatMatchesTsv(const TafelMatches& tafel) {
   std::string out;
   // A tab or a line end in a file's name would break the line.
   const std::string path = EscapeControlBytes(tafel.path);
-  for (const FoundMatch& m : tafel.matches) {
-    out += path;
-    out += '\t' + std::to_string(m.mine.number) + '\t' + std::to_string(m.theirs.number) + '\t';
-    out += MatchKindName(m.match.kind);
-    out += '\t';
-    if (m.match.overlap) {
-      out += std::to_string(m.match.overlap->from) + '\t' + std::to_string(m.match.overlap->to);
-    } else {
-      out += '\t';
-    }
-    out += '\t';
-    for (std::size_t i = 0; i < m.match.shared_places.size(); ++i) {
-      if (i > 0) out += ' ';
-      out += m.match.shared_places[i];
-    }
-    out += '\n';
-  }
+  for (const FoundMatch& m : tafel.matches) AppendMatchTsv(path, tafel, m, out);
   return out;
 }
 
-std::string FormatMatchReport(const TafelMatches& tafel) {
+std::string FormatMatchReportHead(const TafelMatches& tafel) {
   // The lines and names come from other people's files: their control bytes
   // are shown, never sent to the terminal as they are.
   std::string out = EscapeControlBytes(tafel.path) + "\n";
@@ -69,24 +94,32 @@ std::string FormatMatchReport(const TafelMatches& tafel) {
   out += StripTrailing(" Mine " + Column("", kLineColumn) + "Theirs " + Column("", kLineColumn) +
                        "Kind  Years") +
          "\n";
-  for (const FoundMatch& m : tafel.matches) {
-    std::string row = RightAligned(m.mine.number, 5) + " " +
-                      Column(EscapeControlBytes(m.mine.text), kLineColumn) +
-                      RightAligned(m.theirs.number, 6) + " " +
-                      Column(EscapeControlBytes(m.theirs.text), kLineColumn) + " " +
-                      Column(MatchKindName(m.match.kind), 5) + " " + OverlapText(m.match);
-    out += StripTrailing(std::move(row)) + "\n";
-    if (m.match.shared_places.empty()) continue;
-    std::string places(kPlacesIndent);
-    for (const std::string& word : m.match.shared_places) {
-      if (places.size() > kPlacesIndent.size() && places.size() + 1 + word.size() > kReportWidth) {
-        out += places + "\n";
-        places = std::string(kPlacesIndent.size(), ' ');
-      }
-      places += " " + word;
+  return out;
+}
+
+void AppendMatchReportRows(const TafelMatches& tafel, const FoundMatch& m, std::string& out) {
+  std::string row = RightAligned(tafel.Mine(m).number, 5) + " " +
+                    Column(EscapeControlBytes(tafel.Mine(m).text), kLineColumn) +
+                    RightAligned(static_cast<int>(m.theirs_number), 6) + " " +
+                    Column(EscapeControlBytes(tafel.Theirs(m)), kLineColumn) + " " +
+                    Column(MatchKindName(m.kind()), 5) + " " + OverlapText(m);
+  out += StripTrailing(std::move(row)) + "\n";
+  if (m.shared_count() == 0) return;
+  std::string places(kPlacesIndent);
+  for (std::string_view word : tafel.SharedPlaces(m)) {
+    if (places.size() > kPlacesIndent.size() && places.size() + 1 + word.size() > kReportWidth) {
+      out += places + "\n";
+      places = std::string(kPlacesIndent.size(), ' ');
     }
-    out += places + "\n";
+    places += " ";
+    places += word;
   }
+  out += places + "\n";
+}
+
+std::string FormatMatchReport(const TafelMatches& tafel) {
+  std::string out = FormatMatchReportHead(tafel);
+  for (const FoundMatch& m : tafel.matches) AppendMatchReportRows(tafel, m, out);
   return out;
 }
 

@@ -1,8 +1,12 @@
 #include "match/matcher.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <tuple>
+#include <new>
 
 #include "document/entry_fields.h"
 #include "host/files.h"
@@ -62,14 +66,6 @@ std::vector<std::string> PlaceWords(std::string_view text) {
   std::sort(words.begin(), words.end());
   words.erase(std::unique(words.begin(), words.end()), words.end());
   return words;
-}
-
-// Sort key of an overlap: every overlap before every gap, the longer
-// overlap and the smaller gap first, no years last.
-std::tuple<int, int> OverlapRank(const LineMatch& m) {
-  if (!m.overlap) return {2, 0};
-  const int length = m.overlap->to - m.overlap->from;
-  return m.gap ? std::tuple<int, int>{1, length} : std::tuple<int, int>{0, -length};
 }
 
 // Splits a byte stream fed in pieces into lines ended by CR LF, a lone CR or
@@ -206,6 +202,443 @@ std::optional<LineMatch> MatchLines(const MatchedLineFields& mine, const Matched
   return m;
 }
 
+namespace {
+
+// The parts of FoundMatch::rank, from the top bit down: the kind (same 0,
+// sound 1), 23 bits of shared places counted down from the most there can be
+// (a line of 16 MiB has fewer words), the kind of years (an overlap 0, a gap
+// 1, none 2) and 14 bits of their length, counted down for an overlap.
+constexpr int kKindShift = 63;
+constexpr int kSharedShift = 40;
+constexpr std::uint64_t kSharedMost = (std::uint64_t{1} << 23) - 1;
+constexpr int kYearsShift = 38;
+constexpr int kLengthShift = 24;
+constexpr std::uint64_t kLengthMost = (std::uint64_t{1} << 14) - 1;
+constexpr std::uint64_t kOverlap = 0, kGap = 1, kNoYears = 2;
+// My lines with more place words than this keep their shared bits in
+// TafelMatches::wide_shared.
+constexpr std::size_t kMaskWords = 64;
+
+std::size_t WideWords(const MyLine& line) { return (line.fields.place_words.size() + 63) / 64; }
+bool IsWide(const MyLine& line) { return line.fields.place_words.size() > kMaskWords; }
+
+// How the years and surnames of two lines of one code meet: the rank bits of
+// the kind and the years, and the lower year; nothing when they do not meet.
+struct Meeting {
+  std::uint64_t rank = 0;
+  std::int16_t from = 0;
+};
+
+std::optional<Meeting> Meet(const MatchedLineFields& mine, const std::optional<LineYears>& range,
+                            bool same, int slack) {
+  Meeting m;
+  if (mine.range && range) {
+    const int from = std::max(mine.range->from, range->from);
+    const int to = std::min(mine.range->to, range->to);
+    if (from - to > slack) return std::nullopt;
+    if (from > to) {
+      m.rank = kGap << kYearsShift | static_cast<std::uint64_t>(from - to) << kLengthShift;
+      m.from = static_cast<std::int16_t>(to);
+    } else {
+      m.rank = kOverlap << kYearsShift | (kLengthMost - static_cast<std::uint64_t>(to - from))
+                                             << kLengthShift;
+      m.from = static_cast<std::int16_t>(from);
+    }
+  } else if (!same) {
+    return std::nullopt;
+  } else {
+    m.rank = kNoYears << kYearsShift;
+  }
+  if (!same) m.rank |= std::uint64_t{1} << kKindShift;
+  return m;
+}
+
+// The fields of another tafel's line, read into buffers kept from line to
+// line; its place words only when some line of mine meets it.
+class TheirFields {
+ public:
+  void Read(std::string_view line) {
+    line_ = line;
+    const std::optional<int> first = KnownYear(line, 5), second = KnownYear(line, 10);
+    if (first && second) {
+      range_ = LineYears{std::min(*first, *second), std::max(*first, *second)};
+    } else if (first || second) {
+      const int year = first ? *first : *second;
+      range_ = LineYears{year, year};
+    } else {
+      range_.reset();
+    }
+    key_.clear();
+    places_ = std::string_view();
+    if (line.size() > 15) {
+      const std::string_view rest = line.substr(15);
+      const std::size_t separator = rest.find_first_of("\\/");
+      for (char c : rest.substr(0, separator)) {
+        const char u = Upper(c);
+        if ((u >= 'A' && u <= 'Z') || IsHighByte(u)) key_ += u;
+      }
+      if (separator != std::string_view::npos) places_ = rest.substr(separator);
+    }
+    words_read_ = false;
+  }
+
+  const std::optional<LineYears>& range() const { return range_; }
+  const std::string& key() const { return key_; }
+
+  // Upper-cased, sorted by bytes, no repeats.
+  const std::vector<std::string_view>& Words() {
+    if (words_read_) return words_;
+    words_read_ = true;
+    words_.clear();
+    upper_.assign(places_);
+    std::size_t i = 0;
+    while (i < upper_.size()) {
+      if (!IsAsciiLetter(upper_[i]) && !IsHighByte(upper_[i])) {
+        ++i;
+        continue;
+      }
+      const std::size_t start = i;
+      while (i < upper_.size() && (IsAsciiLetter(upper_[i]) || IsHighByte(upper_[i]))) {
+        upper_[i] = Upper(upper_[i]);
+        ++i;
+      }
+      if (i - start >= 3) words_.emplace_back(upper_.data() + start, i - start);
+    }
+    if (words_.size() > 1) {
+      std::sort(words_.begin(), words_.end());
+      words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
+    }
+    return words_;
+  }
+
+ private:
+  std::string_view line_, places_;
+  std::optional<LineYears> range_;
+  std::string key_, upper_;
+  std::vector<std::string_view> words_;
+  bool words_read_ = false;
+};
+
+// Calls set(i) for each place word i of mine that is in theirs; returns how
+// many there are.
+template <typename Set>
+std::size_t SharedWords(const std::vector<std::string>& mine,
+                        const std::vector<std::string_view>& theirs, Set set) {
+  std::size_t count = 0, i = 0, j = 0;
+  while (i < mine.size() && j < theirs.size()) {
+    const int order = std::string_view(mine[i]).compare(theirs[j]);
+    if (order < 0) {
+      ++i;
+    } else if (order > 0) {
+      ++j;
+    } else {
+      set(i);
+      ++count;
+      ++i;
+      ++j;
+    }
+  }
+  return count;
+}
+
+// The shared bits of a match, wherever they are kept.
+const std::uint64_t* SharedBits(const TafelMatches& tafel, const FoundMatch& m) {
+  return IsWide(tafel.Mine(m)) ? tafel.wide_shared.data() + m.shared : &m.shared;
+}
+
+// An unnamed file in $TMPDIR (or /tmp) that is gone once it is closed.
+Result<int> OpenScratchFile() {
+  const char* dir = std::getenv("TMPDIR");
+  const std::string where = dir && *dir ? dir : "/tmp";
+  int fd = open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  // A file system without unnamed files: a named one, removed at once.
+  std::string name = JoinPath(where, "kinfold-matches-XXXXXX");
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return ErrnoError("create", where, errno);
+  unlink(name.c_str());
+  return fd;
+}
+
+// Sorted runs of matches in a scratch file, each match as its 32 bytes, its
+// wide shared bits and their line's bytes, and the merge of the runs.
+class RunFile {
+ public:
+  RunFile() = default;
+  RunFile(const RunFile&) = delete;
+  RunFile& operator=(const RunFile&) = delete;
+  ~RunFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  Status Open(const std::string& shown) {
+    shown_ = shown;
+    Result<int> fd = OpenScratchFile();
+    if (!fd) return fd.error();
+    fd_ = *fd;
+    return Status();
+  }
+
+  struct Run {
+    std::uint64_t begin = 0, end = 0;
+  };
+
+  // Writes the sorted matches of tafel as one run.
+  Status WriteRun(const TafelMatches& tafel) {
+    Run run{size_, size_};
+    if (Status s = Append(tafel); !s) return s;
+    if (Status s = Flush(); !s) return s;
+    run.end = size_;
+    runs_.push_back(run);
+    return Status();
+  }
+
+  bool empty() const { return runs_.empty(); }
+
+  // Merges the runs and hands the matches on to sink in parts, each in a
+  // TafelMatches like tafel (its path, header lines and my lines).
+  Status Merge(const TafelMatches& tafel, const MatchSink& sink) {
+    // Too many runs to read at once are merged into longer ones first.
+    while (runs_.size() > kFanIn) {
+      RunFile next;
+      if (Status s = next.Open(shown_); !s) return s;
+      for (std::size_t at = 0; at < runs_.size(); at += kFanIn) {
+        const std::size_t count = std::min(kFanIn, runs_.size() - at);
+        TafelMatches part = Header(tafel);
+        Run merged{next.size_, next.size_};
+        Status s = MergeRuns(at, count, part, [&](TafelMatches& p, bool) {
+          Status w = next.Append(p);
+          p.matches.clear();
+          p.theirs_text.clear();
+          p.wide_shared.clear();
+          return w;
+        });
+        if (!s) return s;
+        if (Status f = next.Flush(); !f) return f;
+        merged.end = next.size_;
+        next.runs_.push_back(merged);
+      }
+      std::swap(fd_, next.fd_);
+      std::swap(size_, next.size_);
+      std::swap(runs_, next.runs_);
+    }
+    TafelMatches part = Header(tafel);
+    return MergeRuns(0, runs_.size(), part, [&](TafelMatches& p, bool first) {
+      sink(p, p.matches, first);
+      p.matches.clear();
+      p.theirs_text.clear();
+      p.wide_shared.clear();
+      return Status();
+    });
+  }
+
+ private:
+  static constexpr std::size_t kFanIn = 64;
+  static constexpr std::size_t kWriteBytes = 1 << 20;
+  static constexpr std::size_t kReadBytes = 64 << 10;
+  static constexpr std::size_t kPartMatches = 4096;
+
+  static TafelMatches Header(const TafelMatches& tafel) {
+    TafelMatches part;
+    part.path = tafel.path;
+    part.header_lines = tafel.header_lines;
+    part.mine = tafel.mine;
+    return part;
+  }
+
+  // Appends the matches of a part to the run being written.
+  Status Append(const TafelMatches& part) {
+    for (const FoundMatch& m : part.matches) {
+      Put(&m, sizeof m);
+      if (IsWide(part.Mine(m))) {
+        Put(part.wide_shared.data() + m.shared, WideWords(part.Mine(m)) * 8);
+      }
+      const std::string_view text = part.Theirs(m);
+      Put(text.data(), text.size());
+    }
+    return error_;
+  }
+
+  void Put(const void* bytes, std::size_t n) {
+    if (!error_) return;
+    const char* p = static_cast<const char*>(bytes);
+    while (n > 0) {
+      if (buffer_.size() == kWriteBytes) {
+        if (Status s = Flush(); !s) return;
+      }
+      const std::size_t take = std::min(n, kWriteBytes - buffer_.size());
+      buffer_.append(p, take);
+      p += take;
+      n -= take;
+    }
+  }
+
+  Status Flush() {
+    if (!error_) return error_;
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+      const ssize_t n = pwrite(fd_, buffer_.data() + done, buffer_.size() - done,
+                               static_cast<off_t>(size_ + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = ErrnoError("write", "the matches of " + shown_, n < 0 ? errno : ENOSPC);
+        return error_;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    size_ += buffer_.size();
+    buffer_.clear();
+    return Status();
+  }
+
+  // Reads one run match by match.
+  class Cursor {
+   public:
+    Cursor(int fd, Run run) : fd_(fd), at_(run.begin), end_(run.end) {}
+
+    // The next match and its bytes, or false at the end (or on an error).
+    bool Next(const MyLines& mine, FoundMatch& m, std::string& wide, std::string& text,
+              Status& status) {
+      if (!Take(&m, sizeof m, status)) return false;
+      const MyLine& line = mine[m.mine];
+      wide.resize(IsWide(line) ? WideWords(line) * 8 : 0);
+      text.resize(m.theirs_length);
+      return Take(wide.data(), wide.size(), status) && Take(text.data(), text.size(), status);
+    }
+
+   private:
+    bool Take(void* into, std::size_t n, Status& status) {
+      char* p = static_cast<char*>(into);
+      while (n > 0) {
+        if (pos_ == buffer_.size()) {
+          if (at_ >= end_) return false;
+          buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kReadBytes, end_ - at_)));
+          const ssize_t got = pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(at_));
+          if (got < 0 && errno == EINTR) continue;
+          if (got <= 0) {
+            status = ErrnoError("read", "the sorted matches", got < 0 ? errno : EIO);
+            return false;
+          }
+          buffer_.resize(static_cast<std::size_t>(got));
+          at_ += static_cast<std::uint64_t>(got);
+          pos_ = 0;
+        }
+        const std::size_t take = std::min(n, buffer_.size() - pos_);
+        std::memcpy(p, buffer_.data() + pos_, take);
+        pos_ += take;
+        p += take;
+        n -= take;
+      }
+      return true;
+    }
+
+    int fd_;
+    std::uint64_t at_, end_;
+    std::string buffer_;
+    std::size_t pos_ = 0;
+  };
+
+  // Merges count runs from first into part, handing it to flush whenever it
+  // holds kPartMatches and at the end.
+  template <typename Emit>
+  Status MergeRuns(std::size_t first, std::size_t count, TafelMatches& part, Emit emit) {
+    struct Head {
+      FoundMatch m;
+      std::string wide, text;
+    };
+    std::vector<Cursor> cursors;
+    std::vector<Head> heads(count);
+    cursors.reserve(count);
+    Status status;
+    // A heap of the cursors whose head is the least match.
+    std::vector<std::size_t> heap;
+    const MyLines& mine = *part.mine;
+    for (std::size_t i = 0; i < count; ++i) {
+      cursors.emplace_back(fd_, runs_[first + i]);
+      if (cursors[i].Next(mine, heads[i].m, heads[i].wide, heads[i].text, status)) {
+        heap.push_back(i);
+      }
+      if (!status) return status;
+    }
+    auto later = [&](std::size_t a, std::size_t b) { return heads[b].m < heads[a].m; };
+    std::make_heap(heap.begin(), heap.end(), later);
+    bool first_part = true;
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      const std::size_t i = heap.back();
+      Head& h = heads[i];
+      FoundMatch m = h.m;
+      if (!h.wide.empty()) {
+        m.shared = part.wide_shared.size();
+        const std::size_t words = h.wide.size() / 8;
+        part.wide_shared.resize(part.wide_shared.size() + words);
+        std::memcpy(part.wide_shared.data() + m.shared, h.wide.data(), h.wide.size());
+      }
+      m.theirs_offset = static_cast<std::uint32_t>(part.theirs_text.size());
+      part.theirs_text += h.text;
+      part.matches.push_back(m);
+      if (part.matches.size() == kPartMatches) {
+        if (Status s = emit(part, first_part); !s) return s;
+        first_part = false;
+      }
+      if (cursors[i].Next(mine, h.m, h.wide, h.text, status)) {
+        std::push_heap(heap.begin(), heap.end(), later);
+      } else {
+        heap.pop_back();
+        if (!status) return status;
+      }
+    }
+    if (!part.matches.empty()) return emit(part, first_part);
+    return Status();
+  }
+
+  std::string shown_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::vector<Run> runs_;
+  std::string buffer_;
+  Status error_;
+};
+
+}  // namespace
+
+MatchKind FoundMatch::kind() const {
+  return rank >> kKindShift ? MatchKind::kSound : MatchKind::kSame;
+}
+
+bool FoundMatch::gap() const { return (rank >> kYearsShift & 3) == kGap; }
+
+std::optional<LineYears> FoundMatch::overlap() const {
+  const std::uint64_t years = rank >> kYearsShift & 3;
+  if (years == kNoYears) return std::nullopt;
+  const std::uint64_t bits = rank >> kLengthShift & kLengthMost;
+  const int length = static_cast<int>(years == kGap ? bits : kLengthMost - bits);
+  return LineYears{from, from + length};
+}
+
+std::size_t FoundMatch::shared_count() const {
+  return static_cast<std::size_t>(kSharedMost - (rank >> kSharedShift & kSharedMost));
+}
+
+std::vector<std::string_view> TafelMatches::SharedPlaces(const FoundMatch& m) const {
+  std::vector<std::string_view> words;
+  const std::vector<std::string>& mine_words = Mine(m).fields.place_words;
+  const std::uint64_t* bits = SharedBits(*this, m);
+  for (std::size_t i = 0; i < mine_words.size(); ++i) {
+    if (bits[i / 64] >> (i % 64) & 1) words.emplace_back(mine_words[i]);
+  }
+  return words;
+}
+
+LineMatch TafelMatches::Match(const FoundMatch& m) const {
+  LineMatch match;
+  match.kind = m.kind();
+  match.overlap = m.overlap();
+  match.gap = m.gap();
+  for (std::string_view word : SharedPlaces(m)) match.shared_places.emplace_back(word);
+  return match;
+}
+
 std::vector<std::string> TafelMatches::Submitter() const {
   std::vector<std::string> lines;
   for (char code : {'N', 'T', 'S'}) {
@@ -216,34 +649,28 @@ std::vector<std::string> TafelMatches::Submitter() const {
   return lines;
 }
 
-void SortMatches(std::vector<FoundMatch>& matches) {
-  auto key = [](const FoundMatch& t) {
-    return std::tuple(t.match.kind == MatchKind::kSame ? 0 : 1,
-                      -static_cast<long>(t.match.shared_places.size()), OverlapRank(t.match),
-                      t.mine.number, t.theirs.number);
-  };
-  std::stable_sort(matches.begin(), matches.end(),
-                   [&](const FoundMatch& a, const FoundMatch& b) { return key(a) < key(b); });
-}
-
 Matcher::Matcher(const std::vector<std::string_view>& lines, int slack)
     : by_code_(kCodeCount), slack_(slack) {
+  auto mine = std::make_shared<MyLines>();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::optional<MatchedLineFields> fields = ParseDataLine(lines[i]);
     if (!fields) continue;
     by_code_[static_cast<std::size_t>(CodeIndex(lines[i]))].push_back(
-        static_cast<int>(mine_.size()));
-    mine_.push_back(
-        Mine{NumberedLine{static_cast<int>(i) + 1, std::string(lines[i])}, std::move(*fields)});
+        static_cast<std::uint32_t>(mine->size()));
+    mine->push_back(MyLine{static_cast<int>(i) + 1, std::string(lines[i]), std::move(*fields)});
   }
+  mine_ = std::move(mine);
 }
 
 // Receives the lines of one other tafel and keeps its contact lines and the
-// lines that match.
+// matches. With a memory bound it writes sorted runs of them to a scratch
+// file whenever they would pass it.
 class Matcher::Collector {
  public:
-  Collector(const Matcher& matcher, std::string display_path) : matcher_(matcher) {
-    result_.path = std::move(display_path);
+  Collector(const Matcher& matcher, std::string display_path, std::size_t memory_bytes)
+      : matcher_(matcher), memory_bytes_(memory_bytes) {
+    chunk_.path = std::move(display_path);
+    chunk_.mine = matcher.mine_;
   }
 
   bool Keep(std::string_view line) const {
@@ -254,39 +681,152 @@ class Matcher::Collector {
 
   void Line(std::string_view line, int number) {
     if (IsContactLine(line)) {
-      if (result_.header_lines.size() < kMaxHeaderLines) {
-        result_.header_lines.emplace_back(line.substr(0, kMaxKeptBytes));
+      if (chunk_.header_lines.size() < kMaxHeaderLines) {
+        chunk_.header_lines.emplace_back(line.substr(0, kMaxKeptBytes));
       }
       return;
     }
     const int code = CodeIndex(line);
     if (code < 0) return;
-    const std::vector<int>& candidates = matcher_.by_code_[static_cast<std::size_t>(code)];
-    if (candidates.empty()) return;
-    const std::optional<MatchedLineFields> theirs = ParseDataLine(line);
-    for (int index : candidates) {
-      const Mine& mine = matcher_.mine_[static_cast<std::size_t>(index)];
-      if (auto m = MatchLines(mine.fields, *theirs, matcher_.slack_)) {
-        result_.matches.push_back(
-            FoundMatch{mine.line, NumberedLine{number, std::string(line.substr(0, kMaxKeptBytes))},
-                       std::move(*m)});
+    const std::vector<std::uint32_t>& candidates =
+        matcher_.by_code_[static_cast<std::size_t>(code)];
+    if (candidates.empty() || !status_) return;
+    theirs_.Read(line);
+    const MyLines& mine = *matcher_.mine_;
+    bool kept = false;
+    FoundMatch found;
+    const std::string_view text = line.substr(0, kMaxKeptBytes);
+    for (std::uint32_t index : candidates) {
+      const MyLine& my = mine[index];
+      const bool same = !my.fields.surname_key.empty() && my.fields.surname_key == theirs_.key();
+      const std::optional<Meeting> meeting =
+          Meet(my.fields, theirs_.range(), same, matcher_.slack_);
+      if (!meeting) continue;
+      const std::size_t spills = spills_;
+      if (!Room(kept ? 0 : text.size(), IsWide(my) ? WideWords(my) * 8 : 0)) return;
+      if (spills != spills_) kept = false;
+      if (!kept) {
+        found.theirs_offset = static_cast<std::uint32_t>(chunk_.theirs_text.size());
+        found.theirs_length = static_cast<std::uint16_t>(text.size());
+        chunk_.theirs_text.append(text);
+        kept = true;
       }
+      std::size_t count;
+      if (IsWide(my)) {
+        found.shared = chunk_.wide_shared.size();
+        chunk_.wide_shared.resize(chunk_.wide_shared.size() + WideWords(my));
+        std::uint64_t* bits = chunk_.wide_shared.data() + found.shared;
+        count = SharedWords(my.fields.place_words, theirs_.Words(),
+                            [&](std::size_t i) { bits[i / 64] |= std::uint64_t{1} << (i % 64); });
+      } else if (my.fields.place_words.empty()) {
+        found.shared = 0;
+        count = 0;
+      } else {
+        std::uint64_t bits = 0;
+        count = SharedWords(my.fields.place_words, theirs_.Words(),
+                            [&](std::size_t i) { bits |= std::uint64_t{1} << i; });
+        found.shared = bits;
+      }
+      found.rank = meeting->rank | (kSharedMost - count) << kSharedShift;
+      found.from = meeting->from;
+      found.mine = index;
+      found.theirs_number = static_cast<std::uint32_t>(number);
+      chunk_.matches.push_back(found);
+      ++count_;
     }
   }
 
+  // The whole tafel, sorted.
   TafelMatches Finish() {
-    SortMatches(result_.matches);
-    return std::move(result_);
+    std::sort(chunk_.matches.begin(), chunk_.matches.end());
+    // Held for as long as a person looks at them: no room to spare.
+    chunk_.matches.shrink_to_fit();
+    chunk_.theirs_text.shrink_to_fit();
+    chunk_.wide_shared.shrink_to_fit();
+    return std::move(chunk_);
+  }
+
+  // Hands the sorted matches on to sink in parts.
+  Result<std::uint64_t> Stream(const MatchSink& sink) {
+    if (!status_) return status_.error();
+    if (runs_.empty()) {
+      std::sort(chunk_.matches.begin(), chunk_.matches.end());
+      const std::span<const FoundMatch> all(chunk_.matches);
+      for (std::size_t at = 0; at < all.size(); at += kPartMatches) {
+        sink(chunk_, all.subspan(at, std::min(kPartMatches, all.size() - at)), at == 0);
+      }
+      return count_;
+    }
+    if (!chunk_.matches.empty() && !Spill()) return status_.error();
+    TafelMatches header;
+    header.path = std::move(chunk_.path);
+    header.header_lines = std::move(chunk_.header_lines);
+    header.mine = chunk_.mine;
+    chunk_ = TafelMatches();  // its memory is the merge's now
+    if (Status s = runs_.Merge(header, sink); !s) return s.error();
+    return count_;
   }
 
  private:
+  static constexpr std::size_t kPartMatches = 4096;
+
+  // Whether there is room for one more match, text_bytes more text and
+  // wide_bytes more shared bits, once the matches so far are written out
+  // when there is not.
+  bool Room(std::size_t text_bytes, std::size_t wide_bytes) {
+    if (memory_bytes_ == 0) {
+      // Offsets into the text are 32 bits: no tafel read whole comes near.
+      if (chunk_.theirs_text.size() + text_bytes > UINT32_MAX) throw std::bad_alloc();
+      return true;
+    }
+    auto grown = [](std::size_t capacity, std::size_t size, std::size_t more) {
+      return size + more <= capacity ? capacity : std::max(2 * capacity, size + more);
+    };
+    const std::size_t bytes =
+        grown(chunk_.matches.capacity() * sizeof(FoundMatch),
+              chunk_.matches.size() * sizeof(FoundMatch), sizeof(FoundMatch)) +
+        grown(chunk_.theirs_text.capacity(), chunk_.theirs_text.size(), text_bytes) +
+        grown(chunk_.wide_shared.capacity() * 8, chunk_.wide_shared.size() * 8, wide_bytes);
+    if (bytes <= memory_bytes_ || chunk_.matches.empty()) return true;
+    return Spill();
+  }
+
+  bool Spill() {
+    if (runs_.empty() && !opened_) {
+      opened_ = true;
+      if (Status s = runs_.Open(chunk_.path); !s) {
+        status_ = s;
+        return false;
+      }
+    }
+    std::sort(chunk_.matches.begin(), chunk_.matches.end());
+    if (Status s = runs_.WriteRun(chunk_); !s) {
+      status_ = s;
+      return false;
+    }
+    chunk_.matches.clear();
+    chunk_.theirs_text.clear();
+    chunk_.wide_shared.clear();
+    ++spills_;
+    return true;
+  }
+
   const Matcher& matcher_;
-  TafelMatches result_;
+  std::size_t memory_bytes_;  // 0: no bound
+  TafelMatches chunk_;
+  TheirFields theirs_;
+  RunFile runs_;
+  bool opened_ = false;
+  Status status_;
+  std::uint64_t count_ = 0;
+  std::size_t spills_ = 0;
 };
 
-TafelMatches Matcher::MatchText(std::string_view text, std::string display_path,
-                                std::size_t piece_bytes) const {
-  Collector collector(*this, std::move(display_path));
+namespace {
+
+// Feeds text to a collector in pieces of piece_bytes.
+template <typename Collector>
+void FeedText(Collector& collector, std::string_view text, std::size_t piece_bytes) {
   LineSplitter splitter([&](std::string_view l) { return collector.Keep(l); },
                         [&](std::string_view l, int n) { collector.Line(l, n); });
   piece_bytes = std::max<std::size_t>(piece_bytes, 1);
@@ -294,20 +834,49 @@ TafelMatches Matcher::MatchText(std::string_view text, std::string display_path,
     splitter.Feed(text.substr(at, piece_bytes));
   }
   splitter.Finish();
-  return collector.Finish();
 }
 
-Result<TafelMatches> Matcher::MatchFile(const std::string& path, std::string display_path) const {
-  Collector collector(*this, display_path);
+template <typename Collector>
+Status FeedFile(Collector& collector, const std::string& path, const std::string& display_path) {
   LineSplitter splitter([&](std::string_view l) { return collector.Keep(l); },
                         [&](std::string_view l, int n) { collector.Line(l, n); });
   if (Status s = ReadRegularFile(path, display_path, kReadBytes,
                                  [&](std::string_view piece) { splitter.Feed(piece); });
       !s) {
-    return s.error();
+    return s;
   }
   splitter.Finish();
+  return Status();
+}
+
+}  // namespace
+
+TafelMatches Matcher::MatchText(std::string_view text, std::string display_path,
+                                std::size_t piece_bytes) const {
+  Collector collector(*this, std::move(display_path), 0);
+  FeedText(collector, text, piece_bytes);
   return collector.Finish();
+}
+
+Result<TafelMatches> Matcher::MatchFile(const std::string& path, std::string display_path) const {
+  Collector collector(*this, display_path, 0);
+  if (Status s = FeedFile(collector, path, display_path); !s) return s.error();
+  return collector.Finish();
+}
+
+Result<std::uint64_t> Matcher::StreamText(std::string_view text, std::string display_path,
+                                          const MatchSink& sink, std::size_t memory_bytes,
+                                          std::size_t piece_bytes) const {
+  Collector collector(*this, std::move(display_path), std::max<std::size_t>(memory_bytes, 1));
+  FeedText(collector, text, piece_bytes);
+  return collector.Stream(sink);
+}
+
+Result<std::uint64_t> Matcher::StreamFile(const std::string& path, std::string display_path,
+                                          const MatchSink& sink, std::size_t memory_bytes) const {
+  Collector collector(*this, display_path, std::max<std::size_t>(memory_bytes, 1));
+  if (Status s = FeedFile(collector, path, display_path); !s) return s.error();
+  return collector.Stream(sink);
 }
 
 }  // namespace kinfold

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,20 +55,47 @@ struct LineMatch {
 std::optional<LineMatch> MatchLines(const MatchedLineFields& mine, const MatchedLineFields& theirs,
                                     int slack);
 
-// A line as read from a file: its number from 1 and its bytes (of another
-// tafel's line, its first 512).
-struct NumberedLine {
+// One of my data lines: its number from 1, its bytes and its fields.
+struct MyLine {
   int number = 0;
   std::string text;
+  MatchedLineFields fields;
 };
+using MyLines = std::vector<MyLine>;
 
+// How one of my lines meets one line of another tafel, in a fixed 32 bytes:
+// the lines themselves are kept once, mine by the matcher and theirs by the
+// tafel (at offset and length in TafelMatches::theirs_text), and the shared
+// places are the bits of my line's place words they share.
 struct FoundMatch {
-  NumberedLine mine;
-  NumberedLine theirs;
-  LineMatch match;
-};
+  // The sort key of the match's kind, shared places and years (see
+  // TafelMatches::matches), then my line's index and their line's number.
+  std::uint64_t rank = 0;
+  std::uint32_t mine = 0;  // index into MyLines
+  std::uint32_t theirs_number = 0;
+  // Bit i: my line's place word i is theirs too; for a line of mine with
+  // more than 64 words, the index in TafelMatches::wide_shared of its first
+  // 64 bits.
+  std::uint64_t shared = 0;
+  std::uint32_t theirs_offset = 0;
+  std::uint16_t theirs_length = 0;
+  std::int16_t from = 0;  // the lower year of the overlap or gap
 
-// Everything found in one other tafel.
+  MatchKind kind() const;
+  std::optional<LineYears> overlap() const;
+  bool gap() const;
+  std::size_t shared_count() const;
+  // The order of matches within a tafel.
+  bool operator<(const FoundMatch& other) const {
+    return rank != other.rank   ? rank < other.rank
+           : mine != other.mine ? mine < other.mine
+                                : theirs_number < other.theirs_number;
+  }
+};
+static_assert(sizeof(FoundMatch) == 32);
+
+// Everything found in one other tafel (or, as a stream hands it on, the next
+// matches of one).
 struct TafelMatches {
   std::string path;  // as it is shown: as given, or the directory given + "/" + below
   // The lines that tell how to reach the researcher (N, A, T, S, B, C, D, F
@@ -75,13 +105,29 @@ struct TafelMatches {
   // gap after every overlap, the smaller first; no years last), then by my
   // line number and by theirs.
   std::vector<FoundMatch> matches;
+  // Each matched line of theirs once, its first 512 bytes.
+  std::string theirs_text;
+  std::vector<std::uint64_t> wide_shared;
+  std::shared_ptr<const MyLines> mine;
+
+  const MyLine& Mine(const FoundMatch& m) const { return (*mine)[m.mine]; }
+  std::string_view Theirs(const FoundMatch& m) const {
+    return std::string_view(theirs_text).substr(m.theirs_offset, m.theirs_length);
+  }
+  // The place words in both lines, sorted by bytes.
+  std::vector<std::string_view> SharedPlaces(const FoundMatch& m) const;
+  // What the match is, as MatchLines tells it.
+  LineMatch Match(const FoundMatch& m) const;
 
   // The N line and the first T and S lines, those present, in that order.
   std::vector<std::string> Submitter() const;
 };
 
-// Sorts matches into the order above.
-void SortMatches(std::vector<FoundMatch>& matches);
+// Receives one tafel's matches in order, in parts of a bounded size: tafel
+// holds the path, the header lines and the part's lines; first is set for a
+// tafel's first part.
+using MatchSink =
+    std::function<void(const TafelMatches& tafel, std::span<const FoundMatch> part, bool first)>;
 
 // My data lines, indexed by code, compared with the lines of other tafels
 // one file at a time. The other tafels are streamed: a file is read in
@@ -92,7 +138,7 @@ class Matcher {
   // take no part.
   Matcher(const std::vector<std::string_view>& lines, int slack);
 
-  int data_line_count() const { return static_cast<int>(mine_.size()); }
+  int data_line_count() const { return static_cast<int>(mine_->size()); }
 
   // Reads the file at path (as it stands on disk) and returns what matched,
   // with display_path as its path. A file that cannot be read is an error
@@ -102,17 +148,26 @@ class Matcher {
   // of a file would give it.
   TafelMatches MatchText(std::string_view text, std::string display_path,
                          std::size_t piece_bytes = std::string_view::npos) const;
+  // Reads the file as MatchFile does and hands its matches, sorted, to sink
+  // (not called for a tafel without matches), holding no more than about
+  // memory_bytes of them: beyond that they are sorted in runs kept in a
+  // temporary file and merged. Returns the number of matches.
+  Result<std::uint64_t> StreamFile(const std::string& path, std::string display_path,
+                                   const MatchSink& sink,
+                                   std::size_t memory_bytes = kStreamMemory) const;
+  // The same on text in memory, in pieces of piece_bytes.
+  Result<std::uint64_t> StreamText(std::string_view text, std::string display_path,
+                                   const MatchSink& sink, std::size_t memory_bytes,
+                                   std::size_t piece_bytes = std::string_view::npos) const;
+
+  static constexpr std::size_t kStreamMemory = 24 << 20;
 
  private:
-  struct Mine {
-    NumberedLine line;
-    MatchedLineFields fields;
-  };
   class Collector;
 
-  std::vector<Mine> mine_;
+  std::shared_ptr<const MyLines> mine_;
   // For each of the 26,000 codes, the indexes into mine_ of my lines with it.
-  std::vector<std::vector<int>> by_code_;
+  std::vector<std::vector<std::uint32_t>> by_code_;
   int slack_;
 };
 

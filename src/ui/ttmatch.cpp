@@ -1,5 +1,6 @@
 #include "ui/ttmatch.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "forms/enter_keys.h"
@@ -33,18 +34,35 @@ std::string Heading(const MatchResults& r) {
 }  // namespace
 
 MatchRowModel::MatchRowModel(const MatchResults& results) : results_(results) {
-  for (std::size_t t = 0; t < results.tafels.size(); ++t) {
-    for (std::size_t m = 0; m < results.tafels[t].matches.size(); ++m) rows_.emplace_back(t, m);
+  for (const TafelMatches& tafel : results.tafels) {
+    starts_.push_back(count_);
+    count_ += tafel.matches.size();
   }
 }
 
+std::size_t MatchRowModel::TafelOf(int index) const {
+  const auto after =
+      std::upper_bound(starts_.begin(), starts_.end(), static_cast<std::size_t>(index));
+  return static_cast<std::size_t>(after - starts_.begin()) - 1;
+}
+
+const TafelMatches& MatchRowModel::Tafel(int index) const {
+  return results_.tafels[TafelOf(index)];
+}
+
+const FoundMatch& MatchRowModel::Match(int index) const {
+  const std::size_t t = TafelOf(index);
+  return results_.tafels[t].matches[static_cast<std::size_t>(index) - starts_[t]];
+}
+
 std::string MatchRowModel::Item(int index) const {
+  const TafelMatches& tafel = Tafel(index);
   const FoundMatch& m = Match(index);
-  const std::string years = OverlapText(m.match);
-  return Column(SubmitterName(Tafel(index)), 15) + " " + Column(m.mine.text, line_width_) + " " +
-         Column(m.theirs.text, line_width_) + " " +
-         (years.empty() ? std::string(MatchKindName(m.match.kind))
-                        : Column(MatchKindName(m.match.kind), 5) + " " + years);
+  const std::string years = OverlapText(m);
+  return Column(SubmitterName(tafel), 15) + " " + Column(tafel.Mine(m).text, line_width_) + " " +
+         Column(tafel.Theirs(m), line_width_) + " " +
+         (years.empty() ? std::string(MatchKindName(m.kind()))
+                        : Column(MatchKindName(m.kind()), 5) + " " + years);
 }
 
 Ttmatch::Ttmatch(Application& app, MatchResults results)
@@ -89,8 +107,10 @@ void Ttmatch::LayOut() {
 }
 
 std::string Ttmatch::DetailsText(int row) const {
+  const TafelMatches& tafel = rows_.Tafel(row);
   const FoundMatch& m = rows_.Match(row);
-  const std::string lines = "Mine:   " + m.mine.text + "\r\nTheirs: " + m.theirs.text;
+  const std::string lines =
+      "Mine:   " + tafel.Mine(m).text + "\r\nTheirs: " + std::string(tafel.Theirs(m));
   // The two lines are always shown whole; the header lines get the rows left.
   const std::size_t line_rows = WrapText(lines, kDetailsWidth).size() + 1;
   std::string text;

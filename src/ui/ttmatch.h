@@ -25,16 +25,22 @@ class MatchRowModel : public ListModel {
   static constexpr int kLineWidth = 22;
 
   explicit MatchRowModel(const MatchResults& results);
-  int Count() const override { return static_cast<int>(rows_.size()); }
+  int Count() const override { return static_cast<int>(count_); }
   std::string Item(int index) const override;
-  const TafelMatches& Tafel(int index) const { return results_.tafels[rows_[index].first]; }
-  const FoundMatch& Match(int index) const { return Tafel(index).matches[rows_[index].second]; }
+  const TafelMatches& Tafel(int index) const;
+  const FoundMatch& Match(int index) const;
   void set_line_width(int width) { line_width_ = width; }
 
  private:
+  // The tafel of a row and the row of its first match.
+  std::size_t TafelOf(int index) const;
+
   const MatchResults& results_;
   int line_width_ = kLineWidth;
-  std::vector<std::pair<std::size_t, std::size_t>> rows_;
+  // The row of each tafel's first match, and the rows in all: no memory per
+  // row beyond the match itself.
+  std::vector<std::size_t> starts_;
+  std::size_t count_ = 0;
 };
 
 // The matches of my tafel with other tafels. Enter or a double-click on a

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "support/run_process.h"
 #include "support/temp_dir.h"
@@ -157,6 +158,39 @@ TEST_F(TafelMatchCli, UsageErrors) {
     EXPECT_TRUE(r.err.starts_with(c.err_start)) << r.err;
     EXPECT_EQ(r.out, "");
   }
+}
+
+// A tafel of 2 MB whose every line meets each of my 20 lines: two million
+// matches, written in order within 64 MiB of memory.
+TEST(TafelMatchMemory, ATafelOfManyMatchesIsWrittenInOrderInLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a memory limit";
+#endif
+  TempDir dir;
+  std::string mine = "N Me\r\n";
+  for (int i = 0; i < 20; ++i) mine += "S530 " + std::to_string(1700 + i) + " 1950 SMITH\\York\r\n";
+  dir.Write("MINE.TT", mine);
+  const std::string line = "S530 1800 1900 SMITH\n";
+  const std::size_t lines = (2 << 20) / line.size();
+  {
+    std::ofstream out(dir / "HOSTILE.TT", std::ios::binary);
+    for (std::size_t i = 0; i < lines; ++i) out << line;
+  }
+  auto r = RunProcess(
+      {"/bin/sh", "-c", "ulimit -v 65536 && exec \"$0\" match MINE.TT HOSTILE.TT --tsv", TAFEL_BIN},
+      dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // Every match has the same years: my lines in order, each with all of
+  // theirs in order.
+  std::string expected;
+  for (int mine_number = 2; mine_number <= 21; ++mine_number) {
+    const std::string start = "HOSTILE.TT\t" + std::to_string(mine_number) + "\t";
+    for (std::size_t i = 1; i <= lines; ++i) {
+      expected += start + std::to_string(i) + "\tsame\t1800\t1900\t\n";
+    }
+  }
+  EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes, not " << expected.size();
 }
 
 }  // namespace

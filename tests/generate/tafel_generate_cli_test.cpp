@@ -36,6 +36,10 @@ class TafelGenerateTest : public ::testing::Test {
     EXPECT_TRUE(b.WriteTo(data.path()).ok());
   }
 
+  // A command in `here`, whose KINFOLD.INI is no regular file, says so and
+  // goes on without a default.
+  void ExpectToldAndNotWaitedFor(const TempDir& here);
+
   bool NoWorkFilesLeft() const {
     for (const char* name : {"Tafel.Idx", "DEC.DAT", "EOL.DAT"}) {
       if (std::filesystem::exists(work / name)) return false;
@@ -306,7 +310,22 @@ TEST_F(TafelGenerateTest, AGedcomFileThatDoesNotReadIsOneLineOfError) {
 // A KINFOLD.INI that is a FIFO nothing writes to is said to be one, and the
 // command goes on without a default instead of waiting for a writer.
 TEST_F(TafelGenerateTest, ASettingsFileThatIsNotARegularFileIsSaidSoAndNotWaitedFor) {
-  ASSERT_EQ(mkfifo((work / "KINFOLD.INI").c_str(), 0600), 0);
+  for (const char* kind : {"a FIFO", "a directory", "a link to an endless device"}) {
+    SCOPED_TRACE(kind);
+    TempDir here;
+    const std::string ini = here / "KINFOLD.INI";
+    if (kind[2] == 'F') {
+      ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
+    } else if (kind[2] == 'd') {
+      ASSERT_EQ(mkdir(ini.c_str(), 0700), 0);
+    } else {
+      ASSERT_EQ(symlink("/dev/zero", ini.c_str()), 0);
+    }
+    ExpectToldAndNotWaitedFor(here);
+  }
+}
+
+void TafelGenerateTest::ExpectToldAndNotWaitedFor(const TempDir& here) {
   const std::string told = "tafel: KINFOLD.INI is not a regular file\n";
   struct Case {
     std::vector<std::string> args;
@@ -321,7 +340,7 @@ TEST_F(TafelGenerateTest, ASettingsFileThatIsNotARegularFileIsSaidSoAndNotWaited
     // timeout(1) ends a command that waits, with status 124.
     std::vector<std::string> argv = {"/usr/bin/timeout", "20", TAFEL_BIN};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    auto r = RunProcess(argv, work.path(), kFixedDate);
+    auto r = RunProcess(argv, here.path(), kFixedDate);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0] << " " << r.err;
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
   }

@@ -1,6 +1,14 @@
 #include "match/matcher.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <span>
+#include <tuple>
 
 #include "host/lines.h"
 #include "support/temp_dir.h"
@@ -8,6 +16,7 @@
 namespace kinfold {
 namespace {
 
+using testing::ScopedFileSizeLimit;
 using testing::TempDir;
 
 // "same 1850-1900 BOSTON YORK", "sound gap 1800-1803", "same -" or "none".
@@ -104,7 +113,7 @@ TEST(ParseDataLine, FieldsOfALine) {
 std::vector<std::string> Order(const TafelMatches& t) {
   std::vector<std::string> order;
   for (const FoundMatch& m : t.matches) {
-    order.push_back(std::to_string(m.mine.number) + ":" + std::to_string(m.theirs.number));
+    order.push_back(std::to_string(t.Mine(m).number) + ":" + std::to_string(m.theirs_number));
   }
   return order;
 }
@@ -139,15 +148,15 @@ TEST(Matcher, KeepsTheContactLinesAndNamesTheSubmitter) {
             (std::vector<std::string>{"S One", "N Ann Other", "A 1 Road", "T 555", "S Two"}));
   EXPECT_EQ(t.Submitter(), (std::vector<std::string>{"N Ann Other", "T 555", "S One"}));
   ASSERT_EQ(t.matches.size(), 1u);
-  EXPECT_EQ(t.matches[0].theirs.number, 8);
-  EXPECT_EQ(t.matches[0].theirs.text, "S530 1850 0000 SMITH");
+  EXPECT_EQ(t.matches[0].theirs_number, 8u);
+  EXPECT_EQ(t.Theirs(t.matches[0]), "S530 1850 0000 SMITH");
 }
 
 // The numbers and texts of their matched lines.
 std::vector<std::string> TheirLines(const TafelMatches& t) {
   std::vector<std::string> lines;
   for (const FoundMatch& m : t.matches) {
-    lines.push_back(std::to_string(m.theirs.number) + " " + m.theirs.text.substr(0, 20));
+    lines.push_back(std::to_string(m.theirs_number) + " " + std::string(t.Theirs(m).substr(0, 20)));
   }
   return lines;
 }
@@ -201,9 +210,9 @@ TEST(Matcher, APlaceFarIntoALongLineStillCounts) {
   TafelMatches t =
       matcher.MatchText("S530 1800 1900 SMITH\\" + std::string(5 << 20, ' ') + "BOSTON\n", "T");
   ASSERT_EQ(t.matches.size(), 1u);
-  EXPECT_EQ(t.matches[0].match.shared_places, (std::vector<std::string>{"BOSTON"}));
+  EXPECT_EQ(t.Match(t.matches[0]).shared_places, (std::vector<std::string>{"BOSTON"}));
   // Only the line's start is kept, so a file of such lines is not held whole.
-  EXPECT_EQ(t.matches[0].theirs.text, "S530 1800 1900 SMITH\\" + std::string(512 - 21, ' '));
+  EXPECT_EQ(t.Theirs(t.matches[0]), "S530 1800 1900 SMITH\\" + std::string(512 - 21, ' '));
 }
 
 TEST(Matcher, AFileThatCannotBeReadIsAnErrorNamingIt) {
@@ -215,6 +224,187 @@ TEST(Matcher, AFileThatCannotBeReadIsAnErrorNamingIt) {
   Result<TafelMatches> directory = matcher.MatchFile(dir.path(), "lib");
   ASSERT_FALSE(directory);
   EXPECT_EQ(directory.error().Describe(), "cannot read lib: Is a directory");
+}
+
+// A tafel whose lines meet each other in every way: a few codes, years that
+// overlap, miss by a little or are missing, equal and other surnames, shared
+// place words in any case, and lines of more place words than 64.
+std::string MixedTafel(unsigned seed, int count) {
+  unsigned state = seed;
+  auto next = [&](unsigned n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % n;
+  };
+  const char* const codes[] = {"S530", "s530", "B650", "K520"};
+  const char* const names[] = {"SMITH", "Smyth", "BROWN", "", "KING"};
+  const char* const places[] = {"York", "HULL", "Leeds", "hull", "Bristol", "Ives", "Sea"};
+  std::string text = "N Someone\r\n";
+  for (int i = 0; i < count; ++i) {
+    char years[16];
+    const unsigned from = 1790 + next(30), to = from + next(15);
+    std::snprintf(years, sizeof years, "%04u %04u", next(6) == 0 ? 0 : from, next(7) == 0 ? 0 : to);
+    std::string line = std::string(codes[next(4)]) + " " + years + " " + names[next(5)];
+    if (next(4) != 0) line += std::string("\\") + places[next(7)] + "/" + places[next(7)];
+    if (next(25) == 0) {
+      for (int w = 0; w < 70; ++w)
+        line += " W" + std::string(1, char('A' + w % 26)) + char('A' + w / 26) + "x";
+      line += " York";
+    }
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+// The order a tafel's matches take, as a person reads it.
+std::tuple<int, long, int, int, int, std::uint32_t> OrderKey(const TafelMatches& t,
+                                                             const FoundMatch& m) {
+  const LineMatch match = t.Match(m);
+  int years = 2, length = 0;
+  if (match.overlap) {
+    const int span = match.overlap->to - match.overlap->from;
+    years = match.gap ? 1 : 0;
+    length = match.gap ? span : -span;
+  }
+  return {match.kind == MatchKind::kSame ? 0 : 1,
+          -static_cast<long>(match.shared_places.size()),
+          years,
+          length,
+          t.Mine(m).number,
+          m.theirs_number};
+}
+
+TEST(Matcher, FindsEveryPairThatMeetsAsTheTwoLinesSayInOrder) {
+  const std::string mine_text = MixedTafel(7, 80);
+  const std::string theirs_text = MixedTafel(11, 400);
+  const std::vector<std::string_view> mine_lines = SplitLines(mine_text);
+  const std::vector<std::string_view> theirs_lines = SplitLines(theirs_text);
+  for (int slack : {0, 3}) {
+    const Matcher matcher(mine_lines, slack);
+    const TafelMatches t = matcher.MatchText(theirs_text, "T");
+    std::map<std::pair<int, int>, LineMatch> found;
+    for (const FoundMatch& m : t.matches) {
+      found.emplace(std::pair(t.Mine(m).number, static_cast<int>(m.theirs_number)), t.Match(m));
+      EXPECT_EQ(t.Theirs(m), theirs_lines[m.theirs_number - 1].substr(0, 512));
+      EXPECT_EQ(t.Mine(m).text, mine_lines[static_cast<std::size_t>(t.Mine(m).number) - 1]);
+    }
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < mine_lines.size(); ++i) {
+      for (std::size_t j = 0; j < theirs_lines.size(); ++j) {
+        const auto a = ParseDataLine(mine_lines[i]), b = ParseDataLine(theirs_lines[j]);
+        if (!a || !b) continue;
+        const std::optional<LineMatch> m = MatchLines(*a, *b, slack);
+        if (!m) continue;
+        ++expected;
+        auto it = found.find({static_cast<int>(i) + 1, static_cast<int>(j) + 1});
+        ASSERT_NE(it, found.end()) << mine_lines[i] << " | " << theirs_lines[j];
+        EXPECT_EQ(Describe(it->second), Describe(m)) << mine_lines[i] << " | " << theirs_lines[j];
+      }
+    }
+    EXPECT_EQ(t.matches.size(), expected);
+    EXPECT_GT(expected, 1000u);
+    for (std::size_t i = 1; i < t.matches.size(); ++i) {
+      EXPECT_LT(OrderKey(t, t.matches[i - 1]), OrderKey(t, t.matches[i])) << i;
+    }
+  }
+}
+
+// "mine:theirs kind years places text" of every match, in order.
+std::vector<std::string> Everything(const TafelMatches& t, std::span<const FoundMatch> part) {
+  std::vector<std::string> out;
+  for (const FoundMatch& m : part) {
+    out.push_back(std::to_string(t.Mine(m).number) + ":" + std::to_string(m.theirs_number) + " " +
+                  Describe(t.Match(m)) + " " + std::string(t.Theirs(m)));
+  }
+  return out;
+}
+
+TEST(Matcher, AStreamInLittleMemoryHandsOnTheSameMatchesInTheSameOrder) {
+  const Matcher matcher(SplitLines(MixedTafel(7, 80)), 2);
+  const std::string theirs = "N Ann\r\nT 555\r\n" + MixedTafel(13, 600);
+  const TafelMatches whole = matcher.MatchText(theirs, "T.TT");
+  const std::vector<std::string> expected = Everything(whole, whole.matches);
+  ASSERT_GT(expected.size(), 5000u);
+  // One byte writes every match as a run of its own (and merges them in
+  // rounds); a few KiB makes runs of many.
+  for (std::size_t memory :
+       {std::size_t{1}, std::size_t{5000}, std::size_t{300000}, Matcher::kStreamMemory}) {
+    std::vector<std::string> got;
+    int parts = 0;
+    Result<std::uint64_t> count = matcher.StreamText(
+        theirs, "T.TT",
+        [&](const TafelMatches& t, std::span<const FoundMatch> part, bool first) {
+          EXPECT_EQ(first, parts == 0);
+          EXPECT_EQ(t.path, "T.TT");
+          EXPECT_EQ(t.Submitter(), (std::vector<std::string>{"N Ann", "T 555"}));
+          EXPECT_LE(part.size(), 4096u);
+          ++parts;
+          for (std::string& line : Everything(t, part)) got.push_back(std::move(line));
+        },
+        memory, 5);
+    ASSERT_TRUE(count) << count.error().Describe();
+    EXPECT_EQ(*count, expected.size()) << memory;
+    EXPECT_EQ(got, expected) << memory;
+  }
+  int calls = 0;
+  Result<std::uint64_t> none = matcher.StreamText(
+      "N Nobody\r\nX100 1800 1900 X\r\n", "U.TT",
+      [&](const TafelMatches&, std::span<const FoundMatch>, bool) { ++calls; }, 1);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, 0u);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(Matcher, SortedRunsThatCannotBeWrittenAreAnError) {
+  const Matcher matcher(SplitLines(MixedTafel(7, 80)), 2);
+  const ScopedFileSizeLimit limit(4096);
+  int calls = 0;
+  Result<std::uint64_t> count = matcher.StreamText(
+      MixedTafel(13, 600), "lib/T.TT",
+      [&](const TafelMatches&, std::span<const FoundMatch>, bool) { ++calls; }, 1000);
+  ASSERT_FALSE(count);
+  EXPECT_EQ(count.error().Describe(), "cannot write the matches of lib/T.TT: File too large");
+  EXPECT_EQ(calls, 0);
+}
+
+// A tafel of 2 MB whose every line meets each of my 20 lines: 2 million
+// matches, held in a fixed few bytes each.
+TEST(Matcher, ManyMatchesOfOneTafelTakeAFixedFewBytesEach) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a memory limit";
+#endif
+  TempDir dir;
+  std::string mine = "N Me\r\n";
+  for (int i = 0; i < 20; ++i) mine += "S530 " + std::to_string(1700 + i) + " 1950 SMITH\\York\r\n";
+  const std::string line = "S530 1800 1900 SMITH\n";
+  {
+    std::ofstream out(dir / "HOSTILE.TT", std::ios::binary);
+    for (std::size_t at = 0; at + line.size() <= (2 << 20); at += line.size()) out << line;
+  }
+  const std::size_t lines = (2 << 20) / line.size(), matches = 20 * lines;
+  const Matcher matcher(SplitLines(mine), 0);
+  // What the process has mapped now, in bytes.
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  const std::size_t now = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const pid_t child = fork();
+  if (child == 0) {
+    // 32 bytes a match and room for the list to grow, the lines once and
+    // 16 MiB to spare: copies of the lines in every match (hundreds of
+    // bytes) would not fit.
+    struct rlimit limit = {now + matches * 80 + (16 << 20), now + matches * 80 + (16 << 20)};
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+      Result<TafelMatches> t = matcher.MatchFile(dir / "HOSTILE.TT", "HOSTILE.TT");
+      _exit(t && t->matches.size() == matches ? 0 : 1);
+    } catch (const std::bad_alloc&) {
+      _exit(2);
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
