@@ -57,6 +57,11 @@ class FamilyDatabase {
   virtual WalkFacts ReadFacts(PersonId person) const = 0;
   virtual std::uint32_t SurnameKeyLimit() const = 0;
   virtual std::string_view SurnameText(std::uint32_t surname_key) const = 0;
+  // Whether the surname of a key is not empty, which a database may know
+  // without reading the text.
+  virtual bool HasSurname(std::uint32_t surname_key) const {
+    return !SurnameText(surname_key).empty();
+  }
   // The birth place levels first_level..4 that are present, joined by ", ",
   // appended to out.
   virtual void AppendBirthPlace(PersonId person, int first_level, std::string& out) const = 0;

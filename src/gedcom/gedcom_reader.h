@@ -67,6 +67,10 @@ class GedcomReader : public FamilyDatabase {
     return static_cast<std::uint32_t>(surname_records_.size() / (kGedcomSurnameWidth + 1) + 1);
   }
   std::string_view SurnameText(std::uint32_t surname_key) const override;
+  // Every surname kept is not empty: key 0 is none.
+  bool HasSurname(std::uint32_t surname_key) const override {
+    return surname_key != 0 && surname_key < SurnameKeyLimit();
+  }
   void AppendBirthPlace(PersonId person, int first_level, std::string& out) const override;
   // A place is read from the file's text when it is asked for: its number
   // is where its value stands.

@@ -165,7 +165,7 @@ void WalkComplete(const FamilyDatabase& db, SurnameTable& table, const ProgressS
     SendProgress(progress, "Reading Record", p);
     const PersonId person = db.CompletePerson(p - 1);
     const WalkFacts facts = db.ReadFacts(person);
-    if (db.SurnameText(facts.surname_key).empty()) continue;
+    if (!db.HasSurname(facts.surname_key)) continue;
     enterer.Enter(person, facts);
   }
 }
