@@ -4,6 +4,8 @@ set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux
           libexpat1-dev clang-format
+          # sharing tafels with a matching service: HTTP(S) and its JSON
+          libcurl4-openssl-dev nlohmann-json3-dev
           # the manual pages, the shell completion and the Debian package, and
           # their tests
           gzip groff-base man-db bash-completion dpkg-dev file lintian)

@@ -23,6 +23,13 @@ int TafelDatasets(std::span<const std::string> args);
 int TafelCheck(std::span<const std::string> args);
 int TafelTimeline(std::span<const std::string> args);
 int TafelMatch(std::span<const std::string> args);
+int TafelShare(std::span<const std::string> args);
+int TafelWithdraw(std::span<const std::string> args);
+int TafelMessages(std::span<const std::string> args);
+int TafelWrite(std::span<const std::string> args);
+// tafel match MINE.TT --server [URL]: the matches the server finds.
+int TafelMatchOnServer(const std::string& mine_path, const std::optional<std::string>& server,
+                       int slack, bool tsv);
 
 // Prints "tafel: " + message on standard error and returns 1. Control bytes
 // in the message (from a file name, say) are shown escaped.

@@ -23,6 +23,11 @@ constexpr std::string_view kUsage =
     "       tafel check FILE... [--tsv]\n"
     "       tafel timeline IN.TT [-o OUT.SVG]\n"
     "       tafel match MINE.TT OTHER... [--slack N] [--tsv]\n"
+    "       tafel match MINE.TT --server [URL] [--slack N] [--tsv]\n"
+    "       tafel share FILE.TT [--server URL] [--hidden|--visible] [--show-secret]\n"
+    "       tafel withdraw FILE.TT [--server URL]\n"
+    "       tafel messages FILE.TT [--server URL]\n"
+    "       tafel write FILE.TT OTHER_ID [--server URL]   (the message on standard input)\n"
     "       tafel --help | --version\n"
     "\n"
     "  soundex    print the Soundex code of each surname, one per line\n"
@@ -37,7 +42,14 @@ constexpr std::string_view kUsage =
     "             programs read; --tsv prints only LINE<TAB>RULE for one file\n"
     "  timeline   draw the surname lines' years as an SVG picture\n"
     "  match      find the lines of MINE.TT that other tafels share; each OTHER is\n"
-    "             a tafel or a directory of them (--tsv: one line per match)\n";
+    "             a tafel or a directory of them (--tsv: one line per match);\n"
+    "             --server: the matches on the server (default: Server= of the\n"
+    "             [Sharing] section of KINFOLD.INI), with the other tafels' ids\n"
+    "  share      upload FILE.TT to the server, or replace it when it was shared\n"
+    "             before; its id and secret are kept in ~/.config/kinfold/shares.ini\n"
+    "  withdraw   withdraw FILE.TT from the server and forget its share\n"
+    "  messages   list the messages FILE.TT received\n"
+    "  write      send standard input as a message to the tafel OTHER_ID\n";
 
 class StandardOutputSink : public ByteSink {
  public:
@@ -58,7 +70,8 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"soundex", TafelSoundex},   {"normalize", TafelNormalize}, {"generate", TafelGenerate},
     {"person", TafelPerson},     {"datasets", TafelDatasets},   {"check", TafelCheck},
-    {"timeline", TafelTimeline}, {"match", TafelMatch},
+    {"timeline", TafelTimeline}, {"match", TafelMatch},         {"share", TafelShare},
+    {"withdraw", TafelWithdraw}, {"messages", TafelMessages},   {"write", TafelWrite},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "match/library.h"
 #include "match/match_report.h"
 #include "match/matcher.h"
+#include "share/service_client.h"
 
 namespace kinfold {
 namespace {
@@ -57,11 +58,17 @@ class StderrProgress {
 int TafelMatch(std::span<const std::string> args) {
   int slack = 0;
   bool tsv = false;
+  bool on_server = false;
+  std::optional<std::string> server;
   std::vector<std::string> names;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--tsv") {
       tsv = true;
+    } else if (arg == "--server") {
+      on_server = true;
+      // The address is optional: without it the server of KINFOLD.INI.
+      if (i + 1 < args.size() && IsServerAddress(args[i + 1])) server = args[++i];
     } else if (arg == "--slack") {
       if (i + 1 >= args.size()) return TafelUsageError("--slack needs a number of years");
       std::optional<int> value = ParseSlack(args[++i]);
@@ -72,6 +79,12 @@ int TafelMatch(std::span<const std::string> args) {
     } else {
       names.push_back(arg);
     }
+  }
+  if (on_server) {
+    if (names.size() != 1) {
+      return TafelUsageError("match --server takes my Tiny Tafel and no other");
+    }
+    return TafelMatchOnServer(names.front(), server, slack, tsv);
   }
   if (names.size() < 2) return TafelUsageError("match needs my Tiny Tafel and another one");
 

@@ -57,6 +57,7 @@ void HeaderBoxes::Attach(Form& form, int left) {
     StyleStackedBox(*boxes_[i]);
   }
   WireOkCancel(form, ok_, cancel_, [this] { Write(); });
+  form.key_help = {{"Enter, Down", "the next line"}, {"Up", "the line above"}};
   form.on_load = [this] { Fill(); };
   form.on_paint = [this] { FocusSelectedSlot(); };
 }

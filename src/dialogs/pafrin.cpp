@@ -12,8 +12,10 @@ Pafrin::Pafrin(Application& app, std::string data_set)
   Move(1, 0, 23, 80);
   set_control_box(true);
 
+  // The record number box holds ten digits, the widest number a GEDCOM
+  // file gives, with the caret after them.
   PlaceControls({
-      {Label1, 1, 54, 1, 14, 0},  {Text1, 0, 69, 3, 8, 1},      {Frame1, 3, 1, 3, 19, 16},
+      {Label1, 1, 49, 1, 14, 0},  {Text1, 0, 64, 3, 13, 1},     {Frame1, 3, 1, 3, 19, 16},
       {Text2, 0, 0, 1, 17, 18},   {Frame7, 3, 20, 3, 19, 17},   {Text4, 0, 0, 1, 17, 19},
       {Frame8, 3, 39, 3, 19, 22}, {Text5, 0, 0, 1, 17, 20},     {Frame9, 3, 58, 3, 19, 23},
       {Text6, 0, 0, 1, 17, 21},   {Frame2, 6, 1, 3, 18, 2},     {Label3, 0, 0, 1, 16, 9},
@@ -21,7 +23,7 @@ Pafrin::Pafrin(Application& app, std::string data_set)
       {Label5, 0, 0, 1, 74, 11},  {Frame5, 12, 1, 3, 76, 5},    {Label6, 0, 0, 1, 74, 12},
       {Frame6, 15, 1, 5, 76, 6},  {Label7, 0, 0, 1, 74, 13},    {Label8, 1, 0, 1, 74, 14},
       {Label9, 2, 0, 1, 74, 15},  {Command1, 20, 29, 1, 16, 7}, {Command2, 20, 67, 1, 8, 8},
-      {Label10, 1, 1, 1, 52, 24},
+      {Label10, 1, 1, 1, 47, 24},
   });
   Label1.set_caption("&Record Number:");
   Text1.set_border(true);
@@ -47,6 +49,7 @@ Pafrin::Pafrin(Application& app, std::string data_set)
   Command2.set_cancel(true);
 
   Text1.on_change = [this] { ShowPerson(); };
+  key_help = {{"Enter", "from the number to Generate TAFEL"}};
   EnterMovesTo(Text1, Command1);
   Command1.on_click = [this] {
     // A number that names no one generates nothing: the dialog stays, saying

@@ -46,6 +46,7 @@ SetupINI::SetupINI(Application& app, bool& searched_once,
   Label3.set_visible(false);
   Command2.set_caption("Perform Search");
 
+  key_help = {{"Esc", "close without a choice"}};
   // Esc closes the form as its control box does: nothing is written.
   for (Control* c : std::initializer_list<Control*>{&List1, &Command1, &Command2}) {
     c->on_key_press = [this](int& key) {

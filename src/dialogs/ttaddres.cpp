@@ -2,7 +2,8 @@
 
 namespace kinfold {
 
-Ttaddres::Ttaddres(Application& app, MainWindowAccess& main) : Form(app, "Ttaddres"), main_(main) {
+Ttaddres::Ttaddres(Application& app, MainWindowAccess& main)
+    : EntryDialog(app, "Ttaddres"), main_(main) {
   set_caption("Submitters Address");
   Move(3, 9, 17, 59);
   set_control_box(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/entry_dialog.h"
 #include "dialogs/header_boxes.h"
 #include "dialogs/main_window_access.h"
 #include "forms/application.h"
@@ -9,7 +10,7 @@ namespace kinfold {
 
 // The submitter's address: the five "A " slots, 1 to 5, one box each.
 // Opened without modality from the main window; OK writes every slot.
-class Ttaddres : public Form {
+class Ttaddres : public EntryDialog {
  public:
   Ttaddres(Application& app, MainWindowAccess& main);
 

@@ -15,7 +15,7 @@ constexpr std::array<const char*, 3> kDirections = {"O", "A", "B"};
 
 }  // namespace
 
-Ttbbs::Ttbbs(Application& app, MainWindowAccess& main) : Form(app, "Ttbbs"), main_(main) {
+Ttbbs::Ttbbs(Application& app, MainWindowAccess& main) : EntryDialog(app, "Ttbbs"), main_(main) {
   set_caption("Submitters Bulletin Board Information");
   Move(3, 2, 18, 74);
   set_control_box(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/entry_dialog.h"
 #include "dialogs/main_window_access.h"
 #include "document/tafel_document.h"
 #include "forms/application.h"
@@ -11,7 +12,7 @@ namespace kinfold {
 // ("C ", slot 13: speed / direction / protocol). Opened without modality from
 // either line; E&xit writes the "B " line, and the "C " line only when a
 // protocol is given.
-class Ttbbs : public Form {
+class Ttbbs : public EntryDialog {
  public:
   static constexpr int kBoardSlot = SlotsOf('B').first;
   static constexpr int kModemSlot = SlotsOf('C').first;

@@ -2,7 +2,7 @@
 
 namespace kinfold {
 
-TtComm::TtComm(Application& app, MainWindowAccess& main) : Form(app, "TtComm"), main_(main) {
+TtComm::TtComm(Application& app, MainWindowAccess& main) : EntryDialog(app, "TtComm"), main_(main) {
   set_caption("Submitters Communications Service");
   Move(3, 9, 17, 52);
   set_control_box(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/entry_dialog.h"
 #include "dialogs/header_boxes.h"
 #include "dialogs/main_window_access.h"
 #include "forms/application.h"
@@ -9,7 +10,7 @@ namespace kinfold {
 
 // The submitter's communications services: the five "S " slots, 7 to 11, one box each.
 // Opened without modality from the main window; OK writes every slot.
-class TtComm : public Form {
+class TtComm : public EntryDialog {
  public:
   TtComm(Application& app, MainWindowAccess& main);
 

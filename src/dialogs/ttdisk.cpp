@@ -14,7 +14,7 @@ constexpr char kDiameters[] = {'3', '5', '8'};
 
 }  // namespace
 
-Ttdisk::Ttdisk(Application& app, MainWindowAccess& main) : Form(app, "Ttdisk"), main_(main) {
+Ttdisk::Ttdisk(Application& app, MainWindowAccess& main) : EntryDialog(app, "Ttdisk"), main_(main) {
   set_caption("Submitters Disk Information");
   Move(4, 6, 15, 70);
   set_control_box(true);

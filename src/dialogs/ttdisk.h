@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/entry_dialog.h"
 #include "dialogs/main_window_access.h"
 #include "document/tafel_document.h"
 #include "forms/application.h"
@@ -10,7 +11,7 @@ namespace kinfold {
 // The diskettes the submitter can exchange, the "D " slot (14): diameter /
 // format / capacity. Opened without modality; OK writes the line only when
 // both format and capacity are given.
-class Ttdisk : public Form {
+class Ttdisk : public EntryDialog {
  public:
   static constexpr int kDiskSlot = SlotsOf('D').first;
 

@@ -5,7 +5,7 @@
 
 namespace kinfold {
 
-Ttname::Ttname(Application& app, MainWindowAccess& main) : Form(app, "Ttname"), main_(main) {
+Ttname::Ttname(Application& app, MainWindowAccess& main) : EntryDialog(app, "Ttname"), main_(main) {
   set_caption("Submitters Name");
   Move(4, 7, 15, 63);
   set_control_box(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/entry_dialog.h"
 #include "dialogs/main_window_access.h"
 #include "forms/application.h"
 #include "forms/controls.h"
@@ -10,7 +11,7 @@ namespace kinfold {
 // code, leading blanks included.
 // Opened without modality from the main window; OK (also Enter) writes the
 // code + the box's text.
-class Ttname : public Form {
+class Ttname : public EntryDialog {
  public:
   Ttname(Application& app, MainWindowAccess& main);
 

@@ -5,7 +5,8 @@
 
 namespace kinfold {
 
-Ttphone::Ttphone(Application& app, MainWindowAccess& main) : Form(app, "Ttphone"), main_(main) {
+Ttphone::Ttphone(Application& app, MainWindowAccess& main)
+    : EntryDialog(app, "Ttphone"), main_(main) {
   set_caption("Submitters Phone Number");
   Move(5, 15, 13, 48);
   set_control_box(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/entry_dialog.h"
 #include "dialogs/main_window_access.h"
 #include "forms/application.h"
 #include "forms/controls.h"
@@ -9,7 +10,7 @@ namespace kinfold {
 // The submitter's telephone number, the "T " slot.
 // Opened without modality from the main window; OK (also Enter) writes the
 // code + the box's text.
-class Ttphone : public Form {
+class Ttphone : public EntryDialog {
  public:
   Ttphone(Application& app, MainWindowAccess& main);
 

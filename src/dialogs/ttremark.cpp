@@ -2,7 +2,8 @@
 
 namespace kinfold {
 
-Ttremark::Ttremark(Application& app, MainWindowAccess& main) : Form(app, "Ttremark"), main_(main) {
+Ttremark::Ttremark(Application& app, MainWindowAccess& main)
+    : EntryDialog(app, "Ttremark"), main_(main) {
   set_caption("Submitters Remarks");
   Move(5, 15, 13, 47);
   set_control_box(true);

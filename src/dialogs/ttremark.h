@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/entry_dialog.h"
 #include "dialogs/header_boxes.h"
 #include "dialogs/main_window_access.h"
 #include "forms/application.h"
@@ -9,7 +10,7 @@ namespace kinfold {
 
 // The submitter's remarks: the three "R " slots, 16 to 18, one box each.
 // Opened without modality from the main window; OK writes every slot.
-class Ttremark : public Form {
+class Ttremark : public EntryDialog {
  public:
   Ttremark(Application& app, MainWindowAccess& main);
 

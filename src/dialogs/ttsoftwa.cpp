@@ -6,7 +6,8 @@
 
 namespace kinfold {
 
-Ttsoftwa::Ttsoftwa(Application& app, MainWindowAccess& main) : Form(app, "Ttsoftwa"), main_(main) {
+Ttsoftwa::Ttsoftwa(Application& app, MainWindowAccess& main)
+    : EntryDialog(app, "Ttsoftwa"), main_(main) {
   set_caption("Submitters Software");
   Move(4, 15, 13, 47);
   set_control_box(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/entry_dialog.h"
 #include "dialogs/main_window_access.h"
 #include "forms/application.h"
 #include "forms/controls.h"
@@ -9,7 +10,7 @@ namespace kinfold {
 // The submitter's software, the "F " slot (15).
 // Opened without modality from the main window; OK (also Enter) writes the
 // code + the box's text.
-class Ttsoftwa : public Form {
+class Ttsoftwa : public EntryDialog {
  public:
   Ttsoftwa(Application& app, MainWindowAccess& main);
 

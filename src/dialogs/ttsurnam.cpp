@@ -19,7 +19,8 @@ bool IsRefusedInYear(int key) {
 
 }  // namespace
 
-Ttsurnam::Ttsurnam(Application& app, MainWindowAccess& main) : Form(app, "Ttsurnam"), main_(main) {
+Ttsurnam::Ttsurnam(Application& app, MainWindowAccess& main)
+    : EntryDialog(app, "Ttsurnam"), main_(main) {
   set_caption("Surname Entry");
   Move(2, 1, 21, 78);
   set_control_box(true);
@@ -46,10 +47,27 @@ Ttsurnam::Ttsurnam(Application& app, MainWindowAccess& main) : Form(app, "Ttsurn
     soundex_ = Text1.text().empty() ? std::string() : ComputeSoundex(Text1.text());
     Label1.set_caption(SoundexDisplay(Text1.text()));
   };
+  key_help = {{"Enter", "next field"}};
   Text1.on_key_press = [this](int& key) { SurnameKey(key); };
   WireKeys(earliest_);
   WireKeys(latest_);
   on_load = [this] { FillFromSelection(); };
+  on_unload = [this] {
+    if (line_mark_) main_.document().UnmarkLine(*line_mark_);
+    line_mark_.reset();
+  };
+}
+
+std::optional<std::size_t> Ttsurnam::EditedLine() const {
+  if (!line_mark_) return std::nullopt;
+  const std::size_t index = main_.document().MarkedLine(*line_mark_);
+  if (index == LineList::npos) return std::nullopt;
+  return index;
+}
+
+std::string Ttsurnam::EditedName() const {
+  if (!line_mark_) return "the new line";
+  return loaded_surname_.empty() ? "the line" : loaded_surname_;
 }
 
 void Ttsurnam::LayOut(Ancestor& end, int top, const char* caption) {
@@ -138,8 +156,10 @@ void Ttsurnam::FillFromSelection() {
   ListBox& lines = main_.LineList();
   const int index = lines.list_index();
   if (index < 0 || index >= static_cast<int>(main_.document().LineCount())) return;
+  line_mark_ = main_.document().MarkLine(static_cast<std::size_t>(index));
   const DataLineFields fields =
       FillFromDataLine(main_.document().Line(static_cast<std::size_t>(index)));
+  loaded_surname_ = fields.surname;
   soundex_ = fields.soundex;
   Label1.set_caption("Soundex: " + fields.soundex);
   Text2.set_text(fields.earliest_year);
@@ -169,11 +189,11 @@ void Ttsurnam::Store() {
     fields.earliest_place = Text3.text();
     fields.latest_place = Text5.text();
     std::string line = ComposeDataLine(fields);
-    const int index = main_.LineList().list_index();
-    // The selection is read again now: the user may have chosen another line
-    // in the main window, or removed the one being edited, meanwhile.
-    if (index >= 0 && index < static_cast<int>(doc.LineCount())) {
-      doc.ReplaceLine(static_cast<std::size_t>(index), std::move(line));
+    // The line the dialog was opened on, wherever the lines added or removed
+    // meanwhile have moved it; once removed, the fields become a new line
+    // rather than being lost.
+    if (std::optional<std::size_t> index = EditedLine()) {
+      doc.ReplaceLine(*index, std::move(line));
     } else {
       doc.AddLine(std::move(line));
     }

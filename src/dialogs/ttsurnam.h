@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
+#include "dialogs/entry_dialog.h"
 #include "dialogs/main_window_access.h"
 #include "document/entry_fields.h"
 #include "forms/application.h"
@@ -12,11 +15,19 @@ namespace kinfold {
 // The surname entry dialog: one data line by fields, the surname with its
 // Soundex code shown as it is typed, and the birth year, place and interest
 // of the earliest and the latest ancestor. Opened without modality; it edits
-// the line selected in the main window when it loads, and at E&xit adds its
-// line when none is selected then or replaces the selected one.
-class Ttsurnam : public Form {
+// the line selected in the main window when it loads (a new line when none
+// is), and stays bound to that line: at E&xit it replaces that line wherever
+// it stands now, whatever the main window selects meanwhile, and adds its
+// line when it was opened for a new one or its line has been removed.
+class Ttsurnam : public EntryDialog {
  public:
   Ttsurnam(Application& app, MainWindowAccess& main);
+
+  // The index of the line the dialog edits, where it stands now; nothing
+  // for a new line or one that has been removed.
+  std::optional<std::size_t> EditedLine() const;
+  // The surname of the line edited, or "the new line".
+  std::string EditedName() const override;
 
   Label Label1{*this, "Label1"};
   Frame Frame1{*this, "Frame1"};
@@ -65,6 +76,9 @@ class Ttsurnam : public Form {
   static InterestLevel Interest(const Ancestor& end);
 
   MainWindowAccess& main_;
+  // The mark of the line the dialog was opened on; none for a new line.
+  std::optional<LineList::MarkId> line_mark_;
+  std::string loaded_surname_;
   // The code the line is stored with: the surname's, or the line's own
   // after filling from a line without a surname; empty for no surname.
   std::string soundex_;

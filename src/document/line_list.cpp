@@ -51,6 +51,30 @@ void LineList::Add(std::string_view line) {
   std::size_t pos = 0;
   while (pos < spans_.size() && !(Text(spans_[pos]) > text)) ++pos;
   spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(pos), span);
+  ShiftMarks(pos);
+}
+
+void LineList::ShiftMarks(std::size_t at) {
+  for (MarkEntry& mark : marks_) {
+    if (mark.index != npos && mark.index >= at) ++mark.index;
+  }
+}
+
+LineList::MarkId LineList::Mark(std::size_t i) {
+  const MarkId id = next_mark_++;
+  marks_.push_back(MarkEntry{id, i < spans_.size() ? i : npos});
+  return id;
+}
+
+std::size_t LineList::Marked(MarkId mark) const {
+  for (const MarkEntry& entry : marks_) {
+    if (entry.id == mark) return entry.index;
+  }
+  return npos;
+}
+
+void LineList::Unmark(MarkId mark) {
+  std::erase_if(marks_, [mark](const MarkEntry& entry) { return entry.id == mark; });
 }
 
 void LineList::AddMany(const std::vector<std::string>& lines) {
@@ -131,12 +155,20 @@ void LineList::Replace(std::size_t i, std::string_view line) {
 void LineList::Erase(std::size_t i) {
   line_bytes_ -= spans_[i].length;
   spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(i));
+  for (MarkEntry& mark : marks_) {
+    if (mark.index == i) {
+      mark.index = npos;
+    } else if (mark.index != npos && mark.index > i) {
+      --mark.index;
+    }
+  }
   CompactIfWasteful();
 }
 
 void LineList::Clear() {
   std::vector<std::string>().swap(blocks_);
   std::vector<Span>().swap(spans_);
+  for (MarkEntry& mark : marks_) mark.index = npos;
   held_bytes_ = 0;
   line_bytes_ = 0;
   edit_block_ = kNoBlock;
@@ -201,16 +233,22 @@ void LineList::Merge(std::vector<Span> batch) {
   merged.reserve(spans_.size() + batch.size());
   std::size_t b = 0;
   std::string_view running_max;
+  // The marks' new places, found as their lines are passed.
+  std::vector<std::size_t> moved(marks_.size(), npos);
   for (std::size_t i = 0; i < spans_.size(); ++i) {
     const std::string_view text = Text(spans_[i]);
     if (i == 0 || text > running_max) running_max = text;
     // spans_[i] is the first line greater than every batch line still
     // smaller than the running maximum reached here.
     while (b < batch.size() && running_max > Text(batch[b])) merged.push_back(batch[b++]);
+    for (std::size_t m = 0; m < marks_.size(); ++m) {
+      if (marks_[m].index == i) moved[m] = merged.size();
+    }
     merged.push_back(spans_[i]);
   }
   while (b < batch.size()) merged.push_back(batch[b++]);
   spans_ = std::move(merged);
+  for (std::size_t m = 0; m < marks_.size(); ++m) marks_[m].index = moved[m];
 }
 
 void LineList::CompactIfWasteful() {

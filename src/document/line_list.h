@@ -77,6 +77,16 @@ class LineList {
   void Erase(std::size_t i);
   void Clear();
 
+  // A mark follows one line while others are added before it or removed, so
+  // that whoever holds it finds the line again; it is gone with its line (a
+  // removal, or Clear). Replacing the line keeps it.
+  using MarkId = std::uint32_t;
+  MarkId Mark(std::size_t i);
+  // The line's index now, or npos once it is gone or the mark unknown.
+  std::size_t Marked(MarkId mark) const;
+  void Unmark(MarkId mark);
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
   std::vector<std::string> ToVector() const { return std::vector<std::string>(begin(), end()); }
   friend bool operator==(const LineList& a, const std::vector<std::string>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
@@ -108,8 +118,19 @@ class LineList {
   // that is more than the lines themselves.
   void CompactIfWasteful();
 
+  // Moves the marks at or after `at` on by one: a line went in there.
+  void ShiftMarks(std::size_t at);
+
+  struct MarkEntry {
+    MarkId id;
+    std::size_t index;  // npos once the line is gone
+  };
+
   std::vector<std::string> blocks_;
   std::vector<Span> spans_;
+  // Few: one for each open editor of a line.
+  std::vector<MarkEntry> marks_;
+  MarkId next_mark_ = 1;
   std::size_t held_bytes_ = 0;
   std::size_t line_bytes_ = 0;
   // The block that takes single lines, or none (the largest size_t).

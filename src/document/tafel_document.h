@@ -103,6 +103,13 @@ class TafelDocument {
     lines_.Clear();
     modified_ = true;
   }
+  // An editor of a data line holds a mark of it, which follows the line as
+  // other lines are added or removed and is gone once the line is removed
+  // (see LineList::Mark). MarkedLine gives the line's index now, or
+  // LineList::npos.
+  LineList::MarkId MarkLine(std::size_t i) { return lines_.Mark(i); }
+  std::size_t MarkedLine(LineList::MarkId mark) const { return lines_.Marked(mark); }
+  void UnmarkLine(LineList::MarkId mark) { lines_.Unmark(mark); }
 
   std::size_t NotAddedCount() const { return not_added_.size(); }
   std::string_view NotAdded(std::size_t i) const { return not_added_[i]; }

@@ -32,6 +32,7 @@ Form& Application::Adopt(std::unique_ptr<Form> form) {
   forms_.push_back(std::move(form));
   ++busy_;
   if (ref.on_load) ref.on_load();
+  if (ref.loaded()) ref.Loaded();
   --busy_;
   return ref;
 }
@@ -88,16 +89,18 @@ void Application::FormShown(Form& form) {
   Activate(form);
 }
 
-namespace {
-// Whether `a` is drawn below `b`: a maximized form always lies under the
-// others, so that dialogs stay above the main window.
-bool DrawnBelow(const std::vector<Form*>& order, const Form* a, const Form* b) {
-  if (a->maximized() != b->maximized()) return a->maximized();
+bool Application::LiesBelow(const Form& form) const {
+  if (!form.maximized()) return false;
+  return std::none_of(modal_.begin(), modal_.end(),
+                      [&](const ModalEntry& m) { return m.form == &form; });
+}
+
+bool Application::DrawnBelow(const std::vector<Form*>& order, const Form* a, const Form* b) const {
+  if (LiesBelow(*a) != LiesBelow(*b)) return LiesBelow(*a);
   auto ia = std::find(order.begin(), order.end(), a);
   auto ib = std::find(order.begin(), order.end(), b);
   return ia < ib;
 }
-}  // namespace
 
 void Application::FormHidden(Form& form) {
   std::vector<Form*> all;
@@ -304,9 +307,10 @@ void Application::ShowKeyHelp(Form& form) {
   if (!form.menus().empty()) help.push_back({"Alt+letter", "the menu of that letter"});
   help.push_back({"Tab", "next control"});
   help.push_back({"Shift+Tab", "previous control"});
-  if (CommandButton* b = form.default_button(); b && b->IsShownNow()) {
-    help.push_back({"Enter", StripAccess(b->caption())});
-  }
+  // A focused button answers Enter itself; otherwise the default one does.
+  CommandButton* enter = dynamic_cast<CommandButton*>(form.active_control());
+  if (!enter || !enter->IsShownNow() || !enter->IsEnabledNow()) enter = form.default_button();
+  if (enter && enter->IsShownNow()) help.push_back({"Enter", StripAccess(enter->caption())});
   if (CommandButton* b = form.cancel_button(); b && b->IsShownNow()) {
     help.push_back({"Esc", StripAccess(b->caption())});
   }
@@ -352,10 +356,10 @@ void Application::CycleWindows() {
 std::vector<Form*> Application::DrawOrder() const {
   std::vector<Form*> order;
   for (const auto& f : forms_) {
-    if (f->loaded() && f->visible() && f->maximized()) order.push_back(f.get());
+    if (f->loaded() && f->visible() && LiesBelow(*f)) order.push_back(f.get());
   }
   for (const auto& f : forms_) {
-    if (f->loaded() && f->visible() && !f->maximized()) order.push_back(f.get());
+    if (f->loaded() && f->visible() && !LiesBelow(*f)) order.push_back(f.get());
   }
   return order;
 }

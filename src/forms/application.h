@@ -62,6 +62,16 @@ class Application {
     }
     return nullptr;
   }
+  // Every loaded form of class F, bottom first.
+  template <typename F>
+  std::vector<F*> FindAll() const {
+    std::vector<F*> found;
+    for (const auto& f : forms_) {
+      if (!f->loaded()) continue;
+      if (auto* typed = dynamic_cast<F*>(f.get())) found.push_back(typed);
+    }
+    return found;
+  }
   Form* FindForm(std::string_view name) const;
   // Takes a form built by the caller (several of one class, such as message
   // boxes) and raises its Load.
@@ -123,6 +133,12 @@ class Application {
   void RaisePaints();
   void Reap();
   std::vector<Form*> DrawOrder() const;
+  // A maximized form (the main window) lies under the others, so that the
+  // dialogs beside it stay in view; one shown modally is drawn over them
+  // all, since it takes every key.
+  bool LiesBelow(const Form& form) const;
+  // Whether `a` is drawn below `b`; `order` is the z-order, bottom first.
+  bool DrawnBelow(const std::vector<Form*>& order, const Form* a, const Form* b) const;
   Form* FormAt(int row, int col) const;
   void CycleWindows();
   // The box that F1 shows: the keys of `form`.

@@ -540,6 +540,13 @@ void ListBox::set_list_index(int index) {
   Raise(on_click);
 }
 
+void ListBox::SelectMarkedRow() {
+  if (list_index_ < 0 && ListCount() > 0) {
+    Clamp();
+    set_list_index(top_);
+  }
+}
+
 void ListBox::set_top_index(int top) {
   top_ = top;
   Clamp();

@@ -273,6 +273,9 @@ class ListBox : public Control {
   void set_list_index(int index);
   int top_index() const { return top_; }
   void set_top_index(int top);
+  // With nothing selected, selects the row the focus is shown on (the top
+  // row in view), as a click on it would.
+  void SelectMarkedRow();
   bool sorted() const { return sorted_; }
   void set_sorted(bool sorted) { sorted_ = sorted; }
   // The order of a sorted list; byte order unless set.

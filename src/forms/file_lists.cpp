@@ -264,12 +264,20 @@ void DriveListBox::Draw(Canvas& cv, bool focused) {
   int fg = focused ? back_color() : fore_color();
   int bg = focused ? fore_color() : back_color();
   cv.Fill(Rect{0, 0, 1, b.width}, ' ', fg, bg);
-  std::string shown = drive_;
-  if (static_cast<int>(shown.size()) > b.width - 1) shown.resize(std::max(0, b.width - 1));
+  std::vector<std::string> drives;
+  for (int i = 0; i < ListCount(); ++i) drives.push_back(List(i));
+  // The drive is cut as the list shows it among the others, so that it reads
+  // as its own.
+  const auto current = std::find(drives.begin(), drives.end(), drive_);
+  if (current == drives.end()) drives.push_back(drive_);
+  const std::string shown = CutMiddleDistinct(drives, b.width - 1)[static_cast<std::size_t>(
+      current == drives.end() ? drives.size() - 1 : current - drives.begin())];
   cv.Text(0, 0, shown, fg, bg);
   cv.Put(0, b.width - 1, cp437::kArrowDown, fg, bg);
   if (!open_) return;
   int rows = b.height - 3;
+  drives.resize(static_cast<std::size_t>(ListCount()));
+  const std::vector<std::string> shown_items = CutMiddleDistinct(drives, b.width - 2);
   cv.Fill(Rect{1, 0, rows + 2, b.width}, ' ', fore_color(), back_color());
   cv.Box(Rect{1, 0, rows + 2, b.width}, fore_color(), back_color());
   for (int r = 0; r < rows; ++r) {
@@ -278,9 +286,9 @@ void DriveListBox::Draw(Canvas& cv, bool focused) {
     int rfg = lit ? back_color() : fore_color();
     int rbg = lit ? fore_color() : back_color();
     cv.Fill(Rect{2 + r, 1, 1, b.width - 2}, ' ', rfg, rbg);
-    std::string item = List(at);
-    if (static_cast<int>(item.size()) > b.width - 2) item.resize(std::max(0, b.width - 2));
-    cv.Text(2 + r, 1, item, rfg, rbg);
+    if (at >= 0 && at < static_cast<int>(shown_items.size())) {
+      cv.Text(2 + r, 1, shown_items[static_cast<std::size_t>(at)], rfg, rbg);
+    }
   }
 }
 

@@ -189,6 +189,12 @@ bool Form::HandleAccessLetter(int letter) {
 
 void Form::HandleKey(const Key& key) {
   Control* c = focus_ && focus_->CanHaveFocusNow() ? focus_ : nullptr;
+  // A list shows the focus on its first row when nothing is selected; Enter
+  // and Delete act on that row as on a selected one.
+  if (auto* list = dynamic_cast<ListBox*>(c);
+      list && key.shift == 0 && (key.code == keys::kReturn || key.code == keys::kDelete)) {
+    list->SelectMarkedRow();
+  }
   bool plain = key.shift == 0 && !(c && c->TakesEnterAndEsc());
   bool used = false;
   // The default and cancel buttons answer Enter and Esc before the focused

@@ -107,6 +107,8 @@ class Form : public Container {
   std::vector<KeyHelp> key_help;
 
   std::function<void()> on_load;
+  // Raised right after on_load, for the classes that forms derive from.
+  virtual void Loaded() {}
   // Each time the form is drawn after being shown or uncovered.
   std::function<void()> on_paint;
   std::function<void()> on_unload;

@@ -36,6 +36,7 @@ class MessageBoxForm : public Dialog<int> {
   MessageBoxForm(Application& app, std::string_view text, int buttons, std::string_view title)
       : Dialog(app, "MsgBox") {
     set_caption(std::string(title));
+    key_help = {{"Left, Right", "the button beside"}};
     std::vector<ButtonChoice> choices;
     switch (buttons & 7) {
       case kMbOkCancel:

@@ -213,6 +213,55 @@ std::string CutLeft(std::string_view text, int width, size_t keep) {
          std::string(text.substr(text.size() - tail));
 }
 
+namespace {
+
+// The first `head` bytes, "...", and as much of the end as fills `width`.
+std::string CutMiddleAt(std::string_view text, size_t width, size_t head) {
+  constexpr std::string_view kMark = "...";
+  const size_t tail = width - kMark.size() - head;
+  return std::string(text.substr(0, head)) + std::string(kMark) +
+         std::string(text.substr(text.size() - tail));
+}
+
+}  // namespace
+
+std::vector<std::string> CutMiddleDistinct(const std::vector<std::string>& texts, int width) {
+  constexpr size_t kMarkSize = 3;
+  std::vector<std::string> out;
+  out.reserve(texts.size());
+  for (const std::string& text : texts) {
+    if (width < 0 || text.size() <= static_cast<size_t>(width)) {
+      out.push_back(text);
+      continue;
+    }
+    const size_t w = static_cast<size_t>(width);
+    if (w <= kMarkSize) {
+      out.push_back(text.substr(0, w));
+      continue;
+    }
+    // The end of a path tells more than its start: it gets the larger half.
+    const size_t room = w - kMarkSize;
+    const size_t usual = room / 2;
+    auto taken = [&](const std::string& cut) {
+      return std::find(out.begin(), out.end(), cut) != out.end();
+    };
+    std::string cut = CutMiddleAt(text, w, usual);
+    for (size_t step = 1; taken(cut) && step <= room; ++step) {
+      // Try the cuts on either side of the usual one, nearest first.
+      for (size_t head : {usual + step, usual - std::min(usual, step)}) {
+        if (head > room) continue;
+        std::string other = CutMiddleAt(text, w, head);
+        if (!taken(other)) {
+          cut = std::move(other);
+          break;
+        }
+      }
+    }
+    out.push_back(std::move(cut));
+  }
+  return out;
+}
+
 std::vector<std::string> SplitTextLines(std::string_view text) {
   std::vector<std::string> lines(1);
   for (size_t i = 0; i < text.size(); ++i) {

@@ -143,6 +143,12 @@ int HotColor(int bg);
 // 437 has no ellipsis; three dots are how DOS and Windows shortened paths.
 std::string CutLeft(std::string_view text, int width, size_t keep = 0);
 
+// Texts too long for `width` cells cut in the middle with "...", keeping
+// their start and the larger part of their end; two texts that would read
+// the same so (two mount points under one long path) have the cut moved
+// until each reads differently, where the width allows it.
+std::vector<std::string> CutMiddleDistinct(const std::vector<std::string>& texts, int width);
+
 // Text with CR LF (or LF CR, CR, LF) breaks, as lines.
 std::vector<std::string> SplitTextLines(std::string_view text);
 // Text broken into lines of at most `width` cells at blanks; hard breaks kept.

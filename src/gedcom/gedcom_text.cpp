@@ -275,6 +275,22 @@ std::string IconvToUtf8(std::string_view text, const char* from, std::size_t uni
 
 }  // namespace
 
+bool BeginsLikeGedcom(std::string_view head) {
+  std::string text;
+  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  const bool le = head.starts_with("\xFF\xFE") || (head.size() > 1 && head[1] == '\0');
+  const bool be = head.starts_with("\xFE\xFF") || (!head.empty() && head[0] == '\0');
+  if (le || be) {
+    if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) head.remove_prefix(2);
+    // The ASCII of the line structure is every other byte.
+    for (std::size_t i = le ? 0 : 1; i < head.size(); i += 2) text += head[i];
+    head = text;
+  }
+  std::size_t i = head.find_first_not_of(" \t\r\n");
+  if (i == std::string_view::npos || head[i] != '0') return false;
+  return i + 1 < head.size() && (head[i + 1] == ' ' || head[i + 1] == '\t');
+}
+
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);

@@ -35,6 +35,12 @@ struct GedcomText {
 // Invalid sequences become U+FFFD.
 GedcomText PrepareGedcomText(std::string_view bytes);
 
+// Whether the first bytes of a file begin as a GEDCOM file does: after a
+// byte order mark and blank lines, a line of level 0 ("0 HEAD"), in UTF-8,
+// an 8-bit set or UTF-16 of either order. A quick test of what a name
+// promises, before the whole file is read.
+bool BeginsLikeGedcom(std::string_view head);
+
 // The CHAR value of the header (the first record), upper-cased and trimmed;
 // empty when there is none. Found whatever the line ends are.
 std::string HeaderCharsetName(std::string_view bytes);

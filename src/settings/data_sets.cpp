@@ -223,11 +223,21 @@ void KeepDefaultEntry(std::string_view settings_path, std::string& settings_text
 
 }  // namespace
 
+std::string KeptSections(std::string_view settings_path) {
+  // Only a regular file is read back: a FIFO or a device would be read
+  // empty, or would wait.
+  Result<std::string> old_text = ReadSettingsFile(settings_path);
+  return old_text ? OtherSettingsSections(*old_text) : std::string();
+}
+
 Result<SearchResult> SearchDataSets(std::string_view settings_path, const SearchProgress& progress,
                                     std::optional<std::string> root) {
   SearchResult result = FindDataSets(root ? *root : CurrentDriveRoot(), progress);
   if (result.stopped) KeepDefaultEntry(settings_path, result.settings_text);
-  if (Status s = ReplaceFile(settings_path, result.settings_text); !s) return s.error();
+  if (Status s = ReplaceFile(settings_path, result.settings_text + KeptSections(settings_path));
+      !s) {
+    return s.error();
+  }
   return result;
 }
 
@@ -244,18 +254,37 @@ std::string DataSetListLine(std::string_view path, std::string_view count_text) 
          std::string(kDataSetListLineWidth - kDataSetCountEndColumn, ' ');
 }
 
+namespace {
+
+// Whether the line opens a section, and whether that is the data sets' own.
+bool IsSectionLine(std::string_view line) { return !line.empty() && line[0] == '['; }
+bool IsDataSetSection(std::string_view line) {
+  return AsciiUpper(TrimTrailingBlanks(line)) == AsciiUpper(kDataLocationsSection);
+}
+
+// Calls visit(line, in_data_sets) for every line after the first.
+template <typename Visit>
+void ForEachSettingsLine(std::string_view settings_text, Visit visit) {
+  const std::vector<std::string_view> lines = SplitLines(settings_text);
+  bool in_data_sets = true;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (IsSectionLine(lines[i])) in_data_sets = IsDataSetSection(lines[i]);
+    visit(lines[i], in_data_sets);
+  }
+}
+
+}  // namespace
+
 std::vector<DataSetListItem> ParseDataSetList(std::string_view settings_text) {
   std::vector<DataSetListItem> items;
-  const std::vector<std::string_view> lines = SplitLines(settings_text);
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    if (line.size() <= kDataFileLocationKey.size()) continue;
+  ForEachSettingsLine(settings_text, [&](std::string_view line, bool in_data_sets) {
+    if (!in_data_sets || line.size() <= kDataFileLocationKey.size()) return;
     const std::string_view rest = line.substr(kDataFileLocationKey.size());
     // Files written by the program read the same by the last "," as by the
     // first; only by the last does a directory name holding "," or "*" read
     // back whole.
     const std::size_t comma = rest.rfind(',');
-    if (comma == std::string_view::npos) continue;
+    if (comma == std::string_view::npos) return;
     DataSetListItem item;
     item.count_text = std::string(rest.substr(comma + 1));
     std::string_view path = rest.substr(0, comma);
@@ -266,8 +295,44 @@ std::vector<DataSetListItem> ParseDataSetList(std::string_view settings_text) {
     item.path = std::string(path);
     item.line = DataSetListLine(item.path, item.count_text);
     items.push_back(std::move(item));
-  }
+  });
   return items;
+}
+
+std::string OtherSettingsSections(std::string_view settings_text) {
+  std::string kept;
+  ForEachSettingsLine(settings_text, [&](std::string_view line, bool in_data_sets) {
+    if (in_data_sets) return;
+    kept += line;
+    kept += kLineEnd;
+  });
+  return kept;
+}
+
+std::optional<std::string> SettingValue(std::string_view settings_text, std::string_view section,
+                                        std::string_view key) {
+  const std::vector<std::string_view> lines = SplitLines(settings_text);
+  const std::string wanted_section = AsciiUpper(section);
+  const std::string wanted_key = AsciiUpper(key);
+  bool in_section = false;
+  for (std::string_view line : lines) {
+    if (IsSectionLine(line)) {
+      in_section = AsciiUpper(TrimTrailingBlanks(line)) == wanted_section;
+      continue;
+    }
+    line = TrimLeadingBlanks(line);
+    if (!in_section || AsciiUpper(line.substr(0, wanted_key.size())) != wanted_key) continue;
+    std::string value = StripTrailingBlanks(TrimLeadingBlanks(line.substr(wanted_key.size())));
+    if (value.empty()) return std::nullopt;
+    return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadSharingServer(std::string_view settings_path) {
+  Result<std::string> text = ReadSettingsFile(settings_path);
+  if (!text) return std::nullopt;
+  return SettingValue(*text, kSharingSection, kServerKey);
 }
 
 Result<std::vector<DataSetListItem>> LoadDataSetList(std::string_view settings_path) {
@@ -310,7 +375,9 @@ std::string FormatDataSetChoice(const std::vector<DataSetListItem>& items,
 Result<std::optional<std::string>> SaveDataSetChoice(const std::vector<DataSetListItem>& items,
                                                      std::optional<std::size_t> selected,
                                                      std::string_view settings_path) {
-  if (Status s = ReplaceFile(settings_path, FormatDataSetChoice(items, selected)); !s) {
+  if (Status s = ReplaceFile(settings_path,
+                             FormatDataSetChoice(items, selected) + KeptSections(settings_path));
+      !s) {
     return s.error();
   }
   if (selected && *selected < items.size())

@@ -14,6 +14,8 @@ namespace kinfold {
 inline constexpr std::string_view kSettingsFileName = "KINFOLD.INI";
 inline constexpr std::string_view kDataLocationsSection = "[DataLocations]";
 inline constexpr std::string_view kDataFileLocationKey = "DataFileLocation=";
+inline constexpr std::string_view kSharingSection = "[Sharing]";
+inline constexpr std::string_view kServerKey = "Server=";
 inline constexpr std::size_t kDataSetListLineWidth = 52;
 inline constexpr std::size_t kDataSetCountEndColumn = 48;
 
@@ -55,8 +57,9 @@ struct SearchResult {
 // its name between pieces. Writes nothing.
 SearchResult FindDataSets(std::string_view root, const SearchProgress& progress = {});
 
-// FindDataSets from the root of the current drive, then replaces the settings
-// file with the result. After a stop it holds what was found, and the default
+// FindDataSets from the root of the current drive, then replaces the data
+// set section of the settings file with the result (its other sections are
+// kept). After a stop it holds what was found, and the default
 // entry of the file it replaces stays the default.
 Result<SearchResult> SearchDataSets(std::string_view settings_path = kSettingsFileName,
                                     const SearchProgress& progress = {},
@@ -77,11 +80,33 @@ struct DataSetListItem {
 std::string DataSetListLine(std::string_view path, std::string_view count_text);
 
 // The one reader of the settings file text, behind the list, start-up and
-// tafel alike: every line after the first whose rest (after its first 17
-// characters) holds a ",". The count follows the last ",", a "*" just before
-// it marks the default, and the path is what precedes them, so a path
-// holding "," or "*" reads back whole. Other lines are skipped.
+// tafel alike: every line of the data set section, after the first line,
+// whose rest (after its first 17 characters) holds a ",". The count follows
+// the last ",", a "*" just before it marks the default, and the path is what
+// precedes them, so a path holding "," or "*" reads back whole. Other lines
+// are skipped. The first line opens the data set section whatever it says;
+// a later line beginning with "[" opens the section it names, and only
+// "[DataLocations]" (in any case) goes back to the data sets.
 std::vector<DataSetListItem> ParseDataSetList(std::string_view settings_text);
+
+// The lines of the sections other than the data sets' (such as "[Sharing]"),
+// each section line with the lines under it, CR LF-ended: what a rewrite of
+// the data set list keeps below it.
+std::string OtherSettingsSections(std::string_view settings_text);
+
+// OtherSettingsSections of the settings file as it stands; nothing when it
+// is missing or not a regular file.
+std::string KeptSections(std::string_view settings_path);
+
+// The value after key in section ("[Sharing]", "Server="), both without
+// regard to ASCII case, blanks around it removed; the first such line
+// counts. Nothing when there is none or it is empty.
+std::optional<std::string> SettingValue(std::string_view settings_text, std::string_view section,
+                                        std::string_view key);
+
+// The server of shared tafels that the settings file names: Server= in its
+// [Sharing] section. Nothing when the file or the setting is missing.
+std::optional<std::string> ReadSharingServer(std::string_view settings_path = kSettingsFileName);
 
 // Reads the settings file into the list; no file gives an error, and so does
 // anything but a regular file of that name: "KINFOLD.INI is not a regular
@@ -105,7 +130,8 @@ std::optional<std::string> ReadDefaultDataSet(std::string_view settings_path = k
 std::string FormatDataSetChoice(const std::vector<DataSetListItem>& items,
                                 std::optional<std::size_t> selected);
 
-// Writes that text to the settings file. Returns the new default path when an
+// Writes that text to the settings file, with the other sections the file
+// held kept below it. Returns the new default path when an
 // item was selected.
 Result<std::optional<std::string>> SaveDataSetChoice(
     const std::vector<DataSetListItem>& items, std::optional<std::size_t> selected,

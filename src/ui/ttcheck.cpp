@@ -40,6 +40,7 @@ Ttcheck::Ttcheck(Application& app, std::vector<DocumentFinding> findings)
   Command2.set_caption("Close");
   Command2.set_cancel(true);
 
+  key_help = {{"Enter", "edit the line of the finding"}};
   List1.on_click = [this] { ShowSelected(); };
   EnterRuns(List1, [this] { EditSelected(); });
   List1.on_dbl_click = [this] { EditSelected(); };

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "dialogs/entry_dialog.h"
 #include "document/header_file.h"
 #include "document/startup.h"
 #include "document/tafel_file.h"
@@ -165,6 +166,8 @@ void Ttmain::WireMenus() {
   mnuDescent.on_click = [this] { GenerateDescendantsCommand(); };
   mnuRecordSet.on_click = [this] { ShowDataSetSettings(); };
   mnuMatch.on_click = [this] { MatchTafel(); };
+  mnuShare.on_click = [this] { ShareDocument(); };
+  mnuMessages.on_click = [this] { ShowMessages(); };
   mnuExit.on_click = [this] { Exit(); };
   mnuNotAdded.on_click = [this] { OpenNotAddedPanel(); };
   mnuCheck.on_click = [this] { CheckTafel(); };
@@ -227,6 +230,9 @@ std::string Ttmain::ReadTafel(const std::string& name, const std::string& path) 
 }
 
 void Ttmain::NewTafel() {
+  // An open dialog would store into the new document what it read from the
+  // old one.
+  if (!CloseEntryDialogs(app())) return;
   int answer = MsgBox(app(), "Are you sure that you would like to start a new Tafel?",
                       kMbYesNoCancel | kMbDefaultButton2, "NEW TAFEL");
   if (answer != kIdYes) return;
@@ -237,6 +243,7 @@ void Ttmain::NewTafel() {
 }
 
 void Ttmain::OpenTafel() {
+  if (!CloseEntryDialogs(app())) return;
   if (!SaveChangesFirst()) return;
   std::optional<FileChoice> choice = FILESET(app(), "", "", "*.TT", "OPEN FILE", FileAction::kOpen);
   if (!choice) return;
@@ -351,6 +358,9 @@ void Ttmain::EditCountLine() {
 }
 
 void Ttmain::Exit() {
+  // Typing in an open dialog is asked about first: kept, it is a change
+  // that the next question offers to save.
+  if (!CloseEntryDialogs(app())) return;
   if (!SaveChangesFirst()) return;
   app().settings().desktop_color = colors::kBlack;
   app().settings().desktop_fill = ' ';

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,9 @@
 namespace kinfold {
 
 class SetupINI;
+class HttpTransport;
+struct MatchSource;
+struct ServiceError;
 class Ttmatch;
 
 // The main window: the document in three lists, the default DataSet, and the
@@ -71,6 +76,19 @@ class Ttmain : public Form, public MainWindowAccess {
   void GenerateDescendantsCommand();
   void ShowDataSetSettings();
   void MatchTafel();
+  // Shares the document as Save would write it (saving it first when it has
+  // no name) and tells its id and the server's warnings.
+  void ShareDocument();
+  // Lists the messages the shared document received.
+  void ShowMessages();
+  // Asks for a message in an input box and sends it to the tafel with id to;
+  // a failure is a box titled `title`.
+  void WriteMessageTo(const std::string& to, const std::string& name, const std::string& title);
+  // Where the requests of sharing go: built for each command, with a stop
+  // that answers whether Esc was pressed. Unset, over the network.
+  using TransportFactory =
+      std::function<std::unique_ptr<HttpTransport>(std::function<bool()> keep_going)>;
+  void set_transport_factory(TransportFactory factory) { transport_factory_ = std::move(factory); }
   // Shows the progress box, runs one generation and brings the lists and the
   // Edit menu up to date.
   void RunGeneration(GenerationKind kind, std::uint32_t start);
@@ -108,6 +126,8 @@ class Ttmain : public Form, public MainWindowAccess {
   MenuItem mnuDescent{mnuGenerate, "mnuDescent", "&Decendants\tCtrl+D", Key::Ctrl('D')};
   MenuItem mnuRecordSet{mnuFile, "mnuRecordSet", "&Record Set\tCtrl+R", Key::Ctrl('R')};
   MenuItem mnuMatch{mnuFile, "mnuMatch", "&Match...\tF7", Key::Fn(7)};
+  MenuItem mnuShare{mnuFile, "mnuShare", "Sh&are..."};
+  MenuItem mnuMessages{mnuFile, "mnuMessages", "M&essages"};
   MenuItem mnuSep2{mnuFile, "mnuSep2", "-"};
   MenuItem mnuExit{mnuFile, "mnuExit", "E&xit\tCtrl+X", Key::Ctrl('X')};
   MenuItem mnuEdit{*this, "mnuEdit", "&Edit"};
@@ -125,6 +145,10 @@ class Ttmain : public Form, public MainWindowAccess {
   // Places the lists for the screen's size.
   void LayOut();
   void GenerateFromPerson(GenerationKind kind);
+  // Whether the default DataSet is there and is what its name says: a
+  // directory with the three PAF files, or a file that begins as a GEDCOM
+  // file does. When not, the user is told which.
+  bool DataSetUsable();
   SetupINI& LoadDataSetSettings();
   // Reads a Tiny Tafel under the progress box. Returns what the user is to
   // be told: the error, or the header lines that found no slot ("" when
@@ -133,6 +157,13 @@ class Ttmain : public Form, public MainWindowAccess {
   // Saves the document as name in directory under the progress box; a
   // failure is shown. True when it was saved.
   bool WriteTafel(const std::string& name, const std::string& directory);
+  // Match against the server's tafels.
+  void MatchTafelOnServer();
+  // The file the document was read from or saved to; nothing without a name.
+  std::optional<std::string> DocumentPath() const;
+  std::unique_ptr<HttpTransport> MakeTransport();
+  // The reason of a failed request of the service, as a box titled `title`.
+  void ShowServiceError(const ServiceError& error, const std::string& title);
   // Tells the user when the folder that a save into `directory` ("" for the
   // directory the program started in) would write to no longer exists:
   // nothing is then written there, and no other folder stands in for it
@@ -169,6 +200,7 @@ class Ttmain : public Form, public MainWindowAccess {
   std::string default_data_set_;
   // What the last Match was given: another tafel or a directory of them.
   std::string match_source_;
+  TransportFactory transport_factory_;
 };
 
 }  // namespace kinfold

@@ -1,5 +1,6 @@
 // The main window's Check Tafel command and its Timeline window.
 #include "check/tafel_check.h"
+#include "dialogs/entry_dialog.h"
 #include "dialogs/ttsurnam.h"
 #include "forms/message_box.h"
 #include "ui/ttcheck.h"
@@ -31,11 +32,17 @@ void Ttmain::CheckTafel() {
   Ttcheck& check = *loaded;
   check.ShowModal();
   if (std::optional<std::size_t> line = check.chosen_line()) {
-    // A surname dialog left open shows another line, and would store its
-    // fields over the chosen one: it closes as Cancel closes it, and a new
-    // one opens on the chosen line.
-    if (Ttsurnam* open = app().Find<Ttsurnam>()) open->Unload();
-    SelectDataLine(*line);
+    // A surname dialog left open edits another line: it closes first, asking
+    // about what was typed in it, and a new one opens on the chosen line.
+    // Kept typing of a removed line is added as a new line, which may move
+    // the chosen one.
+    const LineList::MarkId chosen = doc_.MarkLine(*line);
+    bool closed = true;
+    if (Ttsurnam* open = app().Find<Ttsurnam>()) closed = CloseEntryDialog(*open);
+    const std::size_t now = doc_.MarkedLine(chosen);
+    doc_.UnmarkLine(chosen);
+    if (!closed || now == LineList::npos) return;
+    SelectDataLine(now);
     ShowSurnameDialog(false);
   }
 }

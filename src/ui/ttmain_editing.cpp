@@ -22,9 +22,8 @@ constexpr char kCheckMark = cp437::kCheckMark;
 bool IsChecked(std::string_view entry) { return !entry.empty() && entry[0] == kCheckMark; }
 
 // A not-added entry becomes a data line with unknown years, in its sorted
-// place. The selection of the data lines stays on the line it was on: a
-// surname dialog left open reads it again at E&xit, and must not replace
-// the line that the new one pushed into its place.
+// place. The selection of the data lines stays on the line it was on, not
+// on the line that the new one pushed into its place.
 void AdoptNotAddedSurname(TafelDocument& doc, ListBox& lines, std::string_view entry) {
   const int selected = lines.list_index();
   const bool keep = selected >= 0 && selected < static_cast<int>(doc.LineCount());

@@ -1,6 +1,7 @@
 // The main window's generation, printing and data set commands.
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "document/tafel_file.h"
 #include "forms/message_box.h"
 #include "forms/please_wait.h"
+#include "gedcom/gedcom_text.h"
 #include "generate/generation.h"
 #include "host/files.h"
 #include "host/printer.h"
@@ -38,12 +40,18 @@ SetupINI& Ttmain::LoadDataSetSettings() {
 void Ttmain::ShowDataSetSettings() { LoadDataSetSettings().Show(); }
 
 void Ttmain::GenerateCompleteCommand() {
+  // A default that cannot be what its name says is told before the
+  // question, not after the long run.
+  if (HasDefaultDataSet() && !DataSetUsable()) return;
   int answer = MsgBox(app(),
                       "Are you sure that you would like\r\nto generate a Tiny Tafel on the\r\n"
                       "Complete DataBase?\r\n\r\n    (Could take a while!)",
                       kMbYesNo | kMbDefaultButton2, "COMPLETE GENERATION");
   if (answer != kIdYes) return;
-  if (!HasDefaultDataSet()) LoadDataSetSettings().ShowModal();
+  if (!HasDefaultDataSet()) {
+    LoadDataSetSettings().ShowModal();
+    if (HasDefaultDataSet() && !DataSetUsable()) return;
+  }
   RunGeneration(GenerationKind::kComplete, 0);
 }
 
@@ -55,25 +63,40 @@ void Ttmain::GenerateFromPerson(GenerationKind kind) {
   if (!HasDefaultDataSet()) LoadDataSetSettings().ShowModal();
   // Without its files the person selection would show nobody and the run
   // fail only at its end: the user is told at once.
-  if (!HasDefaultDataSet()) {
-    MsgBox(app(), "No default Data Set is chosen.", kMbOkOnly, "GENERATING TAFEL");
-    return;
-  }
-  const std::string data_set = DefaultDataSetPath();
-  const bool gedcom = IsGedcomDataSet(data_set);
-  if (gedcom && !FileExists(data_set)) {
-    MsgBox(app(), "The Data Set file is missing:\r\n" + data_set, kMbOkOnly, "GENERATING TAFEL");
-    return;
-  }
-  for (std::string_view name : {kIndividualFileName, kNameFileName, kMarriageFileName}) {
-    const std::string path = JoinPath(data_set, name);
-    if (gedcom || FileExists(path)) continue;
-    MsgBox(app(), "The Data Set has no " + std::string(name) + ":\r\n" + path, kMbOkOnly,
-           "GENERATING TAFEL");
-    return;
-  }
-  std::optional<std::uint32_t> start = app().Load<Pafrin>(data_set).Exec();
+  if (!DataSetUsable()) return;
+  std::optional<std::uint32_t> start = app().Load<Pafrin>(DefaultDataSetPath()).Exec();
   if (start) RunGeneration(kind, *start);
+}
+
+bool Ttmain::DataSetUsable() {
+  std::string problem;
+  const std::string& data_set = DefaultDataSetPath();
+  if (!HasDefaultDataSet()) {
+    problem = "No default Data Set is chosen.";
+  } else if (IsGedcomDataSet(data_set)) {
+    if (!FileExists(data_set)) {
+      problem = "The Data Set file is missing:\r\n" + data_set;
+    } else if (std::error_code error;
+               !std::filesystem::is_regular_file(ResolvePath(data_set), error)) {
+      // A FIFO or a device would keep the command waiting here; the run
+      // tells what it meets.
+    } else if (Result<std::string> head = ReadFileStart(data_set, 256);
+               head && !BeginsLikeGedcom(*head)) {
+      // A file that cannot be read at all is told by the run, with the
+      // system's own reason.
+      problem = "The Data Set file is not a GEDCOM file:\r\n" + data_set;
+    }
+  } else {
+    for (std::string_view name : {kIndividualFileName, kNameFileName, kMarriageFileName}) {
+      const std::string path = JoinPath(data_set, name);
+      if (FileExists(path)) continue;
+      problem = "The Data Set has no " + std::string(name) + ":\r\n" + path;
+      break;
+    }
+  }
+  if (problem.empty()) return true;
+  MsgBox(app(), problem, kMbOkOnly, "GENERATING TAFEL");
+  return false;
 }
 
 void Ttmain::RunGeneration(GenerationKind kind, std::uint32_t start) {

@@ -6,16 +6,22 @@
 #include "host/files.h"
 #include "host/lines.h"
 #include "match/library.h"
+#include "settings/data_sets.h"
 #include "ui/ttmain.h"
 #include "ui/ttmatch.h"
+#include "ui/ttmatsrc.h"
 
 namespace kinfold {
 
 void Ttmain::MatchTafel() {
-  const std::string other = InputBox(
-      app(), "Type the name of another tafel, or of a\r\ndirectory of tafels:", "MATCHING TAFEL",
-      match_source_);
-  if (other.empty()) return;
+  const std::optional<MatchSource> source =
+      app().Load<Ttmatsrc>(match_source_, ReadSharingServer().value_or("")).Exec();
+  if (!source) return;
+  if (source->on_server) {
+    MatchTafelOnServer();
+    return;
+  }
+  const std::string other = source->name;
   match_source_ = other;
   // Matching holds the matches it finds: a tafel that meets this one
   // everywhere can need more memory than there is, which ends the run and

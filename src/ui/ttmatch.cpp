@@ -24,6 +24,11 @@ std::string SubmitterName(const TafelMatches& tafel) {
 }
 
 std::string Heading(const MatchResults& r) {
+  if (!r.server.empty()) {
+    return std::to_string(r.run.match_count) + (r.run.match_count == 1 ? " match" : " matches") +
+           " with " + std::to_string(r.run.matched) +
+           (r.run.matched == 1 ? " tafel on " : " tafels on ") + r.server;
+  }
   std::string text = std::to_string(r.run.match_count) +
                      (r.run.match_count == 1 ? " match" : " matches") + " in " +
                      std::to_string(r.run.matched) + " of " + std::to_string(r.run.read) +
@@ -65,12 +70,14 @@ std::string MatchRowModel::Item(int index) const {
                         : Column(MatchKindName(m.kind()), 5) + " " + years);
 }
 
-Ttmatch::Ttmatch(Application& app, MatchResults results)
-    : Form(app, "Ttmatch"), results_(std::move(results)) {
+Ttmatch::Ttmatch(Application& app, MatchResults results, WriteTo write)
+    : Form(app, "Ttmatch"), results_(std::move(results)), write_(std::move(write)) {
   set_caption("Matching Tafels");
   Move(1, 0, 23, 80);
   set_stretched(true);
   set_control_box(true);
+  Command3.set_caption("&Write");
+  Command3.set_visible(static_cast<bool>(write_));
   Label1.set_use_mnemonic(false);
   Label1.set_caption(Heading(results_));
   Label2.set_use_mnemonic(false);
@@ -82,10 +89,18 @@ Ttmatch::Ttmatch(Application& app, MatchResults results)
   Command2.set_caption("&Close");
   Command2.set_cancel(true);
 
+  key_help = {{"Enter", "how to reach them, and both lines"}};
   EnterRuns(List1, [this] { ShowDetails(); });
   List1.on_dbl_click = [this] { ShowDetails(); };
   Command1.on_click = [this] { SaveReport(); };
   Command2.on_click = [this] { Unload(); };
+  Command3.on_click = [this] { WriteToSelected(); };
+}
+
+void Ttmatch::WriteToSelected() {
+  const int row = List1.list_index();
+  if (!write_ || row < 0 || row >= rows_.Count()) return;
+  write_(rows_.Tafel(row));
 }
 
 void Ttmatch::LayOut() {
@@ -99,7 +114,14 @@ void Ttmatch::LayOut() {
       {List1, 2, 0, 16 + rows, 78 + cols},
       {Command1, 18 + rows, 16 + cols / 2, 3, 18},
       {Command2, 18 + rows, 44 + cols / 2, 3, 18},
+      {Command3, 18 + rows, 30 + cols / 2, 3, 18},
   });
+  // With Write there are three buttons to a row.
+  if (write_) {
+    Command1.Move(18 + rows, 6 + cols / 2, 3, 18);
+    Command3.Move(18 + rows, 30 + cols / 2, 3, 18);
+    Command2.Move(18 + rows, 54 + cols / 2, 3, 18);
+  }
   const int line_width = MatchRowModel::kLineWidth + cols / 2;
   rows_.set_line_width(line_width);
   Label2.set_caption(Column("Submitter", 16) + Column("Mine", line_width + 1) +

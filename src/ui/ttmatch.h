@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,8 @@ namespace kinfold {
 struct MatchResults {
   std::vector<TafelMatches> tafels;  // those with matches, in the order read
   LibraryRun run;
+  // The server the tafels are on; empty for files that were read.
+  std::string server;
 };
 
 // One list row per match, in the order of the tafels and, within a tafel,
@@ -45,27 +48,33 @@ class MatchRowModel : public ListModel {
 
 // The matches of my tafel with other tafels. Enter or a double-click on a
 // match shows how to reach that researcher and both lines in full; "&Save
-// Report" writes the text report to a file; Esc or "&Close" closes.
+// Report" writes the text report to a file; "&Write" (when there is a way to
+// write) sends a message to the researcher of the selected match; Esc or
+// "&Close" closes.
 class Ttmatch : public Form {
  public:
-  Ttmatch(Application& app, MatchResults results);
+  using WriteTo = std::function<void(const TafelMatches& tafel)>;
+  Ttmatch(Application& app, MatchResults results, WriteTo write = {});
 
   // The text of the box Enter opens on a row.
   std::string DetailsText(int row) const;
   void ShowDetails();
   void SaveReport();
+  void WriteToSelected();
 
   Label Label1{*this, "Label1"};
   Label Label2{*this, "Label2"};
   ListBox List1{*this, "List1"};
   CommandButton Command1{*this, "Command1"};
   CommandButton Command2{*this, "Command2"};
+  CommandButton Command3{*this, "Command3"};
 
  private:
   // Places the controls for the screen's size.
   void LayOut();
 
   MatchResults results_;
+  WriteTo write_;
   MatchRowModel rows_{results_};
 };
 

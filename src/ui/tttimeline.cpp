@@ -48,6 +48,8 @@ Tttimeline::Tttimeline(Application& app, const TafelDocument& doc)
   Command1.set_caption("Close");
   Command1.set_cancel(true);
 
+  key_help = {{"Enter", "select the line in the main window"},
+              {"Up, Down", "another row; PgUp, PgDn, Home, End too"}};
   EnterRuns(List1, [this] { Choose(); });
   List1.on_dbl_click = [this] { Choose(); };
   Command1.on_click = [this] { Unload(); };

@@ -1,5 +1,5 @@
 // The surname dialog: typed lines, lines loaded into the fields, the key
-// rules of the surname and year boxes, and the selection read at E&xit.
+// rules of the surname and year boxes, and the line E&xit stores into.
 #include <string>
 #include <vector>
 
@@ -58,7 +58,7 @@ const TypedLine kTypedLines[] = {
                     Typed("Kent"),
                     {Enter(), Right(), Enter()},
                     Typed("1950"),
-                    {Enter(), Enter(), Enter(), Enter()}});
+                    {Enter(), Enter(), Enter()}});
      },
      "S530 1820.1950 Smith\\Kent"},
     {"SurnameOnly",
@@ -321,10 +321,11 @@ TEST_F(SurnameDialogTest, AChangedSurnameReplacesTheLineInPlace) {
                                                "Z000           Z"}));
 }
 
-TEST_F(SurnameDialogTest, TheSelectionIsReadAgainAtExit) {
+TEST_F(SurnameDialogTest, ExitStoresIntoTheLineItWasOpenedOnWhateverIsSelected) {
   AddLines({"A000           A", "M000           M"});
   // Opened for a new line; the user then selects line 1 in the main window
-  // (F6 moves between the windows) and comes back to choose E&xit.
+  // (F6 moves between the windows) and comes back to choose E&xit: the line
+  // is added all the same.
   OpenLine(-1);
   backend.Type("Kent");
   backend.Press(keys::F(6));
@@ -334,18 +335,37 @@ TEST_F(SurnameDialogTest, TheSelectionIsReadAgainAtExit) {
   backend.Press(keys::F(6));
   backend.Press(Key::Alt('x'));
   app.Run();
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"A000           A", "K530           Kent"}));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"A000           A", "K530           Kent",
+                                               "M000           M"}));
 
-  // Opened on line 0; the selection is then cleared: the line is added.
+  // Opened on line 0; the selection is then cleared and a line is added
+  // before it: line 0 moves on, and is the line replaced.
   OpenLine(0);
-  backend.Then([this] { main().List2.set_list_index(-1); });
+  backend.Then([this] {
+    main().List2.set_list_index(-1);
+    doc().AddLine("0000           first");
+    main().LinesChanged();
+  });
   backend.Press(keys::kEnd);
   backend.Type("x");
   backend.Press(Key::Alt('x'));
   app.Run();
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"A000           A", "A200           Ax",
-                                               "K530           Kent"}));
-  EXPECT_EQ(doc().Header(19), "Z 3 Kinfold Generator and Editor");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"0000           first", "A200           Ax",
+                                               "K530           Kent", "M000           M"}));
+  EXPECT_EQ(doc().Header(19), "Z 4 Kinfold Generator and Editor");
+
+  // Its line removed meanwhile, the dialog's fields become a new line.
+  OpenLine(3);
+  backend.Then([this] {
+    doc().RemoveLine(3);
+    main().LinesChanged();
+  });
+  backend.Press(keys::kEnd);
+  backend.Type("y");
+  backend.Press(Key::Alt('x'));
+  app.Run();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"0000           first", "A200           Ax",
+                                               "K530           Kent", "M000           My"}));
 }
 
 }  // namespace

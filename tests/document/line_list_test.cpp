@@ -2,23 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kinfold {
 namespace {
 
 // The order rule stated plainly: each line goes before the first greater one.
-void AddToModel(std::vector<std::string>& model, const std::string& line) {
-  auto at = model.begin();
-  while (at != model.end() && !(*at > line)) ++at;
-  model.insert(at, line);
+// `who` tells the lines apart: the number of each line added, at its place.
+void AddToModel(std::vector<std::string>& model, std::vector<int>& who, const std::string& line) {
+  static int next = 0;
+  std::size_t at = 0;
+  while (at < model.size() && !(model[at] > line)) ++at;
+  model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), line);
+  who.insert(who.begin() + static_cast<std::ptrdiff_t>(at), next++);
 }
 
 // Random edits of every kind, on lines long enough that what replacements
 // and removals leave behind is compacted many times over, checked against
-// the plain rule after each step.
+// the plain rule after each step; marks of a few lines are checked to find
+// their own line (not an equal one) or to be gone with it.
 TEST(LineList, EveryEditAgreesWithAPlainListThroughCompactions) {
   std::mt19937 random(20261224);
   auto line = [&] {
@@ -28,19 +34,23 @@ TEST(LineList, EveryEditAgreesWithAPlainListThroughCompactions) {
   };
   LineList list;
   std::vector<std::string> model;
+  std::vector<int> who;
+  std::vector<std::pair<LineList::MarkId, int>> marks;  // and the line marked
   bool compacted = false;
+  std::size_t found = 0;
+  std::size_t gone = 0;
   for (int step = 0; step < 20000; ++step) {
     const std::size_t held = list.HeldBytes();
     const unsigned kind = random() % 10;
     if (kind < 2 || model.empty()) {
       std::string text = line();
       list.Add(text);
-      AddToModel(model, text);
+      AddToModel(model, who, text);
     } else if (kind == 2) {
       std::vector<std::string> batch(random() % 20);
       for (std::string& text : batch) text = line();
       list.AddMany(batch);
-      for (const std::string& text : batch) AddToModel(model, text);
+      for (const std::string& text : batch) AddToModel(model, who, text);
     } else if (kind == 3) {
       // Lines as pieces of a text with other bytes between them.
       std::string text;
@@ -50,7 +60,7 @@ TEST(LineList, EveryEditAgreesWithAPlainListThroughCompactions) {
         std::string piece = line();
         pieces.push_back(
             {static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(piece.size())});
-        AddToModel(model, piece);
+        AddToModel(model, who, piece);
         text += piece;
       }
       list.AddPieces(std::move(text), std::move(pieces));
@@ -70,9 +80,26 @@ TEST(LineList, EveryEditAgreesWithAPlainListThroughCompactions) {
       const std::size_t i = random() % model.size();
       list.Erase(i);
       model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+      who.erase(who.begin() + static_cast<std::ptrdiff_t>(i));
     } else if (random() % 50 == 0) {
       list.Clear();
       model.clear();
+      who.clear();
+    } else if (!model.empty()) {
+      const std::size_t i = random() % model.size();
+      if (marks.size() > 3) {
+        list.Unmark(marks.front().first);
+        EXPECT_EQ(list.Marked(marks.front().first), LineList::npos);
+        marks.erase(marks.begin());
+      }
+      marks.emplace_back(list.Mark(i), who[i]);
+    }
+    for (const auto& [mark, marked] : marks) {
+      const auto at = std::find(who.begin(), who.end(), marked);
+      const std::size_t expected =
+          at == who.end() ? LineList::npos : static_cast<std::size_t>(at - who.begin());
+      ASSERT_EQ(list.Marked(mark), expected) << "step " << step;
+      ++(expected == LineList::npos ? gone : found);
     }
     if (list.HeldBytes() < held) compacted = true;
     if (step % 97 == 0 || step == 19999) {
@@ -80,6 +107,8 @@ TEST(LineList, EveryEditAgreesWithAPlainListThroughCompactions) {
     }
   }
   EXPECT_TRUE(compacted);
+  EXPECT_GT(found, 1000u);
+  EXPECT_GT(gone, 1000u);
 }
 
 TEST(LineList, ATextOfFewLinesAmongMuchElseIsNotKeptWhole) {

@@ -62,7 +62,7 @@ TEST_F(EditingInTmux, TypedLinesAndHeaderSlotsAreSavedExactly) {
   s().SendText("1820Kent");  // the year moves on to the place by itself
   s().SendKeys({"Enter", "Right", "Enter"});
   s().SendText("1950");
-  s().SendKeys({"Enter", "Enter", "Enter", "Enter"});
+  s().SendKeys({"Enter", "Enter", "Enter"});
   Expect("S530 1820.1950 Smith\\Kent");
   ExpectGone("Surname Entry");
 
@@ -113,6 +113,37 @@ TEST_F(EditingInTmux, TypedLinesAndHeaderSlotsAreSavedExactly) {
             (std::vector<std::string>{"N Jane Doe", "A 1 Main St", "A Springfield",
                                       "Z 2 Kinfold Generator and Editor", "L000           Lee",
                                       "S530 1820.1950 Smith\\Kent/York", "W 05 Mar 1994"}));
+}
+
+// A surname dialog left open stays on its line while the Timeline selects
+// another one in the main window; its E&xit stores into its own line, and
+// the line the Timeline chose is left as it was.
+TEST(DialogInTmux, ExitStoresIntoTheLineTheDialogWasOpenedOn) {
+  TempDir dir;
+  dir.Write("FOUR.TT",
+            "N Ann Example\r\nZ 4\r\nA352 1800 1850 ADAMS\r\nB260 1810 1860 BAKER\r\n"
+            "C636 1820 1870 CARTER\r\nD120 1830 1880 DAVIS\r\n");
+  TmuxSession s({KINFOLD_BIN, "FOUR.TT"},
+                {.working_dir = dir.path(), .env = {{"SOURCE_DATE_EPOCH", "762868800"}}});
+  ASSERT_TRUE(s.ok());
+  ASSERT_TRUE(s.WaitFor("Kinfold - FOUR.TT")) << s.Capture();
+  s.SendKeys({"Tab", "Down", "Enter"});
+  ASSERT_TRUE(s.WaitFor("Soundex: A352")) << s.Capture();
+  s.SendText("Adamson");
+  ASSERT_TRUE(s.WaitFor("Adamson")) << s.Capture();
+  s.SendKeys({"F6", "F8"});
+  ASSERT_TRUE(s.WaitFor("Timeline - ")) << s.Capture();
+  EXPECT_EQ(s.Capture().find("Surname Entry"), std::string::npos) << s.Capture();
+  s.SendKeys({"Down", "Enter"});
+  ASSERT_TRUE(s.WaitGone("Timeline - ")) << s.Capture();
+  s.SendKeys({"F6", "M-x"});
+  ASSERT_TRUE(s.WaitGone("Surname Entry")) << s.Capture();
+  ASSERT_TRUE(s.WaitFor("A352 1800 1850 Adamson")) << s.Capture();
+  const std::string screen = s.Capture();
+  for (const char* line : {"B260 1810 1860 BAKER", "C636 1820 1870 CARTER"}) {
+    EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+  }
+  EXPECT_EQ(screen.find("ADAMS"), std::string::npos) << screen;
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(GenerationEndToEnd, ASampleSessionSavesWhatTafelGenerates) {
   s.SendKeys({"C-a"});
   ASSERT_TRUE(s.WaitFor("Person Selection")) << s.Capture();
   s.SendText("1200");
-  ASSERT_TRUE(s.WaitFor("│1200  │")) << s.Capture();
+  ASSERT_TRUE(s.WaitFor("│1200       │")) << s.Capture();
   s.SendKeys({"Enter", "Enter"});
   ASSERT_TRUE(s.WaitGone("Person Selection")) << s.Capture();
 

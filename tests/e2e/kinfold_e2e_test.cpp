@@ -84,15 +84,14 @@ TEST(KinfoldEndToEnd, AFileOpenedByAPathOfAnotherCaseIsSavedBackAndTypedPathsFin
   ASSERT_TRUE(s.WaitFor("SUB/X.TT")) << s.Capture();
   s.SendKeys({"Enter"});
   ASSERT_TRUE(s.WaitGone("SAVE FILE")) << s.Capture();
-  EXPECT_FALSE(s.Capture().find("No such file") != std::string::npos) << s.Capture();
-  // The box goes before the file is written: on a busy machine the write
-  // may come a little later.
+  // The dialog goes before the file is written: the save is waited for.
   const std::string saved =
       "N Ann Example\r\nZ 1 Kinfold Generator and Editor\r\nS530 1780.1900:SMITH\r\n"
       "W 05 Mar 1994\r\n";
-  for (int i = 0; i < 100 && dir.Read("sub/x.tt") != saved; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 150 && dir.Read("sub/x.tt") != saved; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  EXPECT_FALSE(s.Capture().find("No such file") != std::string::npos) << s.Capture();
   EXPECT_EQ(dir.Read("sub/x.tt"), saved);
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     std::string name = entry.path().filename();

@@ -241,5 +241,34 @@ TEST_F(FileListsTest, TheDriveBoxDropsDownItsListAndChoosesFromIt) {
   }
 }
 
+// Long mount points are cut in the middle, and two under one long path stay
+// told apart, in the box and in its dropped-down list.
+TEST_F(FileListsTest, LongDriveNamesAreCutInTheMiddleAndStayDistinct) {
+  fs.drives = {"/", "/media/ann/backup-disk-one", "/media/ann/backup-disk-two",
+               "/media/ann/backup-one-disk"};
+  for (const std::string& d : fs.drives) fs.dirs.try_emplace(d);
+  form->Drive1.Refresh();
+  ASSERT_TRUE(form->Drive1.set_drive("/media/ann/backup-disk-two").ok());
+  Rect box = form->Drive1.ScreenRect();
+  form->Drive1.SetFocus();
+  backend.Press(Key::Named(keys::kDown, kAltMask));
+  backend.Then([&] {
+    // The box itself, then the four rows of its list inside their frame.
+    const std::string closed = backend.Row(box.top);
+    EXPECT_NE(closed.find("..."), std::string::npos) << closed;
+    EXPECT_NE(closed.find("two"), std::string::npos) << closed;
+    std::vector<std::string> items;
+    for (int row = 2; row < 6; ++row) items.push_back(backend.Row(box.top + row));
+    for (std::size_t i = 1; i < items.size(); ++i) {
+      EXPECT_NE(items[i].find("..."), std::string::npos) << items[i];
+      for (std::size_t j = i + 1; j < items.size(); ++j) {
+        EXPECT_NE(items[i], items[j]) << backend.Text();
+      }
+    }
+  });
+  backend.Press(Key::Named(keys::kEscape));
+  app.Run();
+}
+
 }  // namespace
 }  // namespace kinfold::testing

@@ -131,5 +131,36 @@ TEST(PrepareGedcomText, DecidesTheEncoding) {
   }
 }
 
+TEST(BeginsLikeGedcom, ALevelZeroLineInAnyEncoding) {
+  using namespace std::string_literals;
+  const struct {
+    std::string head;
+    bool gedcom;
+  } cases[] = {
+      {"0 HEAD\r\n1 CHAR ANSEL", true},
+      {"\r\n\n  0 HEAD", true},
+      {"\xEF\xBB\xBF"
+       "0 HEAD",
+       true},
+      {"\xFF\xFE"
+       "0\0 \0H\0"s,
+       true},
+      {"0\0 \0H\0"s, true},
+      {"\xFE\xFF\0"
+       "0\0 \0H"s,
+       true},
+      {"\0"
+       "0\0 \0H"s,
+       true},
+      {"0 @I1@ INDI", true},
+      {"N Ann Example\r\nB260 1800 1860 BAKER", false},
+      {"01 HEAD", false},
+      {"0", false},
+      {"", false},
+      {"\x89PNG\r\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BeginsLikeGedcom(c.head), c.gedcom) << c.head;
+}
+
 }  // namespace
 }  // namespace kinfold

@@ -39,7 +39,7 @@ while IFS='|' read -r line want; do
     failures=$((failures + 1))
   fi
 done <<'CASES'
-tafel |--help --version check datasets generate match normalize person soundex timeline
+tafel |--help --version check datasets generate match messages normalize person share soundex timeline withdraw write
 tafel gen|generate
 tafel generate |ancestors complete descendants
 tafel generate --dataset FAMILY |ancestors complete descendants
@@ -61,7 +61,10 @@ tafel check MINE.TT --|--tsv
 tafel timeline MINE.TT -o |FAMILY other years.svg
 tafel timeline MINE.TT -|-o
 tafel match MINE.TT |FAMILY MINE.TT other theirs.tt
-tafel match MINE.TT other -|--slack --tsv
+tafel match MINE.TT other -|--server --slack --tsv
+tafel share MINE.TT --|--hidden --server --show-secret --visible
+tafel share the|theirs.tt
+tafel write MINE.TT |
 tafel match MINE.TT other --slack |
 kinfold |FAMILY MINE.TT other theirs.tt
 kinfold --|--help --version

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,59 @@ TEST_F(SearchTest, SearchDataSetsReplacesTheSettingsFile) {
   // The existing file, found without regard to case, is the one replaced.
   EXPECT_EQ(here.Read("kinfold.ini"), result->settings_text);
   EXPECT_EQ(std::distance(fs::directory_iterator(here.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SearchTest, SearchAndChoiceKeepTheOtherSectionsOfTheSettingsFile) {
+  TempDir here;
+  const std::string sharing = "[Sharing]\r\nServer=https://tafels.example.org/a,b\r\n";
+  here.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=/gone/*,5\r\n" + sharing);
+  Result<SearchResult> result = SearchDataSets(here / "KINFOLD.INI", {}, root.path());
+  ASSERT_TRUE(result.ok()) << result.error().Describe();
+  EXPECT_EQ(here.Read("KINFOLD.INI"), result->settings_text + sharing);
+
+  Result<std::vector<DataSetListItem>> items = LoadDataSetList(here / "KINFOLD.INI");
+  ASSERT_TRUE(items.ok());
+  // The server's "," makes no data set of it.
+  ASSERT_EQ(items->size(), ParseDataSetList(result->settings_text).size());
+  ASSERT_TRUE(SaveDataSetChoice(*items, 1, here / "KINFOLD.INI").ok());
+  EXPECT_EQ(here.Read("KINFOLD.INI"), FormatDataSetChoice(*items, 1) + sharing);
+  EXPECT_EQ(ReadSharingServer(here / "KINFOLD.INI"), "https://tafels.example.org/a,b");
+}
+
+TEST(SettingsSections, DataSetsAndTheServerAreReadFromTheirOwnSections) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> data_sets;
+    std::optional<std::string> server;
+    std::string other_sections;
+  };
+  const Case cases[] = {
+      {"[DataLocations]\r\nDataFileLocation=/p/*,2\r\n", {"/p/"}, std::nullopt, ""},
+      {"[DataLocations]\r\nDataFileLocation=/p/*,2\r\n[sharing]\r\n  server=http://h:1/ \r\n",
+       {"/p/"},
+       "http://h:1/",
+       "[sharing]\r\n  server=http://h:1/ \r\n"},
+      // A section of its own before the data sets; the data sets come back
+      // under their own section line.
+      {"[DataLocations]\r\n[Sharing]\r\nServer=https://s/\r\nDataFileLocation=/x/,1,2\r\n"
+       "[DATALOCATIONS]\r\nDataFileLocation=/q/,3\r\n",
+       {"/q/"},
+       "https://s/",
+       "[Sharing]\r\nServer=https://s/\r\nDataFileLocation=/x/,1,2\r\n"},
+      // A Server= of another section, or an empty one, names no server.
+      {"[DataLocations]\r\nServer=https://s/\r\n[Other]\r\nServer=https://t/\r\n"
+       "[Sharing]\r\nServer=\r\n",
+       {},
+       std::nullopt,
+       "[Other]\r\nServer=https://t/\r\n[Sharing]\r\nServer=\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> paths;
+    for (const DataSetListItem& item : ParseDataSetList(c.text)) paths.push_back(item.path);
+    EXPECT_EQ(paths, c.data_sets) << c.text;
+    EXPECT_EQ(SettingValue(c.text, kSharingSection, kServerKey), c.server) << c.text;
+    EXPECT_EQ(OtherSettingsSections(c.text), c.other_sections) << c.text;
+  }
 }
 
 // Each directory is looked at from its parent, never by resolving its whole

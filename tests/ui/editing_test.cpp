@@ -87,13 +87,12 @@ TEST_F(EditingTest, TheSurnameDialogOpensForANewOrTheSelectedLine) {
   app.Run();
 }
 
-TEST_F(EditingTest, EnterAndDoubleClickWithoutASelectedLineOpenNothing) {
+TEST_F(EditingTest, ADoubleClickBelowTheLinesOpensNothing) {
   AddLines({"A000           Ash"});
   backend.Then([this] {
     main().List2.SetFocus();
     main().List2.set_list_index(-1);
   });
-  backend.Press(keys::kReturn);
   backend.DoubleClick(kList2Row + 5, 10);  // below the only line
   backend.Then([&] { EXPECT_EQ(app.Find<Ttsurnam>(), nullptr); });
   app.Run();

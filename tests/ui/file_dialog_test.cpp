@@ -373,6 +373,32 @@ TEST_F(FileDialogTest, AFileTooLargeToReadIsShownInsteadOfEndingTheProgram) {
   EXPECT_EQ(main->caption(), "Kinfold");
 }
 
+// The file list marks its first row when the focus comes to it with nothing
+// selected: Enter and a double-click open that file, Delete offers to delete it.
+TEST_F(FileDialogTest, TheMarkedFileRowIsTheSelectedOne) {
+  dir.Write("a.tt", kTafel);
+  dir.Write("b.tt", kTafel);
+  Start();
+  Press(Key::Ctrl('O'));
+  Press(keys::kTab);  // from the name box to the file list
+  Check([&] {
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_TRUE(dialog()->File1.HasFocus());
+    EXPECT_EQ(dialog()->File1.list_index(), -1);
+  });
+  Press(keys::kDelete);
+  Check([&] { EXPECT_TRUE(backend.Shows("DELETE a.tt")) << backend.Text(); });
+  Press(keys::kEscape);
+  Check([&] {
+    dialog()->File1.set_list_index(-1);
+    dialog()->File1.SetFocus();
+  });
+  Press(keys::kReturn);
+  Run();
+  EXPECT_EQ(dialog(), nullptr);
+  EXPECT_EQ(main->caption(), "Kinfold - a.tt");
+}
+
 // The folder the program started in is removed (and perhaps made again)
 // while a document read from it is open. Runs with a private root, so that a
 // save that went astray into "/" would land in a scratch file system.

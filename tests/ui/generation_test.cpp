@@ -251,8 +251,9 @@ TEST_F(GenerationTest, CancellingThePersonAfterTheSettingsChangesNothing) {
 }
 
 // Ctrl+A and Ctrl+D say at once when the DataSet cannot be read, before the
-// person selection: none chosen, or a default that lacks one of its files or
-// is a GEDCOM file that is not there.
+// person selection, and Ctrl+C before its question: none chosen, or a
+// default that lacks one of its files, or is a GEDCOM file that is not there
+// or is none.
 TEST_F(GenerationTest, AMissingDataSetIsToldBeforeThePersonSelection) {
   struct Case {
     const char* what;
@@ -270,6 +271,15 @@ TEST_F(GenerationTest, AMissingDataSetIsToldBeforeThePersonSelection) {
       {"a GEDCOM file that is not there",
        "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/gone.ged*,5\r\n", Key::Ctrl('A'),
        false, "The Data Set file is missing:"},
+      {"a GEDCOM file that is none",
+       "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/tafel.ged*,5\r\n", Key::Ctrl('D'),
+       false, "The Data Set file is not a GEDCOM file:"},
+      {"the complete run of a default without files",
+       "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/gone/*,5\r\n", Key::Ctrl('C'), false,
+       "The Data Set has no INDIV2.DAT:"},
+      {"the complete run of a GEDCOM file that is none",
+       "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/tafel.ged*,5\r\n", Key::Ctrl('C'),
+       false, "The Data Set file is not a GEDCOM file:"},
       {"the settings closed without a choice",
        "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/paf/,5\r\n", Key::Ctrl('D'), true,
        "No default Data Set is chosen."},
@@ -277,6 +287,7 @@ TEST_F(GenerationTest, AMissingDataSetIsToldBeforeThePersonSelection) {
   std::filesystem::create_directory(dir / "half");
   dir.Write("half/INDIV2.DAT", std::string(92 * 3, '\0'));
   dir.Write("half/NAME2.DAT", std::string(21 * 3, '\0'));
+  dir.Write("tafel.ged", "N Ann Example\r\nB260 1800 1860 BAKER\r\n");
   Start();
   for (const Case& c : cases) {
     dir.Write("KINFOLD.INI", c.settings);
@@ -481,13 +492,10 @@ TEST_F(GenerationTest, AStoppedSearchKeepsTheOldDefault) {
   EXPECT_EQ(ReadDefaultDataSet(), "/old/");
 }
 
-TEST_F(GenerationTest, ADataSetThatCannotBeOpenedIsShownAndChangesNothing) {
-  ExpectCompleteRunRefused("/gone/", "gone/INDIV2.DAT: No such file or");
-}
-
-TEST_F(GenerationTest, AGedcomFileThatIsNoneIsShownAndChangesNothing) {
-  dir.Write("tafel.ged", "N Ann Example\r\nB260 1800 1860 BAKER\r\n");
-  ExpectCompleteRunRefused("/tafel.ged", "not a GEDCOM file");
+// What only reading the whole data set shows is told after the run.
+TEST_F(GenerationTest, ADataSetThatCannotBeReadIsShownAndChangesNothing) {
+  dir.Write("people.ged", "0 HEAD\n1 CHAR UTF-8\n0 TRLR\n");
+  ExpectCompleteRunRefused("/people.ged", "not a GEDCOM file with");
 }
 
 // A GEDCOM file as the default DataSet: numbers past 65535 stand as typed.
@@ -522,6 +530,28 @@ TEST_F(GenerationTest, AGedcomDataSetIsChosenShownAndGeneratedFrom) {
             (std::vector<std::string>{"F640 1880 1880 FARLEY\\Kent, England, UK/Kent, England, UK",
                                       "S530 1850 1850 SMITH"}));
   EXPECT_FALSE(std::filesystem::exists(dir / "EOL.DAT"));
+}
+
+// The record number box shows the whole of a long number.
+TEST_F(GenerationTest, TheRecordNumberBoxShowsTheWholeNumber) {
+  dir.Write("tree.ged",
+            "0 HEAD\n1 CHAR UTF-8\n"
+            "0 @I1234567@ INDI\n1 NAME Fred /FARLEY/\n1 BIRT\n2 DATE 1880\n"
+            "0 @I4294967295@ INDI\n1 NAME Anna /SMITH/\n1 BIRT\n2 DATE 1850\n");
+  dir.Write("KINFOLD.INI",
+            "[DataLocations]\r\nDataFileLocation=" + dir.path() + "/tree.ged*,2\r\n");
+  Start();
+  for (const char* number : {"1234567", "4294967295"}) {
+    Press(Key::Ctrl('A'));
+    Type(number);
+    Check([&] {
+      ASSERT_NE(app.Find<Pafrin>(), nullptr);
+      EXPECT_NE(app.Find<Pafrin>()->Text2.text(), "") << number;
+      EXPECT_TRUE(backend.Shows(std::string("\u2502") + number + " ")) << backend.Text();
+    });
+    Press(keys::kEscape);
+    Run();
+  }
 }
 
 TEST_F(GenerationTest, NoDefaultAfterTheSettingsIsShown) {

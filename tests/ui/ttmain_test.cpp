@@ -136,16 +136,15 @@ TEST_F(MainWindowTest, DeleteRemovesTheSelectedLine) {
   }
 }
 
-TEST_F(MainWindowTest, DeleteAndEnterDoNothingWithoutASelectedLine) {
+TEST_F(MainWindowTest, DeleteAndEnterDoNothingWithoutALine) {
   Start();
-  doc().AddLine("A000 a");
-  main->LinesChanged();
   main->List2.SetFocus();
-  main->List2.set_list_index(-1);
   Press(keys::kDelete);
   Press(keys::kReturn);
+  Check([&] { EXPECT_EQ(app.active_form(), main); });
   Run();
-  EXPECT_EQ(doc().LineCount(), 1u);
+  EXPECT_EQ(doc().LineCount(), 0u);
+  EXPECT_FALSE(doc().modified());
 }
 
 TEST_F(MainWindowTest, TheInsertHintFollowsTheFocus) {
