@@ -19,6 +19,8 @@ int TafelSoundex(std::span<const std::string> args);
 int TafelNormalize(std::span<const std::string> args);
 int TafelGenerate(std::span<const std::string> args);
 int TafelPerson(std::span<const std::string> args);
+// tafel person --name SURNAME[,GIVEN]: the individuals whose names start so.
+int TafelPersonByName(const std::string& name, const std::optional<std::string>& data_set);
 int TafelDatasets(std::span<const std::string> args);
 int TafelCheck(std::span<const std::string> args);
 int TafelTimeline(std::span<const std::string> args);

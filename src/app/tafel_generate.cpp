@@ -6,8 +6,10 @@
 #include <string>
 
 #include "app/tafel_commands.h"
+#include "document/soundex.h"
 #include "document/tafel_document.h"
 #include "document/tafel_file.h"
+#include "family/name_index.h"
 #include "family/person_lookup.h"
 #include "generate/family_source.h"
 #include "generate/generation.h"
@@ -121,17 +123,23 @@ int TafelGenerate(std::span<const std::string> args) {
 int TafelPerson(std::span<const std::string> args) {
   std::optional<std::string> text;
   std::optional<std::string> data_set;
+  std::optional<std::string> name;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--dataset") {
       if (i + 1 >= args.size())
         return TafelUsageError("--dataset needs a directory or a GEDCOM file");
       data_set = args[++i];
-    } else if (!text) {
+    } else if (args[i] == "--name") {
+      if (i + 1 >= args.size()) return TafelUsageError("--name needs the start of a name");
+      name = args[++i];
+    } else if (!text && !name) {
       text = args[i];
     } else {
       return TafelUsageError("unexpected argument '" + args[i] + "'");
     }
   }
+  if (name && text) return TafelUsageError("person takes a record number or --name, not both");
+  if (name) return TafelPersonByName(*name, data_set);
   if (!text) return TafelUsageError("person needs the text of the record number box");
   // The box takes a number: anything else is no record number at all.
   const std::string_view digits = TrimTrailingBlanks(TrimLeadingBlanks(*text));
@@ -172,14 +180,67 @@ int TafelPerson(std::span<const std::string> args) {
   return TafelWriteOutput("", out);
 }
 
+int TafelPersonByName(const std::string& name, const std::optional<std::string>& data_set) {
+  // "SURNAME" or "SURNAME,GIVEN": the starts of the two names.
+  const std::size_t comma = name.find(',');
+  const std::string surname(TrimTrailingBlanks(TrimLeadingBlanks(name.substr(0, comma))));
+  const std::string given(
+      comma == std::string::npos
+          ? std::string_view()
+          : TrimTrailingBlanks(TrimLeadingBlanks(std::string_view(name).substr(comma + 1))));
+  if (surname.empty() && given.empty()) return TafelUsageError("--name needs the start of a name");
+  const std::optional<std::string> dir = DataSetOrDefault(data_set);
+  if (!dir) return NoDataSet();
+  Result<std::unique_ptr<FamilyDatabase>> reader = OpenPersonReader(*dir);
+  if (!reader) return TafelFail(reader.error().Describe());
+  if (!*reader) {
+    return TafelFail("cannot read " + JoinPath(*dir, kIndividualFileName) +
+                     ": No such file or directory");
+  }
+  const FamilyDatabase& db = **reader;
+  const NameIndex index = NameIndex::Build(db, SoundexUpper);
+  const NameIndex::Found found = index.Find(surname, given);
+  if (found.empty()) return TafelFail("No one is called " + name + ".");
+  std::string out;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    out += index.RowText(db, found[i]);
+    out += '\n';
+  }
+  return TafelWriteOutput("", out);
+}
+
+// Marks one data set of KINFOLD.INI in the current directory as the default
+// ("*" after its path), as Ok in the data set list does.
+int MarkDefaultDataSet(const std::string& path) {
+  Result<std::vector<DataSetListItem>> items = LoadDataSetList();
+  if (!items) return TafelFail(items.error().Describe());
+  auto same = [&](const std::string& listed) {
+    const std::string a = StripTrailingBlanks(listed);
+    return a == path || (!a.empty() && a.back() == '/' && a.substr(0, a.size() - 1) == path);
+  };
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    if (!same((*items)[i].path)) continue;
+    Result<std::optional<std::string>> saved = SaveDataSetChoice(*items, i);
+    return saved ? 0 : TafelFail(saved.error().Describe());
+  }
+  return TafelFail(path + " is not a data set of " + std::string(kSettingsFileName));
+}
+
 int TafelDatasets(std::span<const std::string> args) {
   std::optional<std::string> root;
+  std::optional<std::string> default_path;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--root" && i + 1 < args.size()) {
       root = args[++i];
+    } else if (args[i] == "--default" && i + 1 < args.size()) {
+      default_path = args[++i];
     } else {
       return TafelUsageError("unexpected argument '" + args[i] + "'");
     }
+  }
+  if (default_path) {
+    if (root) return TafelUsageError("datasets takes --root or --default, not both");
+    return MarkDefaultDataSet(*default_path);
   }
   if (!root) {
     root = CurrentDriveRoot();

@@ -45,13 +45,14 @@ LineList::Span LineList::Store(std::string_view line) {
               static_cast<std::uint32_t>(line.size())};
 }
 
-void LineList::Add(std::string_view line) {
+std::size_t LineList::Add(std::string_view line) {
   const Span span = Store(line);
   const std::string_view text = Text(span);
   std::size_t pos = 0;
   while (pos < spans_.size() && !(Text(spans_[pos]) > text)) ++pos;
   spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(pos), span);
   ShiftMarks(pos);
+  return pos;
 }
 
 void LineList::ShiftMarks(std::size_t at) {
@@ -77,7 +78,7 @@ void LineList::Unmark(MarkId mark) {
   std::erase_if(marks_, [mark](const MarkEntry& entry) { return entry.id == mark; });
 }
 
-void LineList::AddMany(const std::vector<std::string>& lines) {
+void LineList::AddMany(const std::vector<std::string>& lines, std::vector<std::size_t>* places) {
   if (lines.empty()) return;
   std::size_t total = 0;
   for (const std::string& line : lines) total += line.size();
@@ -110,7 +111,7 @@ void LineList::AddMany(const std::vector<std::string>& lines) {
   }
   try {
     SortStably(batch);
-    Merge(std::move(batch));
+    Merge(std::move(batch), places);
   } catch (const std::bad_alloc&) {
     blocks_.resize(first_new);
     throw;
@@ -119,7 +120,8 @@ void LineList::AddMany(const std::vector<std::string>& lines) {
   line_bytes_ += added;
 }
 
-void LineList::AddPieces(std::string text, std::vector<Piece> pieces) {
+void LineList::AddPieces(std::string text, std::vector<Piece> pieces,
+                         std::vector<std::size_t>* places) {
   if (pieces.empty()) return;
   std::vector<Span> batch;
   batch.reserve(pieces.size());
@@ -134,7 +136,7 @@ void LineList::AddPieces(std::string text, std::vector<Piece> pieces) {
   blocks_.push_back(std::move(text));
   try {
     SortStably(batch);
-    Merge(std::move(batch));
+    Merge(std::move(batch), places);
   } catch (const std::bad_alloc&) {
     blocks_.pop_back();
     throw;
@@ -163,6 +165,59 @@ void LineList::Erase(std::size_t i) {
     }
   }
   CompactIfWasteful();
+}
+
+void LineList::EraseAt(const std::vector<std::size_t>& places) {
+  std::size_t kept = 0;
+  std::size_t p = 0;
+  for (std::size_t i = 0; i < spans_.size(); ++i) {
+    if (p < places.size() && places[p] == i) {
+      line_bytes_ -= spans_[i].length;
+      ++p;
+      continue;
+    }
+    spans_[kept++] = spans_[i];
+  }
+  spans_.resize(kept);
+  // A mark on an erased line is gone; the others move up past those erased
+  // before them.
+  for (MarkEntry& mark : marks_) {
+    if (mark.index == npos) continue;
+    const auto before = std::lower_bound(places.begin(), places.end(), mark.index);
+    if (before != places.end() && *before == mark.index) {
+      mark.index = npos;
+    } else {
+      mark.index -= static_cast<std::size_t>(before - places.begin());
+    }
+  }
+  CompactIfWasteful();
+}
+
+void LineList::InsertAt(const std::vector<std::size_t>& places,
+                        const std::vector<std::string>& lines) {
+  std::vector<Span> merged;
+  merged.reserve(spans_.size() + lines.size());
+  std::size_t old = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    while (merged.size() < places[k] && old < spans_.size()) merged.push_back(spans_[old++]);
+    merged.push_back(Store(lines[k]));
+  }
+  while (old < spans_.size()) merged.push_back(spans_[old++]);
+  spans_ = std::move(merged);
+  // A marked line moves down past the lines put back before it: its old
+  // index plus those that now stand before it.
+  for (MarkEntry& mark : marks_) {
+    if (mark.index == npos) continue;
+    std::size_t index = mark.index;
+    for (std::size_t place : places) {
+      if (place <= index) {
+        ++index;
+      } else {
+        break;
+      }
+    }
+    mark.index = index;
+  }
 }
 
 void LineList::Clear() {
@@ -223,9 +278,13 @@ void LineList::SortStably(std::vector<Span>& spans) const {
 // one, an added line never changes where a later, not smaller line goes, so
 // positions can be found in one pass over the running maximum of the existing
 // lines.
-void LineList::Merge(std::vector<Span> batch) {
+void LineList::Merge(std::vector<Span> batch, std::vector<std::size_t>* places) {
   if (batch.empty()) return;
+  if (places) places->reserve(places->size() + batch.size());
   if (spans_.empty()) {
+    if (places) {
+      for (std::size_t i = 0; i < batch.size(); ++i) places->push_back(i);
+    }
     spans_ = std::move(batch);
     return;
   }
@@ -240,13 +299,19 @@ void LineList::Merge(std::vector<Span> batch) {
     if (i == 0 || text > running_max) running_max = text;
     // spans_[i] is the first line greater than every batch line still
     // smaller than the running maximum reached here.
-    while (b < batch.size() && running_max > Text(batch[b])) merged.push_back(batch[b++]);
+    while (b < batch.size() && running_max > Text(batch[b])) {
+      if (places) places->push_back(merged.size());
+      merged.push_back(batch[b++]);
+    }
     for (std::size_t m = 0; m < marks_.size(); ++m) {
       if (marks_[m].index == i) moved[m] = merged.size();
     }
     merged.push_back(spans_[i]);
   }
-  while (b < batch.size()) merged.push_back(batch[b++]);
+  while (b < batch.size()) {
+    if (places) places->push_back(merged.size());
+    merged.push_back(batch[b++]);
+  }
   spans_ = std::move(merged);
   for (std::size_t m = 0; m < marks_.size(); ++m) marks_[m].index = moved[m];
 }

@@ -64,18 +64,24 @@ class LineList {
   Iterator end() const { return Iterator(this, spans_.size()); }
 
   // Adds one line where it belongs; a linear scan, since replacements may
-  // have left the list out of order.
-  void Add(std::string_view line);
+  // have left the list out of order. Returns the index it took.
+  std::size_t Add(std::string_view line);
   // Adds many lines: the same order as adding them one by one, in
-  // O(n log n).
-  void AddMany(const std::vector<std::string>& lines);
+  // O(n log n). With places, the indices the added lines took, ascending.
+  void AddMany(const std::vector<std::string>& lines, std::vector<std::size_t>* places = nullptr);
   // The same for lines that are pieces of text, which the list takes over
   // as one of its blocks.
-  void AddPieces(std::string text, std::vector<Piece> pieces);
+  void AddPieces(std::string text, std::vector<Piece> pieces,
+                 std::vector<std::size_t>* places = nullptr);
 
   void Replace(std::size_t i, std::string_view line);
   void Erase(std::size_t i);
   void Clear();
+  // Removes the lines at the indices (ascending, distinct), in O(n).
+  void EraseAt(const std::vector<std::size_t>& places);
+  // Puts the lines back so that line k stands at places[k] (ascending)
+  // afterwards: the inverse of EraseAt, in O(n).
+  void InsertAt(const std::vector<std::size_t>& places, const std::vector<std::string>& lines);
 
   // A mark follows one line while others are added before it or removed, so
   // that whoever holds it finds the line again; it is gone with its line (a
@@ -111,8 +117,9 @@ class LineList {
   }
   // Copies a line into the block that takes edits.
   Span Store(std::string_view line);
-  // Puts the batch, sorted, among the lines as adding it line by line would.
-  void Merge(std::vector<Span> batch);
+  // Puts the batch, sorted, among the lines as adding it line by line would,
+  // noting the indices it took when places is given.
+  void Merge(std::vector<Span> batch, std::vector<std::size_t>* places);
   void SortStably(std::vector<Span>& spans) const;
   // Copies the lines into one block, dropping what edits left behind, once
   // that is more than the lines themselves.

@@ -1,9 +1,19 @@
 #include "document/tafel_document.h"
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "document/lineage.h"
+
 namespace kinfold {
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+}  // namespace
 
 TafelDocument::TafelDocument() { ClearTafel(*this); }
 
@@ -11,19 +21,48 @@ std::string TafelDocument::SlotCode(int slot) {
   return std::string(1, kHeaderSlotCodes[static_cast<std::size_t>(slot)]) + ' ';
 }
 
-void TafelDocument::AddLinesNotPresent(std::vector<std::string> lines) {
+std::size_t TafelDocument::AddLinesNotPresent(std::vector<std::string> lines) {
   auto kept = [](std::string_view line) { return line.substr(0, kFileLineLength); };
   std::vector<std::string> added;
+  // Lines of the same lineage as a generated one, by their index: each takes
+  // the generated line's years instead of standing beside it.
+  std::map<std::size_t, std::string> merged;
   {
+    std::unordered_map<std::string, std::size_t> lineages;
+    for (const std::string& line : lines) {
+      if (std::optional<std::string> key = LineageKey(line))
+        lineages.emplace(std::move(*key), kNone);
+    }
     std::unordered_set<std::string_view> present;
     present.reserve(lines_.size());
-    for (std::string_view line : lines_) present.insert(kept(line));
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      present.insert(kept(lines_[i]));
+      if (lineages.empty()) continue;
+      if (std::optional<std::string> key = LineageKey(lines_[i])) {
+        auto it = lineages.find(*key);
+        if (it != lineages.end() && it->second == kNone) it->second = i;
+      }
+    }
     added.reserve(lines.size());
     for (std::string& line : lines) {
-      if (!present.contains(kept(line))) added.push_back(std::move(line));
+      if (present.contains(kept(line))) continue;
+      const std::optional<std::string> key = LineageKey(line);
+      const auto it = key ? lineages.find(*key) : lineages.end();
+      if (it == lineages.end() || it->second == kNone) {
+        added.push_back(std::move(line));
+        continue;
+      }
+      const auto before = merged.find(it->second);
+      const std::string_view old_line =
+          before == merged.end() ? lines_[it->second] : std::string_view(before->second);
+      std::string both = MergeLineage(old_line, line);
+      if (both != lines_[it->second]) merged[it->second] = std::move(both);
     }
   }
+  for (const auto& [index, line] : merged) ReplaceLine(index, line);
+  const std::size_t count = added.size();
   AddLines(std::move(added));
+  return count;
 }
 
 void ClearTafel(TafelDocument& doc) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,49 +61,29 @@ class TafelDocument {
   static std::string SlotCode(int slot);
 
   const std::string& Header(int slot) const { return header_[slot]; }
-  void SetHeader(int slot, std::string text) {
-    header_[slot] = std::move(text);
-    modified_ = true;
-  }
+  void SetHeader(int slot, std::string text);
 
   std::size_t LineCount() const { return lines_.size(); }
   std::string_view Line(std::size_t i) const { return lines_[i]; }
   const LineList& Lines() const { return lines_; }
-  void AddLine(std::string_view line) {
-    lines_.Add(line);
-    modified_ = true;
-  }
+  void AddLine(std::string_view line);
   // Adds many lines: the same order as adding them one by one, in O(n log n).
-  void AddLines(std::vector<std::string> lines) {
-    if (lines.empty()) return;
-    lines_.AddMany(lines);
-    modified_ = true;
-  }
+  void AddLines(std::vector<std::string> lines);
   // The same for lines that are pieces of text (a file read in), which the
   // document keeps without copying them.
-  void AddLinePieces(std::string text, std::vector<LineList::Piece> pieces) {
-    if (pieces.empty()) return;
-    lines_.AddPieces(std::move(text), std::move(pieces));
-    modified_ = true;
-  }
+  void AddLinePieces(std::string text, std::vector<LineList::Piece> pieces);
   // Adds the lines of a batch that are not already data lines, so that a
   // generation run twice adds its lines once. Lines are compared by the bytes
   // a file keeps of them (the first 79), so a line read back from a saved
   // file matches the full line it was saved from. Lines of the batch equal
-  // to each other are all added.
-  void AddLinesNotPresent(std::vector<std::string> lines);
-  void ReplaceLine(std::size_t i, std::string_view line) {
-    lines_.Replace(i, line);
-    modified_ = true;
-  }
-  void RemoveLine(std::size_t i) {
-    lines_.Erase(i);
-    modified_ = true;
-  }
-  void RemoveAllLines() {
-    lines_.Clear();
-    modified_ = true;
-  }
+  // to each other are all added. A line of the same lineage as a generated
+  // one (see LineageKey) is not kept beside it: it takes the years that cover
+  // both, keeping its place and its interest marks. Returns how many were
+  // added.
+  std::size_t AddLinesNotPresent(std::vector<std::string> lines);
+  void ReplaceLine(std::size_t i, std::string_view line);
+  void RemoveLine(std::size_t i);
+  void RemoveAllLines();
   // An editor of a data line holds a mark of it, which follows the line as
   // other lines are added or removed and is gone once the line is removed
   // (see LineList::Mark). MarkedLine gives the line's index now, or
@@ -123,19 +104,70 @@ class TafelDocument {
   const std::string& FileName() const { return file_name_; }
   void SetFileName(std::string name) { file_name_ = std::move(name); }
 
-  // Whether the header or the data lines changed since the document was
-  // last read, saved or made new: every write of a slot or a line counts,
-  // even one that leaves the text as it was. The not-added list is not
-  // saved with the document, so its changes do not count.
-  bool modified() const { return modified_; }
-  void set_modified(bool modified) { modified_ = modified; }
+  // Whether the header or the data lines differ from the state last read,
+  // saved or made new: every write of a slot or a line counts, even one that
+  // leaves the text as it was, and undoing back to that state makes the
+  // document unmodified again. The not-added list is not saved with the
+  // document, so its changes do not count.
+  bool modified() const { return !open_.empty() || saved_ != position_; }
+  // false: the state now is the file's (read, saved or made new); true: it
+  // differs from it whatever is undone.
+  void set_modified(bool modified);
+
+  // The history of changes, for undo and redo. It is kept only when enabled
+  // (the interactive program does; a reading or a run that starts a new
+  // history has no use for copies of every line). The changes made since the
+  // last CloseStep form one step; Undo and Redo close it first. The oldest
+  // steps go beyond kHistoryLimit. The not-added list is no part of it.
+  static constexpr std::size_t kHistoryLimit = 100;
+  void set_history_enabled(bool on) { history_enabled_ = on; }
+  void CloseStep();
+  bool CanUndo() const { return position_ > 0 || !open_.empty(); }
+  bool CanRedo() const { return open_.empty() && position_ < steps_.size(); }
+  // Puts the document back as it was before the last step; false when there
+  // is none.
+  bool Undo();
+  // Does the step undone last again; false when there is none.
+  bool Redo();
+  // Forgets every step (Open and New start afresh); the modified state stays.
+  void ResetHistory();
 
  private:
+  // One change of a step, with what is needed to take it back and to make
+  // it again: a slot's text, lines inserted or erased at their indices, or a
+  // line's text replaced in place.
+  struct Change {
+    enum class Kind : std::uint8_t { kHeader, kInsert, kErase, kReplace };
+    Kind kind = Kind::kHeader;
+    std::size_t index = 0;  // the slot, or the replaced line
+    std::string before, after;
+    std::vector<std::size_t> places;  // ascending
+    std::vector<std::string> lines;
+  };
+  using Step = std::vector<Change>;
+  static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+  static Change TextChange(Change::Kind kind, std::size_t index, std::string before,
+                           std::string after);
+  static Change LinesChange(Change::Kind kind, std::vector<std::size_t> places,
+                            std::vector<std::string> lines);
+
+  // Notes a change: into the open step, or (without a history) only that
+  // the document no longer is its file.
+  bool Recording();
+  void Apply(const Change& change, bool forward);
+  void RecordInserted(const std::vector<std::size_t>& places);
+
   std::array<std::string, kSlotCount> header_;
   LineList lines_;
   LineList not_added_;
   std::string file_name_;
-  bool modified_ = false;
+  bool history_enabled_ = false;
+  std::deque<Step> steps_;
+  Step open_;
+  // Steps done: steps_[0..position_) are applied, the rest undone.
+  std::size_t position_ = 0;
+  // The position of the file's state; kNever when no position is.
+  std::size_t saved_ = 0;
 };
 
 // fileName empty, no data lines, bare slots, the count line recounted to 0 with

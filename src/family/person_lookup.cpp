@@ -99,8 +99,12 @@ PersonFields LookUpPerson(const FamilyDatabase* database, std::string_view text)
   const FamilyDatabase& db = *database;
   const WalkFacts facts = db.ReadFacts(person);
 
-  fields.father = RelativeLineOf(db, db.Husband(facts.parents));
-  fields.mother = RelativeLineOf(db, db.Wife(facts.parents));
+  const PersonId father = db.Husband(facts.parents);
+  const PersonId mother = db.Wife(facts.parents);
+  fields.father = RelativeLineOf(db, father);
+  fields.mother = RelativeLineOf(db, mother);
+  fields.father_number = father == 0 ? 0 : db.PersonNumber(father);
+  fields.mother_number = mother == 0 ? 0 : db.PersonNumber(mother);
 
   // At most three own families are shown; a family without the spouse still
   // takes its line. Unknown sex reads as a woman's: the husband is shown.
@@ -110,6 +114,7 @@ PersonFields LookUpPerson(const FamilyDatabase* database, std::string_view text)
     const FamilyId family = db.FamilyAt(p);
     const PersonId spouse = list_sex == Sex::kMale ? db.Wife(family) : db.Husband(family);
     fields.spouses[n] = RelativeLineOf(db, spouse);
+    fields.spouse_numbers[n] = spouse == 0 ? 0 : db.PersonNumber(spouse);
     p = db.NextFamily(p, list_sex);
   }
 

@@ -22,6 +22,10 @@ struct PersonFields {
   std::string father;
   std::string mother;
   std::array<std::string, 3> spouses;
+  // The numbers of the relatives shown, to follow them; 0 for none.
+  std::uint32_t father_number = 0;
+  std::uint32_t mother_number = 0;
+  std::array<std::uint32_t, 3> spouse_numbers{};
   // "No person has record number N." when the text gives a number that names
   // no individual; empty otherwise.
   std::string message;

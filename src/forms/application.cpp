@@ -177,6 +177,7 @@ void Application::Loop(Form* modal) {
     ++busy_;
     Dispatch(*event);
     --busy_;
+    if (busy_ == 0 && on_event_done) on_event_done(event->kind);
   }
 }
 

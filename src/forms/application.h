@@ -95,6 +95,9 @@ class Application {
   // the loop.
   bool EscapePressed();
   void set_clock(Clock clock) { clock_ = std::move(clock); }
+  // Raised after each event that the outermost loop has handled, with every
+  // handler it ran (modal forms included) returned: one user action done.
+  std::function<void(EventKind)> on_event_done;
   void set_refresh_interval(std::chrono::milliseconds interval) { refresh_interval_ = interval; }
 
   ScreenSettings& settings() { return settings_; }

@@ -198,17 +198,23 @@ void TextBox::Draw(Canvas& cv, bool focused) {
     width = b.width - 2;
   }
   if (width <= 0) return;
-  // Keep the caret in the box: the text scrolls sideways under it.
-  if (caret_ < scroll_) scroll_ = caret_;
-  if (caret_ - scroll_ >= width) scroll_ = caret_ - width + 1;
-  scroll_ = std::clamp(scroll_, 0, std::max(0, Len(text_)));
+  // Keep the caret in the box: the text scrolls sideways under it. A text
+  // that fits is shown from its start, also after a longer one had scrolled
+  // the box; its caret after the last cell stays on that cell.
+  if (Len(text_) <= width) {
+    scroll_ = 0;
+  } else {
+    if (caret_ < scroll_) scroll_ = caret_;
+    if (caret_ - scroll_ >= width) scroll_ = caret_ - width + 1;
+    scroll_ = std::clamp(scroll_, 0, std::max(0, Len(text_)));
+  }
   int s0 = sel_start(), s1 = sel_start() + sel_length();
   for (int i = 0; i < width && scroll_ + i < Len(text_); ++i) {
     int at = scroll_ + i;
     bool sel = focused && at >= s0 && at < s1;
     cv.Put(row, col + i, static_cast<unsigned char>(text_[at]), sel ? bg : fg, sel ? fg : bg);
   }
-  if (focused) cv.SetCursor(row, col + caret_ - scroll_);
+  if (focused) cv.SetCursor(row, col + std::min(caret_ - scroll_, width - 1));
 }
 
 // CommandButton.

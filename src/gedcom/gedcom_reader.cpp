@@ -672,8 +672,12 @@ class GedcomParser {
       who.place_shows = LastPartShows(place);
       if (display_) {
         r_.name_offsets_.push_back(name_);
-        r_.date_offsets_.push_back(birth_year_ || !christening_year_ ? birth_date_
-                                                                     : christening_date_);
+        const bool birth = birth_year_ || !christening_year_;
+        r_.date_offsets_.push_back(birth ? birth_date_ : christening_date_);
+        using DateKind = GedcomReader::DateKind;
+        r_.date_kinds_.push_back(birth                  ? DateKind::kBirth
+                                 : christening_baptism_ ? DateKind::kBaptism
+                                                        : DateKind::kChristening);
       }
       if (r_.family_lists_.size() > families_start_) {
         who.families = static_cast<std::uint32_t>(families_start_);
@@ -706,6 +710,7 @@ class GedcomParser {
         event_ = Event::kBirth;
       } else if (p.tag == "CHR" || p.tag == "BAPM") {
         event_ = Event::kChristening;
+        event_baptism_ = p.tag == "BAPM";
       } else if (!links_) {
         return;
       } else if (p.tag == "FAMC" && !seen_famc_) {
@@ -727,6 +732,7 @@ class GedcomParser {
       } else if (christening_year_ == 0 && year != 0) {
         christening_year_ = year;
         christening_date_ = value_at;
+        christening_baptism_ = event_baptism_;
       }
     } else if (p.tag == "PLAC" && !event_place_seen_) {
       event_place_seen_ = true;
@@ -882,6 +888,9 @@ class GedcomParser {
   bool seen_name_ = false, seen_sex_ = false, seen_birth_ = false, seen_famc_ = false;
   bool seen_husband_ = false, seen_wife_ = false;
   int birth_year_ = 0, christening_year_ = 0;
+  // Whether the event is, and the date taken from one was, a baptism (BAPM)
+  // rather than a christening (CHR).
+  bool event_baptism_ = false, christening_baptism_ = false;
   std::uint32_t name_ = 0, birth_date_ = 0, christening_date_ = 0;
   std::string_view birth_place_, christening_place_, surname_;
 
@@ -1074,6 +1083,13 @@ std::string GedcomReader::BirthDateText(PersonId person) const {
   std::string date;
   AppendTafelText(ValueAt(date_offsets_, person), text_.charset, date);
   std::string out(TrimBlanks(date));
+  // A date taken from a christening or a baptism is no birth date: it says
+  // so.
+  const DateKind kind =
+      person >= 1 && person - 1 < date_kinds_.size() ? date_kinds_[person - 1] : DateKind::kBirth;
+  if (kind != DateKind::kBirth && !out.empty()) {
+    out.insert(0, kind == DateKind::kBaptism ? "bap " : "chr ");
+  }
   if (out.size() > kGedcomDateWidth) out.resize(kGedcomDateWidth);
   return out;
 }

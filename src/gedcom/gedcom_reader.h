@@ -149,6 +149,9 @@ class GedcomReader : public FamilyDatabase {
   // display; kNone when absent.
   std::vector<std::uint32_t> name_offsets_;
   std::vector<std::uint32_t> date_offsets_;
+  // Where each shown birth date came from, beside date_offsets_.
+  enum class DateKind : std::uint8_t { kBirth, kChristening, kBaptism };
+  std::vector<DateKind> date_kinds_;
   // The numbers by id, and (number, id) sorted, when the numbers are the
   // xrefs' and not the ids.
   std::vector<std::uint32_t> numbers_;

@@ -117,6 +117,25 @@ constexpr Fold kFolds[] = {
     {0x1EF3, 'y'}, {0x1EF4, 'Y'}, {0x1EF5, 'y'}, {0x1EF6, 'Y'}, {0x1EF7, 'y'}, {0x1EF8, 'Y'},
     {0x1EF9, 'y'},
 };
+// Letters code page 437 lacks that are no letter with a mark: the plain
+// letter or letters they are read as (Polish L with stroke, Danish O with
+// stroke, Icelandic thorn, ligatures), sorted by code point.
+struct Transliteration {
+  char32_t code_point;
+  const char* letters;
+};
+constexpr Transliteration kTransliterations[] = {
+    {0x00D0, "D"},  {0x00D8, "O"},  {0x00DE, "Th"}, {0x00F0, "d"},  {0x00F8, "o"},  {0x00FE, "th"},
+    {0x0110, "D"},  {0x0111, "d"},  {0x0126, "H"},  {0x0127, "h"},  {0x0131, "i"},  {0x0132, "IJ"},
+    {0x0133, "ij"}, {0x0138, "k"},  {0x013F, "L"},  {0x0140, "l"},  {0x0141, "L"},  {0x0142, "l"},
+    {0x0149, "n"},  {0x014A, "N"},  {0x014B, "n"},  {0x0152, "OE"}, {0x0153, "oe"}, {0x0166, "T"},
+    {0x0167, "t"},  {0x017F, "s"},  {0x0180, "b"},  {0x0181, "B"},  {0x0189, "D"},  {0x018A, "D"},
+    {0x0197, "I"},  {0x019A, "l"},  {0x01B5, "Z"},  {0x01B6, "z"},  {0x01C4, "DZ"}, {0x01C5, "Dz"},
+    {0x01C6, "dz"}, {0x01C7, "LJ"}, {0x01C8, "Lj"}, {0x01C9, "lj"}, {0x01CA, "NJ"}, {0x01CB, "Nj"},
+    {0x01CC, "nj"}, {0x01E4, "G"},  {0x01E5, "g"},  {0x01F1, "DZ"}, {0x01F2, "Dz"}, {0x01F3, "dz"},
+    {0x0237, "j"},  {0x023A, "A"},  {0x023B, "C"},  {0x023C, "c"},  {0x023D, "L"},  {0x023E, "T"},
+    {0x0246, "E"},  {0x0247, "e"},  {0x1E9E, "SS"},
+};
 // ANSEL (ANSI Z39.47) bytes 0xA1-0xFE with the GEDCOM additions; 0 where the
 // byte is not defined. Bytes 0xE0 and up are combining marks.
 constexpr std::array<char32_t, 96> kAnselHigh = {
@@ -176,7 +195,15 @@ class Cp437Folder {
     const auto* fold =
         std::lower_bound(std::begin(kFolds), std::end(kFolds), c,
                          [](const Fold& f, char32_t cp) { return f.code_point < cp; });
-    out_ += fold != std::end(kFolds) && fold->code_point == c ? fold->letter : '?';
+    if (fold != std::end(kFolds) && fold->code_point == c) {
+      out_ += fold->letter;
+      return;
+    }
+    const auto* plain =
+        std::lower_bound(std::begin(kTransliterations), std::end(kTransliterations), c,
+                         [](const Transliteration& t, char32_t cp) { return t.code_point < cp; });
+    // What has no Latin reading (Chinese, say) stays a question mark.
+    out_ += plain != std::end(kTransliterations) && plain->code_point == c ? plain->letters : "?";
   }
 
  private:

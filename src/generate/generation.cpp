@@ -111,14 +111,17 @@ WorkFiles KeptFor(std::string_view data_set, const WorkFiles& work) {
 // the database still open for the places it reads late; a database that
 // changed meanwhile changes nothing.
 Status AddLines(const FamilyDatabase& db, std::string_view data_set, const SurnameTable& table,
-                const ProgressSink& progress, TafelDocument& doc, bool blank_surname_not_added) {
+                const ProgressSink& progress, TafelDocument& doc, bool blank_surname_not_added,
+                GenerationCounts* counts) {
   AssembledLines out = AssembleGroups(table, progress, blank_surname_not_added);
   if (db.Changed()) {
     return Error{"", std::string(data_set), std::string(data_set) + " changed while it was read"};
   }
   doc.ClearNotAdded();
-  doc.AddLinesNotPresent(std::move(out.lines));
+  GenerationCounts done{.lines = out.lines.size(), .not_added = out.not_added.size()};
+  done.added = doc.AddLinesNotPresent(std::move(out.lines));
   doc.AddNotAddedEntries(std::move(out.not_added));
+  if (counts) *counts = done;
   return {};
 }
 
@@ -127,7 +130,7 @@ Status AddLines(const FamilyDatabase& db, std::string_view data_set, const Surna
 template <typename Walk>
 Status RunFamilyWalk(std::string_view data_set, std::uint32_t start, TafelDocument& doc,
                      const ProgressSink& progress, const WorkFiles& work,
-                     std::string_view queue_name, Walk walk) {
+                     std::string_view queue_name, Walk walk, GenerationCounts* counts) {
   const WorkFiles kept = KeptFor(data_set, work);
   RemoveWorkFile(kept, queue_name);
   RemoveWorkFile(kept, kTableFileName);
@@ -143,7 +146,8 @@ Status RunFamilyWalk(std::string_view data_set, std::uint32_t start, TafelDocume
     if (person == 0) return Error{"", "", NoPersonMessage(std::to_string(start))};
     walk(**db, person, table, queue, progress);
     WriteWorkFile(kept, queue_name, queue.FileBytes());
-    return AddLines(**db, data_set, table, progress, doc, /*blank_surname_not_added=*/false);
+    return AddLines(**db, data_set, table, progress, doc, /*blank_surname_not_added=*/false,
+                    counts);
   }
 }
 
@@ -237,25 +241,28 @@ void WalkDescendants(const FamilyDatabase& db, PersonId start, SurnameTable& tab
 }
 
 Status GenerateComplete(std::string_view data_set, TafelDocument& doc, const ProgressSink& progress,
-                        const WorkFiles& work) {
+                        const WorkFiles& work, GenerationCounts* counts) {
   RemoveWorkFile(KeptFor(data_set, work), kTableFileName);
   SurnameTable table;
   Result<std::unique_ptr<FamilyDatabase>> db = OpenFamilyDatabase(
       data_set, PafFiles::kIndividualsAndNames, /*for_display=*/false, work.map_data_set);
   if (!db) return db.error();
   WalkComplete(**db, table, progress);
-  return AddLines(**db, data_set, table, progress, doc, /*blank_surname_not_added=*/true);
+  return AddLines(**db, data_set, table, progress, doc, /*blank_surname_not_added=*/true, counts);
 }
 
 Status GenerateAncestors(std::string_view data_set, std::uint32_t start, TafelDocument& doc,
-                         const ProgressSink& progress, const WorkFiles& work) {
-  return RunFamilyWalk(data_set, start, doc, progress, work, kAncestorQueueFileName, WalkAncestors);
+                         const ProgressSink& progress, const WorkFiles& work,
+                         GenerationCounts* counts) {
+  return RunFamilyWalk(data_set, start, doc, progress, work, kAncestorQueueFileName, WalkAncestors,
+                       counts);
 }
 
 Status GenerateDescendants(std::string_view data_set, std::uint32_t start, TafelDocument& doc,
-                           const ProgressSink& progress, const WorkFiles& work) {
+                           const ProgressSink& progress, const WorkFiles& work,
+                           GenerationCounts* counts) {
   return RunFamilyWalk(data_set, start, doc, progress, work, kDescendantQueueFileName,
-                       WalkDescendants);
+                       WalkDescendants, counts);
 }
 
 Status RemoveWorkFiles(const WorkFiles& work) {
@@ -266,16 +273,17 @@ Status RemoveWorkFiles(const WorkFiles& work) {
 }
 
 Status Generate(GenerationKind kind, std::string_view data_set, std::uint32_t start,
-                TafelDocument& doc, const ProgressSink& progress, const WorkFiles& work) {
+                TafelDocument& doc, const ProgressSink& progress, const WorkFiles& work,
+                GenerationCounts* counts) {
   switch (kind) {
     case GenerationKind::kAncestors:
-      return GenerateAncestors(data_set, start, doc, progress, work);
+      return GenerateAncestors(data_set, start, doc, progress, work, counts);
     case GenerationKind::kDescendants:
-      return GenerateDescendants(data_set, start, doc, progress, work);
+      return GenerateDescendants(data_set, start, doc, progress, work, counts);
     case GenerationKind::kComplete:
       break;
   }
-  return GenerateComplete(data_set, doc, progress, work);
+  return GenerateComplete(data_set, doc, progress, work, counts);
 }
 
 }  // namespace kinfold

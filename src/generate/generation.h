@@ -60,19 +60,23 @@ void WalkDescendants(const FamilyDatabase& db, PersonId start, SurnameTable& tab
 // caller recounts the count line. When a file of the DataSet cannot be
 // opened, the document is left as it was and the error names the file. A
 // GEDCOM run keeps no work files.
+// counts, when given, receives what the run did.
 Status GenerateComplete(std::string_view data_set, TafelDocument& doc, const ProgressSink& progress,
-                        const WorkFiles& work = {});
+                        const WorkFiles& work = {}, GenerationCounts* counts = nullptr);
 Status GenerateAncestors(std::string_view data_set, std::uint32_t start, TafelDocument& doc,
-                         const ProgressSink& progress, const WorkFiles& work = {});
+                         const ProgressSink& progress, const WorkFiles& work = {},
+                         GenerationCounts* counts = nullptr);
 Status GenerateDescendants(std::string_view data_set, std::uint32_t start, TafelDocument& doc,
-                           const ProgressSink& progress, const WorkFiles& work = {});
+                           const ProgressSink& progress, const WorkFiles& work = {},
+                           GenerationCounts* counts = nullptr);
 
 enum class GenerationKind { kComplete, kAncestors, kDescendants };
 
 // The run of `kind`; the complete run has no start individual and ignores
 // start.
 Status Generate(GenerationKind kind, std::string_view data_set, std::uint32_t start,
-                TafelDocument& doc, const ProgressSink& progress, const WorkFiles& work = {});
+                TafelDocument& doc, const ProgressSink& progress, const WorkFiles& work = {},
+                GenerationCounts* counts = nullptr);
 
 // Deletes Tafel.Idx, DEC.DAT and EOL.DAT, each when present.
 Status RemoveWorkFiles(const WorkFiles& work = {});

@@ -227,11 +227,13 @@ AssembledLines AssembleGroups(const SurnameTable& table, const ProgressSink& pro
   return out;
 }
 
-void AssembleTafelLines(const SurnameTable& table, const ProgressSink& progress, TafelDocument& doc,
-                        bool blank_surname_not_added) {
+GenerationCounts AssembleTafelLines(const SurnameTable& table, const ProgressSink& progress,
+                                    TafelDocument& doc, bool blank_surname_not_added) {
   AssembledLines out = AssembleGroups(table, progress, blank_surname_not_added);
-  doc.AddLinesNotPresent(std::move(out.lines));
+  GenerationCounts counts{.lines = out.lines.size(), .not_added = out.not_added.size()};
+  counts.added = doc.AddLinesNotPresent(std::move(out.lines));
   doc.AddNotAddedEntries(std::move(out.not_added));
+  return counts;
 }
 
 }  // namespace kinfold

@@ -96,10 +96,18 @@ struct AssembledLines {
 AssembledLines AssembleGroups(const SurnameTable& table, const ProgressSink& progress,
                               bool blank_surname_not_added);
 
+// What a run did to the document: the lines it made, how many of them were
+// added (the others were there already), and the surnames it left out.
+struct GenerationCounts {
+  std::size_t lines = 0;
+  std::size_t added = 0;
+  std::size_t not_added = 0;
+};
+
 // AssembleGroups, then adds the lines to the document's data lines and the
 // entries to its not-added list, each in text order. A line that is already
 // a data line (as far as a file keeps it) is not added again.
-void AssembleTafelLines(const SurnameTable& table, const ProgressSink& progress, TafelDocument& doc,
-                        bool blank_surname_not_added);
+GenerationCounts AssembleTafelLines(const SurnameTable& table, const ProgressSink& progress,
+                                    TafelDocument& doc, bool blank_surname_not_added);
 
 }  // namespace kinfold

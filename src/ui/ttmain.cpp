@@ -1,5 +1,7 @@
 #include "ui/ttmain.h"
 
+#include <sys/stat.h>
+
 #include <new>
 #include <optional>
 #include <utility>
@@ -23,6 +25,18 @@ namespace {
 // The default DataSet read at start-up is shown padded to the list's width.
 constexpr std::size_t kDataSetPathWidth = 52;
 
+// Whether two paths name one existing file, however they are spelled.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+std::string LineCountText(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " line" : " lines");
+}
+
 }  // namespace
 
 Ttmain::Ttmain(Application& app, std::string command_line)
@@ -45,6 +59,7 @@ Ttmain::Ttmain(Application& app, std::string command_line)
       {Command1, 1, 27, 3, 14},
       {Command2, 6, 27, 3, 14},
       {Label3, 0, 1, 1, 18},
+      {Label4, 21, 1, 1, 76},
   });
   LayOut();
   List1.set_model(&slot_model_);
@@ -62,16 +77,17 @@ Ttmain::Ttmain(Application& app, std::string command_line)
   Label3.set_auto_size(true);
   Label3.set_cut_left(true, kDataSetPrefix.size());
   Label3.set_caption(std::string(kDataSetPrefix));
-  mnuEdit.set_visible(false);
 
   key_help = {{"Enter", "edit the selected line"},
               {"Insert", "a new surname line"},
               {"Delete", "delete the surname line"},
-              {"Space", "mark a left-out surname"}};
+              {"Space", "mark a left-out surname"},
+              {"Ctrl+Z, Ctrl+Y", "undo, redo"}};
 
   WireLists();
   WireMenus();
   WireFormEvents();
+  WireHistory();
 }
 
 void Ttmain::LayOut() {
@@ -84,6 +100,7 @@ void Ttmain::LayOut() {
       {List1, 1, 0, 10, 78 + cols},
       {Label1, 21 + rows, 1, 1, 44},
       {List2, 11, 0, 10 + rows, 78 + cols},
+      {Label4, 21 + rows, 1, 1, 76 + cols},
       {Picture1, 5 + rows / 2, 13 + cols / 2, 12, 45},
   });
 }
@@ -200,16 +217,22 @@ void Ttmain::SetDefaultDataSet(std::string_view path) {
 }
 
 void Ttmain::UpdateCaption() {
-  set_caption(doc_.FileName().empty() ? "Kinfold" : "Kinfold - " + doc_.FileName());
+  // The mark after the name: the document differs from its file.
+  set_caption((doc_.FileName().empty() ? "Kinfold" : "Kinfold - " + doc_.FileName()) +
+              (doc_.modified() ? "*" : ""));
 }
 
 std::string Ttmain::ReadTafel(const std::string& name, const std::string& path) {
   ShowPleaseWait(app(), "OPENING TAFEL", "Please wait Reading " + name + "...", 40);
   doc_.SetFileName(name);
   LinesWithoutSlot without_slot;
+  // Reading is no step to undo: the file starts a new history.
+  doc_.set_history_enabled(false);
   Status read = LoadTafelFile(doc_, path, &without_slot);
   if (!read) doc_.SetFileName("");
   doc_.set_modified(false);
+  doc_.ResetHistory();
+  doc_.set_history_enabled(true);
   UpdateCaption();
   LinesChanged();
   HidePleaseWait(app());
@@ -233,10 +256,11 @@ void Ttmain::NewTafel() {
   // An open dialog would store into the new document what it read from the
   // old one.
   if (!CloseEntryDialogs(app())) return;
+  if (!SaveChangesFirst()) return;
   int answer = MsgBox(app(), "Are you sure that you would like to start a new Tafel?",
                       kMbYesNoCancel | kMbDefaultButton2, "NEW TAFEL");
   if (answer != kIdYes) return;
-  ClearTafel(doc_);
+  ClearDocument();
   file_directory_.clear();
   UpdateCaption();
   LinesChanged();
@@ -247,9 +271,12 @@ void Ttmain::OpenTafel() {
   if (!SaveChangesFirst()) return;
   std::optional<FileChoice> choice = FILESET(app(), "", "", "*.TT", "OPEN FILE", FileAction::kOpen);
   if (!choice) return;
-  ClearTafel(doc_);
+  ClearDocument();
   const std::string message = ReadTafel(choice->name, JoinPath(choice->directory, choice->name));
   file_directory_ = doc_.FileName().empty() ? std::string() : choice->directory;
+  if (!doc_.FileName().empty()) {
+    SetStatus("Read " + doc_.FileName() + ": " + LineCountText(doc_.LineCount()));
+  }
   if (!message.empty()) MsgBox(app(), message, kMbOkOnly, "OPEN FILE");
 }
 
@@ -258,15 +285,41 @@ void Ttmain::SaveTafel() {
   ReportGoneFolder(file_directory_);
   // The dialog starts in the directory the document came from, so saving a
   // file opened elsewhere replaces it rather than writing a copy here.
-  std::optional<FileChoice> choice =
-      FILESET(app(), "", file_directory_, suggested, "SAVE FILE", FileAction::kSave);
+  std::optional<FileChoice> choice = AskSaveName(suggested, file_directory_);
   if (choice) WriteTafel(choice->name, choice->directory);
+}
+
+std::optional<FileChoice> Ttmain::AskSaveName(const std::string& suggested,
+                                              const std::string& directory) {
+  std::optional<FileChoice> choice =
+      FILESET(app(), "", directory, suggested, "SAVE FILE", FileAction::kSave);
+  if (!choice) return std::nullopt;
+  // A tafel is a .TT file: a name given without an extension gets one.
+  if (choice->name.find('.') == std::string::npos) choice->name += ".TT";
+  const std::string path = ResolvePath(JoinPath(choice->directory, choice->name));
+  const bool own = !doc_.FileName().empty() &&
+                   SameFile(path, ResolvePath(JoinPath(file_directory_, doc_.FileName())));
+  if (!own && FileExists(path) &&
+      MsgBox(app(), "Replace " + choice->name + "?", kMbYesNo | kMbDefaultButton2, "SAVE FILE") !=
+          kIdYes) {
+    return std::nullopt;
+  }
+  return choice;
 }
 
 bool Ttmain::WriteTafel(const std::string& name, const std::string& directory) {
   if (ReportGoneFolder(directory)) {
-    std::optional<FileChoice> choice = FILESET(app(), "", "", name, "SAVE FILE", FileAction::kSave);
+    std::optional<FileChoice> choice = AskSaveName(name, "");
     return choice && WriteTafel(choice->name, choice->directory);
+  }
+  // A tafel without its submitter's name cannot be answered: saved only
+  // when the user says so.
+  if (doc_.Header(0).size() <= 2 &&
+      MsgBox(app(),
+             "This Tiny Tafel has no N line: the submitter's name is missing.\r\nSave it "
+             "without one?",
+             kMbYesNo | kMbDefaultButton2, "SAVE FILE") != kIdYes) {
+    return false;
   }
   return WithPleaseWait(app(), {"SAVING TAFEL", "Please wait Saving " + name + "...", 40},
                         "SAVE FILE", [&] {
@@ -276,6 +329,7 @@ bool Ttmain::WriteTafel(const std::string& name, const std::string& directory) {
                             doc_.set_modified(false);
                             file_directory_ = directory;
                             UpdateCaption();
+                            SetStatus("Saved " + name + ": " + LineCountText(doc_.LineCount()));
                           }
                           return written;
                         });
@@ -309,8 +363,7 @@ bool Ttmain::SaveChangesFirst() {
   if (answer != kIdYes) return false;
   if (!doc_.FileName().empty()) return WriteTafel(doc_.FileName(), file_directory_);
   // No name yet: the file dialog asks for one, as Save does.
-  std::optional<FileChoice> choice =
-      FILESET(app(), "", file_directory_, "*.TT", "SAVE FILE", FileAction::kSave);
+  std::optional<FileChoice> choice = AskSaveName("*.TT", file_directory_);
   return choice && WriteTafel(choice->name, choice->directory);
 }
 
@@ -320,6 +373,7 @@ void Ttmain::OpenHeaderFile() {
                  "READING HEADER", [this] {
                    Status read = LoadHeaderFile(doc_);
                    SlotsChanged();
+                   if (read) SetStatus("Header read from " + std::string(kHeaderFileName));
                    return read;
                  });
 }
@@ -332,7 +386,11 @@ void Ttmain::SaveHeaderFile() {
     return;
   }
   WithPleaseWait(app(), {"WRITING HEADER", "Please wait Writing Header File...", 40},
-                 "WRITING HEADER", [this] { return kinfold::SaveHeaderFile(doc_); });
+                 "WRITING HEADER", [this] {
+                   Status written = kinfold::SaveHeaderFile(doc_);
+                   if (written) SetStatus("Header written to " + std::string(kHeaderFileName));
+                   return written;
+                 });
 }
 
 void Ttmain::DeleteDataLine() {

@@ -14,6 +14,7 @@
 #include "generate/generation.h"
 #include "host/drives.h"
 #include "ui/document_models.h"
+#include "ui/file_process.h"
 
 namespace kinfold {
 
@@ -23,6 +24,10 @@ struct MatchSource;
 struct ServiceError;
 class Ttmatch;
 
+// What the status row says after a generation: "85 lines added, 31 already
+// there, 2 surnames not added (Ctrl+E)".
+std::string GenerationStatus(const GenerationCounts& counts);
+
 // The main window: the document in three lists, the default DataSet, and the
 // menus of every command. Its load step is the program's start-up.
 class Ttmain : public Form, public MainWindowAccess {
@@ -31,6 +36,7 @@ class Ttmain : public Form, public MainWindowAccess {
 
   // command_line: the program's whole command-line text, one file name.
   Ttmain(Application& app, std::string command_line);
+  ~Ttmain() override;
 
   // MainWindowAccess
   TafelDocument& document() override { return doc_; }
@@ -99,6 +105,12 @@ class Ttmain : public Form, public MainWindowAccess {
   // read, saved or made new, and saves on Yes. True when the command that
   // asked may go on: nothing changed, No, or Yes and the save succeeded.
   bool SaveChangesFirst();
+  // Undo and redo of the document's changes, one command a step.
+  void UndoCommand();
+  void RedoCommand();
+  // The status row says what the command did: shown once the command is
+  // done, until the next key or click.
+  void SetStatus(std::string text);
 
   ListBox List1{*this, "List1"};
   Label Label1{*this, "Label1"};
@@ -109,6 +121,8 @@ class Ttmain : public Form, public MainWindowAccess {
   CommandButton Command1{Picture1, "Command1"};
   CommandButton Command2{Picture1, "Command2"};
   Label Label3{*this, "Label3"};
+  // The status row, over the row of Label1.
+  Label Label4{*this, "Label4"};
 
   MenuItem mnuFile{*this, "mnuFile", "&File"};
   MenuItem mnuNew{mnuFile, "mnuNew", "&New\tCtrl+N", Key::Ctrl('N')};
@@ -131,6 +145,9 @@ class Ttmain : public Form, public MainWindowAccess {
   MenuItem mnuSep2{mnuFile, "mnuSep2", "-"};
   MenuItem mnuExit{mnuFile, "mnuExit", "E&xit\tCtrl+X", Key::Ctrl('X')};
   MenuItem mnuEdit{*this, "mnuEdit", "&Edit"};
+  MenuItem mnuUndo{mnuEdit, "mnuUndo", "&Undo\tCtrl+Z", Key::Ctrl('Z')};
+  MenuItem mnuRedo{mnuEdit, "mnuRedo", "&Redo\tCtrl+Y", Key::Ctrl('Y')};
+  MenuItem mnuSep3{mnuEdit, "mnuSep3", "-"};
   MenuItem mnuNotAdded{mnuEdit, "mnuNotAdded", "&Surname's Not Added\tCtrl+E", Key::Ctrl('E')};
   MenuItem mnuView{*this, "mnuView", "&View"};
   MenuItem mnuTimeline{mnuView, "mnuTimeline", "&Timeline\tF8", Key::Fn(8)};
@@ -145,6 +162,14 @@ class Ttmain : public Form, public MainWindowAccess {
   // Places the lists for the screen's size.
   void LayOut();
   void GenerateFromPerson(GenerationKind kind);
+  // The history side: the Edit menu's items, and what follows each user
+  // action (the step closed, the caption, the status row).
+  void WireHistory();
+  void AfterEvent(EventKind kind);
+  // Offers "Surname's Not Added" while the last generation left some out.
+  void ShowNotAddedMenu(bool shown);
+  // Clears the document for New and Open, which start a new history.
+  void ClearDocument();
   // Whether the default DataSet is there and is what its name says: a
   // directory with the three PAF files, or a file that begins as a GEDCOM
   // file does. When not, the user is told which.
@@ -157,6 +182,10 @@ class Ttmain : public Form, public MainWindowAccess {
   // Saves the document as name in directory under the progress box; a
   // failure is shown. True when it was saved.
   bool WriteTafel(const std::string& name, const std::string& directory);
+  // The file dialog of Save: the name chosen, with ".TT" added when it has
+  // no extension; nothing when cancelled, or when it names another existing
+  // file that the user does not want replaced.
+  std::optional<FileChoice> AskSaveName(const std::string& suggested, const std::string& directory);
   // Match against the server's tafels.
   void MatchTafelOnServer();
   // The file the document was read from or saved to; nothing without a name.
@@ -200,6 +229,9 @@ class Ttmain : public Form, public MainWindowAccess {
   std::string default_data_set_;
   // What the last Match was given: another tafel or a directory of them.
   std::string match_source_;
+  // The status row's text, and whether the command now running set it.
+  std::string status_;
+  bool status_fresh_ = false;
   TransportFactory transport_factory_;
 };
 

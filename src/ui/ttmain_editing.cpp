@@ -115,7 +115,7 @@ void Ttmain::CloseNotAddedPanel(bool adopt) {
   List1.SetFocus();
   Picture1.set_visible(false);
   if (adopt) {
-    if (doc_.NotAddedCount() == 0) mnuEdit.set_visible(false);
+    if (doc_.NotAddedCount() == 0) ShowNotAddedMenu(false);
     UpdateCountLine(doc_);
     LinesChanged();
   }

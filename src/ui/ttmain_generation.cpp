@@ -20,6 +20,22 @@
 #include "ui/ttmain.h"
 
 namespace kinfold {
+namespace {
+
+std::string Counted(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string GenerationStatus(const GenerationCounts& counts) {
+  std::string text = Counted(counts.added, "line", "lines") + " added, " +
+                     std::to_string(counts.lines - counts.added) + " already there";
+  if (counts.not_added > 0) {
+    text += ", " + Counted(counts.not_added, "surname", "surnames") + " not added (Ctrl+E)";
+  }
+  return text;
+}
 
 void Ttmain::PrintTafel() {
   std::optional<std::string> port = app().Load<Printout>().Exec();
@@ -106,25 +122,24 @@ void Ttmain::RunGeneration(GenerationKind kind, std::uint32_t start) {
     MsgBox(app(), "No default Data Set is chosen.", kMbOkOnly, "GENERATING TAFEL");
     return;
   }
-  WithPleaseWait(app(), {"GENERATING TAFEL", "Please wait Generating TAFEL...", 44},
-                 "GENERATING TAFEL", [&] {
-                   const std::string data_set = DefaultDataSetPath();
-                   Status run;
-                   try {
-                     run = Generate(kind, data_set, start, doc_, PleaseWaitTextSink(app()));
-                   } catch (const std::bad_alloc&) {
-                     // The lines are added all at once or not at all: the document stays.
-                     run = ErrnoError("generate from", data_set, ENOMEM);
-                   }
-                   // A run that succeeded counts as a change even when every line it
-                   // found was there already.
-                   if (run) doc_.set_modified(true);
-                   UpdateCountLine(doc_);
-                   LinesChanged();
-                   List3.ItemsChanged();
-                   if (doc_.NotAddedCount() > 0) mnuEdit.set_visible(true);
-                   return run;
-                 });
+  WithPleaseWait(
+      app(), {"GENERATING TAFEL", "Please wait Generating TAFEL...", 44}, "GENERATING TAFEL", [&] {
+        const std::string data_set = DefaultDataSetPath();
+        Status run;
+        GenerationCounts counts;
+        try {
+          run = Generate(kind, data_set, start, doc_, PleaseWaitTextSink(app()), {}, &counts);
+        } catch (const std::bad_alloc&) {
+          // The lines are added all at once or not at all: the document stays.
+          run = ErrnoError("generate from", data_set, ENOMEM);
+        }
+        UpdateCountLine(doc_);
+        LinesChanged();
+        List3.ItemsChanged();
+        if (doc_.NotAddedCount() > 0) ShowNotAddedMenu(true);
+        if (run) SetStatus(GenerationStatus(counts));
+        return run;
+      });
 }
 
 }  // namespace kinfold

@@ -74,7 +74,9 @@ Ttmatch* Ttmain::RunMatch(const std::string& other) {
            kMbOkOnly, "MATCHING TAFEL");
     return nullptr;
   }
-  return &app().Load<Ttmatch>(std::move(results));
+  Ttmatch& list = app().Load<Ttmatch>(std::move(results));
+  list.on_status = [this](std::string text) { SetStatus(std::move(text)); };
+  return &list;
 }
 
 }  // namespace kinfold

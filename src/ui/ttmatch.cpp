@@ -157,7 +157,11 @@ void Ttmatch::SaveReport() {
   if (!choice) return;
   Status saved = ReplaceFile(JoinPath(choice->directory, choice->name),
                              FormatWholeReport(results_.tafels, results_.run));
-  if (!saved) MsgBox(app(), saved.error().Describe(), kMbOkOnly, "MATCHING TAFEL");
+  if (!saved) {
+    MsgBox(app(), saved.error().Describe(), kMbOkOnly, "MATCHING TAFEL");
+  } else if (on_status) {
+    on_status("Report saved to " + choice->name);
+  }
 }
 
 }  // namespace kinfold

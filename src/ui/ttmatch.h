@@ -60,6 +60,8 @@ class Ttmatch : public Form {
   std::string DetailsText(int row) const;
   void ShowDetails();
   void SaveReport();
+  // Told what a saved report was saved as ("Report saved to NAME").
+  std::function<void(std::string)> on_status;
   void WriteToSelected();
 
   Label Label1{*this, "Label1"};

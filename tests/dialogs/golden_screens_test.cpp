@@ -33,6 +33,7 @@ TEST_P(GoldenScreenTest, TheDialogMatchesItsGoldenCopy) {
   doc().SetHeader(15, "F Kinfold 1.0");
   doc().SetHeader(16, "R Send a blank diskette.");
   AddLines({"S530 1820.1950 Smith\\Kent/York"});
+  doc().set_modified(false);  // as read from its file
   if (GetParam().slot >= 0) {
     OpenSlot(GetParam().slot);
   } else {

@@ -193,7 +193,7 @@ TEST(TafelDocument, KnowsWhetherItChangedSinceItWasMadeNew) {
 
 // A generation run twice adds its lines once: a line that is already there,
 // byte for byte as a file keeps it, is not added again; one that differs in
-// anything is.
+// anything but its case and blanks (another lineage) is.
 TEST(TafelDocument, AddsOnlyTheLinesNotAlreadyThere) {
   // Eighty characters, and the 79 of them that a saved file holds.
   const std::string full = "H600 1149 1518 HOOR\\" + std::string(60, 'X');
@@ -207,8 +207,7 @@ TEST(TafelDocument, AddsOnlyTheLinesNotAlreadyThere) {
   EXPECT_EQ(doc.Lines(),
             (std::vector<std::string>{saved, other_end, "J520 1801 1801 JONES",
                                       "J520 1801 1801 JONES", "M460 1790 1880 MILLER",
-                                      "M460 1790 1880 MILLER", "M460 1790 1880 MILLER ",
-                                      "S530 1780 1900 SMITH", "S530 1780 1900 Smith"}));
+                                      "M460 1790 1880 MILLER", "S530 1780 1900 SMITH"}));
 }
 
 TEST(TafelDocument, AddsInAscendingByteOrderAfterEqualItems) {

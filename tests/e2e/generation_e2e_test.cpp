@@ -57,6 +57,9 @@ TEST(GenerationEndToEnd, ASampleSessionSavesWhatTafelGenerates) {
   ASSERT_TRUE(s.WaitFor("SAVE FILE")) << s.Capture();
   s.SendText("OUT.TT");
   s.SendKeys({"Enter"});
+  // The generated tafel has no N line yet: saved after the question.
+  ASSERT_TRUE(s.WaitFor("no N line")) << s.Capture();
+  s.SendKeys({"y"});
   ASSERT_TRUE(s.WaitFor("Kinfold - OUT.TT")) << s.Capture();
   s.SendKeys({"C-x"});
 

@@ -215,6 +215,14 @@ TEST_F(FocusTest, TextLongerThanTheBoxScrollsUnderTheCaret) {
   Rect r = form->Text1.ScreenRect();
   std::string row = backend.screen().RowText(r.top).substr(r.left, 20);
   EXPECT_EQ(row.substr(0, 19), long_text.substr(17, 19));
+
+  // A text that fits, set after the long one, shows from its start, also one
+  // as wide as the box (the caret then stays on its last cell).
+  for (const std::string& text : {std::string("X.TT"), std::string(r.width, 'W')}) {
+    backend.Then([&] { form->Text1.set_text(text); });
+    app.Run();
+    EXPECT_EQ(backend.screen().RowText(r.top).substr(r.left, text.size()), text) << text;
+  }
 }
 
 TEST_F(FocusTest, ArrowsMoveWithinAnOptionGroupOnly) {

@@ -261,8 +261,8 @@ TEST(GedcomReader, ReadsTheFirstOfEachFactAndIgnoresWhatDoesNotParse) {
 
   const WalkFacts carl = reader.ReadFacts(2);
   EXPECT_EQ(carl.sex, Sex::kUnknown);
-  EXPECT_EQ(carl.birth_year, 1860);  // the first christening with a year
-  EXPECT_EQ(reader.BirthDateText(2), "1860");
+  EXPECT_EQ(carl.birth_year, 1860);                // the first christening with a year
+  EXPECT_EQ(reader.BirthDateText(2), "bap 1860");  // no birth date: it says whence
   place.clear();
   reader.AppendBirthPlace(2, 1, place);
   EXPECT_EQ(place, "CHAPEL");
@@ -643,6 +643,24 @@ TEST(CountGedcomIndividuals, CountsIndividualLinesInEveryEncoding) {
   dir.Write("huge.ged", "0 HEAD\n0 @I1@ INDI\n");
   std::filesystem::resize_file(dir / "huge.ged", kReadLimit + 1);
   EXPECT_EQ(CountGedcomIndividuals(dir / "huge.ged"), std::nullopt);
+}
+
+// A birth date taken from a christening or a baptism shows as such; a
+// birth's own date, even beside a christening, does not.
+TEST(GedcomReader, ADateFromAChristeningOrBaptismSaysSo) {
+  std::optional<GedcomReader> reader = GedcomReader::FromContents(
+      "0 HEAD\n"
+      "0 @I1@ INDI\n1 NAME A /ONE/\n1 CHR\n2 DATE 15 APR 1811\n"
+      "0 @I2@ INDI\n1 NAME B /TWO/\n1 BIRT\n2 PLAC X\n1 BAPM\n2 DATE ABT 1820\n"
+      "0 @I3@ INDI\n1 NAME C /THREE/\n1 BIRT\n2 DATE 1830\n1 CHR\n2 DATE 1831\n"
+      "0 @I4@ INDI\n1 NAME D /FOUR/\n1 CHR\n2 DATE (none)\n"
+      "0 TRLR\n");
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->BirthDateText(1), "chr 15 APR 1811");
+  EXPECT_EQ(reader->BirthDateText(2), "bap ABT 1820");
+  EXPECT_EQ(reader->BirthDateText(3), "1830");
+  EXPECT_EQ(reader->BirthDateText(4), "");
+  EXPECT_EQ(reader->ReadFacts(1).birth_year, 1811);
 }
 
 }  // namespace

@@ -33,10 +33,18 @@ TEST(TafelText, KeepsWhatCodePage437HasAndFoldsTheRest) {
        "\xCC\x81"
        "A \xCC\x88",
        "A "},
-      {"stroke has no plain form", GedcomCharset::kUtf8,
+      // Letters that are no letter with a mark become their plain reading.
+      {"L with stroke", GedcomCharset::kUtf8,
        "\xC5\x81"
        "odz",
-       "?odz"},
+       "Lodz"},
+      {"stroke and a mark code page 437 lacks", GedcomCharset::kUtf8, "\xC5\x81owenst\xC4\x97in",
+       "Lowenstein"},
+      {"O with stroke, D with stroke, thorn", GedcomCharset::kUtf8,
+       "\xC3\x98rsted \xC4\x90uri\xC4\x87 \xC3\x9E\x6F\x72 \xC3\xBE", "Orsted Duric Thor th"},
+      {"capital sharp s and ligatures", GedcomCharset::kUtf8,
+       "GRO\xE1\xBA\x9E \xC5\x92uvre \xC5\x93il \xC3\x9F", "GROSS OEuvre oeil \xE1"},
+      {"ANSEL L with stroke and O with stroke", GedcomCharset::kAnsel, "\xA1\xB1\xA2\xB2", "LlOo"},
       {"Chinese", GedcomCharset::kUtf8, "\xE7\x8E\x8B", "?"},
       {"invalid sequence", GedcomCharset::kUtf8,
        "A\xC3"
@@ -57,7 +65,7 @@ TEST(TafelText, KeepsWhatCodePage437HasAndFoldsTheRest) {
        "Jos\x82"},
       {"ansel diaeresis", GedcomCharset::kAnsel, "M\xE8uller", "M\x81ller"},
       {"ansel double acute folds", GedcomCharset::kAnsel, "Pet\xEEo", "Peto"},
-      {"ansel stroke", GedcomCharset::kAnsel, "\xA1odz", "?odz"},
+      {"ansel stroke", GedcomCharset::kAnsel, "\xA1odz", "Lodz"},
       {"ansel pound and eszett", GedcomCharset::kAnsel,
        "\xB9 Stra\xCF"
        "e",

@@ -207,6 +207,49 @@ TEST_F(TafelGenerateTest, ANumberThatNamesNoOneIsSaidSo) {
   EXPECT_EQ(RunProcess({TAFEL_BIN, "person", "4", "--dataset", paf}).exit_code, 0);
 }
 
+// --into merges a generated line into the tafel's line of the same lineage,
+// keeping that line's marks, and keeps lines of other places apart.
+TEST_F(TafelGenerateTest, IntoMergesLinesOfTheSameLineage) {
+  work.Write("IN.TT",
+             "N Ann\r\nb260 1700*1810:Baker\\COUNTY A/COUNTY A\r\n"
+             "C200 1700 1700 COOK\\KENT\r\nW 05 Mar 1994\r\n");
+  auto r =
+      RunProcess({TAFEL_BIN, "generate", "complete", "--dataset", data.path(), "--into", "IN.TT"},
+                 work.path(), kFixedDate);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "N Ann\r\nZ 3 Kinfold Generator and Editor\r\n"
+            "C200 1700 1700 COOK\\KENT\r\nC200 1805 1805 COOK\r\n"
+            "b260 1700*1830:Baker\\COUNTY A/COUNTY A\r\nW 05 Mar 1994\r\n");
+}
+
+// tafel datasets --default marks a data set of KINFOLD.INI as the default,
+// as the list's Ok does, and names a path that is none of them.
+TEST_F(TafelGenerateTest, DatasetsDefaultWritesTheMark) {
+  work.Write("KINFOLD.INI",
+             "[DataLocations]\r\nDataFileLocation=/a/PAF/*,4\r\nDataFileLocation=/b/x.ged,7\r\n");
+  struct Case {
+    const char* path;
+    int exit_code;
+    const char* ini;
+  } cases[] = {
+      {"/b/x.ged", 0,
+       "[DataLocations]\r\nDataFileLocation=/a/PAF/,4\r\nDataFileLocation=/b/x.ged*,7\r\n"},
+      {"/a/PAF", 0,
+       "[DataLocations]\r\nDataFileLocation=/a/PAF/*,4\r\nDataFileLocation=/b/x.ged,7\r\n"},
+      {"/elsewhere", 1,
+       "[DataLocations]\r\nDataFileLocation=/a/PAF/*,4\r\nDataFileLocation=/b/x.ged,7\r\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = RunProcess({TAFEL_BIN, "datasets", "--default", c.path}, work.path());
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.path << " " << r.err;
+    EXPECT_EQ(work.Read("KINFOLD.INI"), c.ini) << c.path;
+  }
+  EXPECT_EQ(RunProcess({TAFEL_BIN, "datasets", "--default", "/a/PAF", "--root", "/"}, work.path())
+                .exit_code,
+            2);
+}
+
 TEST_F(TafelGenerateTest, DatasetsPrintsTheSearchResult) {
   std::filesystem::create_directories(work / "deep/PAF");
   ASSERT_TRUE(std::filesystem::copy_file(data / "INDIV2.DAT", work / "deep/PAF/INDIV2.DAT"));
@@ -273,6 +316,40 @@ TEST_F(TafelGenerateTest, GedcomFilesAreDataSetsToo) {
   ASSERT_EQ(datasets.exit_code, 0) << datasets.err;
   EXPECT_EQ(datasets.out, "[DataLocations]\r\nDataFileLocation=" + data.path() +
                               "/,4\r\nDataFileLocation=" + file + ",4\r\n");
+}
+
+// tafel person --name lists who bears a name, PAF and GEDCOM alike (the
+// GEDCOM file numbers the same individuals 10, 20, 30).
+TEST_F(TafelGenerateTest, PersonByNameListsTheIndividualsWhoseNamesStartSo) {
+  data.Write("Family.ged", kFamilyGedcom);
+  struct Case {
+    std::string name;
+    int exit_code;
+    std::string paf, gedcom, err;
+  } cases[] = {
+      {"bak", 0,
+       "      1  BAKER, ADAM JOHN                    1800  VILLAGE, COUNTY A\n"
+       "      3  BAKER, CARL                         1830\n",
+       "     10  BAKER, ADAM JOHN                    1800  VILLAGE, COUNTY A\n"
+       "     30  BAKER, CARL                         1830\n",
+       ""},
+      {"BAKER, c", 0, "      3  BAKER, CARL                         1830\n",
+       "     30  BAKER, CARL                         1830\n", ""},
+      {",eve", 0, "      2  COOK, EVE                           1805\n",
+       "     20  COOK, EVE                           1805\n", ""},
+      {"Zed", 1, "", "", "tafel: No one is called Zed.\n"},
+      {" , ", 2, "", "", "tafel: --name needs the start of a name\n"},
+  };
+  for (const bool gedcom : {false, true}) {
+    const std::string dataset = gedcom ? data / "Family.ged" : data.path();
+    for (const Case& c : cases) {
+      auto r = RunProcess({TAFEL_BIN, "person", "--name", c.name, "--dataset", dataset});
+      EXPECT_EQ(r.exit_code, c.exit_code) << c.name << " " << dataset;
+      EXPECT_EQ(r.out, gedcom ? c.gedcom : c.paf) << c.name << " " << dataset;
+      EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.name;
+    }
+  }
+  EXPECT_EQ(RunProcess({TAFEL_BIN, "person", "3", "--name", "BAKER"}).exit_code, 2);
 }
 
 TEST_F(TafelGenerateTest, AGedcomFileThatDoesNotReadIsOneLineOfError) {

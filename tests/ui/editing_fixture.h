@@ -52,9 +52,14 @@ class EditingScenario : public FormsTest {
   }
   // The text of every data line, in list order.
   std::vector<std::string> Lines() { return doc().Lines().ToVector(); }
+  // The caption names the form in front; the main window's mark of a
+  // changed document is left aside.
   std::string ActiveCaption() const {
     Form* f = app.active_form();
-    return f ? f->caption() : "-";
+    if (!f) return "-";
+    std::string caption = f->caption();
+    if (f == main_ && caption.ends_with('*')) caption.pop_back();
+    return caption;
   }
 
  private:

@@ -103,7 +103,7 @@ class NotAddedPanelTest : public EditingScenario {
   void SetUp() override {
     for (const char* name : {"  ADAMS", "  BAKER", "  PFISTER"}) doc().AddNotAdded(name);
     main().List3.ItemsChanged();
-    main().mnuEdit.set_visible(true);
+    main().mnuNotAdded.set_visible(true);
   }
   std::vector<std::string> Entries() { return doc().NotAddedEntries().ToVector(); }
   void OpenPanel() { backend.Press(Key::Ctrl('E')); }
@@ -147,7 +147,7 @@ TEST_F(NotAddedPanelTest, SpaceTogglesTheMarkAndCancelKeepsIt) {
   EXPECT_EQ(Entries(),
             (std::vector<std::string>{"  ADAMS", std::string(1, kCheck) + " BAKER", "  PFISTER"}));
   EXPECT_TRUE(doc().Lines().empty());
-  EXPECT_TRUE(main().mnuEdit.visible());
+  EXPECT_TRUE(main().mnuNotAdded.visible());
 }
 
 TEST_F(NotAddedPanelTest, ExitAdoptsTheCheckedEntriesOnly) {
@@ -159,7 +159,7 @@ TEST_F(NotAddedPanelTest, ExitAdoptsTheCheckedEntriesOnly) {
   app.Run();
   EXPECT_EQ(Lines(), (std::vector<std::string>{"B260 0000 0000 BAKER", "Z000           Zed"}));
   EXPECT_EQ(Entries(), (std::vector<std::string>{"  ADAMS", "  PFISTER"}));
-  EXPECT_TRUE(main().mnuEdit.visible());
+  EXPECT_TRUE(main().mnuNotAdded.visible());
   EXPECT_EQ(doc().Header(19), "Z 2 Kinfold Generator and Editor");
   EXPECT_FALSE(main().Picture1.visible());
   EXPECT_EQ(FocusName(), "List1");
@@ -198,7 +198,7 @@ TEST_F(NotAddedPanelTest, AdoptingTheOnlyEntryClosesThePanel) {
   EXPECT_EQ(Lines(), std::vector<std::string>{"P123 0000 0000 PFISTER"});
   EXPECT_TRUE(Entries().empty());
   EXPECT_FALSE(main().Picture1.visible());
-  EXPECT_FALSE(main().mnuEdit.visible());
+  EXPECT_FALSE(main().mnuNotAdded.visible());
   EXPECT_EQ(FocusName(), "List1");
   EXPECT_EQ(doc().Header(19), "Z 1 Kinfold Generator and Editor");
 }
@@ -214,11 +214,11 @@ TEST_F(NotAddedPanelTest, AnEmptyPanelOnlyClosesAndExitHidesTheMenu) {
     EXPECT_TRUE(doc().Lines().empty());
   });
   backend.Press(keys::kEscape);
-  backend.Then([this] { EXPECT_TRUE(main().mnuEdit.visible()); });
+  backend.Then([this] { EXPECT_TRUE(main().mnuNotAdded.visible()); });
   OpenPanel();
   backend.Then([this] { main().Command1.Press(); });
   app.Run();
-  EXPECT_FALSE(main().mnuEdit.visible());
+  EXPECT_FALSE(main().mnuNotAdded.visible());
   EXPECT_FALSE(main().Picture1.visible());
 }
 

@@ -85,7 +85,7 @@ TEST_F(FileDialogTest, OpenRefusesANameThatDoesNotExistAndStaysOpen) {
   Run();
   EXPECT_EQ(dialog(), nullptr);
   EXPECT_EQ(doc().Lines(), std::vector<std::string>{"K000 kept"});
-  EXPECT_EQ(main->caption(), "Kinfold");
+  EXPECT_EQ(main->caption(), "Kinfold*");  // still unsaved
 }
 
 TEST_F(FileDialogTest, CancelAndTheControlBoxChangeNothing) {

@@ -97,7 +97,7 @@ TEST_F(GenerationTest, ACompleteRunAddsItsLinesAmongThoseThereAndShowsTheEditMen
   EXPECT_EQ(doc().LineCount(), 18u);  // five, and one for each of 13 surnames
   EXPECT_EQ(doc().Header(19), "Z 18 My own text");
   EXPECT_EQ(doc().NotAddedEntries(), std::vector<std::string>{"  BROWN"});
-  EXPECT_TRUE(main->mnuEdit.visible());
+  EXPECT_TRUE(main->mnuNotAdded.visible());
   EXPECT_FALSE(backend.Shows("GENERATING TAFEL"));
   // A line of its own for SMITH: the earliest year and the place of ANNA.
   EXPECT_NE(std::find(doc().Lines().begin(), doc().Lines().end(), "S530 1800 1850 SMITH/Kent"),
@@ -110,7 +110,7 @@ TEST_F(GenerationTest, ACompleteRunAddsItsLinesAmongThoseThereAndShowsTheEditMen
   Press(keys::kReturn);
   Run();
   EXPECT_EQ(doc().NotAddedCount(), 0u);
-  EXPECT_TRUE(main->mnuEdit.visible());
+  EXPECT_TRUE(main->mnuNotAdded.visible());
   EXPECT_EQ(doc().LineCount(), 19u);
 }
 
@@ -132,7 +132,7 @@ TEST_F(GenerationTest, ARunWhoseWorkFileCannotBeWrittenStillShowsItsLines) {
 }
 
 // The same generation twice leaves the document as after the first run; a
-// run counts as a change even when it adds nothing.
+// run that adds nothing leaves a saved document unmodified.
 TEST_F(GenerationTest, GeneratingTwiceAddsEachLineOnce) {
   WriteSettings(true);
   Start();
@@ -149,6 +149,108 @@ TEST_F(GenerationTest, GeneratingTwiceAddsEachLineOnce) {
   EXPECT_EQ(doc().Header(19), "Z 18 Kinfold Generator and Editor");
   EXPECT_EQ(std::adjacent_find(doc().Lines().begin(), doc().Lines().end()), doc().Lines().end());
   EXPECT_EQ(doc().NotAddedEntries(), std::vector<std::string>{"  BROWN"});
+  EXPECT_FALSE(doc().modified());
+}
+
+// Typing a name lists, live, who bears it; Enter on a row shows that person
+// as a typed number does; the relatives can be followed.
+TEST_F(GenerationTest, ThePersonIsFoundByNameAndRelativesAreFollowed) {
+  WriteSettings(true);
+  Start();
+  Press(Key::Ctrl('A'));
+  Press(Key::Alt('u'));
+  Type("sm");
+  Check([&] {
+    Pafrin* p = app.Find<Pafrin>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->active_control(), &p->Text2);
+    EXPECT_TRUE(p->List1.visible());
+    ASSERT_EQ(p->List1.ListCount(), 2);
+    EXPECT_TRUE(p->List1.List(0).starts_with("     13  SMITH, ANNA MARIA LUISA"))
+        << p->List1.List(0);
+    EXPECT_TRUE(p->List1.List(1).starts_with("      1  SMITH, JOHN")) << p->List1.List(1);
+    EXPECT_TRUE(backend.Shows("SMITH, ANNA MARIA LUISA             1850  Kent"));
+  });
+  Press(keys::kDown);  // into the list
+  Press(keys::kDown);
+  Press(keys::kReturn);
+  Check([&] {
+    Pafrin* p = app.Find<Pafrin>();
+    EXPECT_EQ(p->Text1.text(), "1");
+    EXPECT_EQ(p->Text4.text(), "JOHN");
+    EXPECT_FALSE(p->List1.visible());
+    EXPECT_EQ(p->active_control(), &p->Command1);
+  });
+  // Nobody of that name: an empty list, and it is said.
+  Press(Key::Alt('n'));
+  Type("ZED");
+  Check([&] {
+    Pafrin* p = app.Find<Pafrin>();
+    EXPECT_EQ(p->List1.ListCount(), 0);
+    EXPECT_TRUE(p->List1.visible());
+    EXPECT_EQ(p->Label10.caption(), "No one is called ZED SMITH.");
+  });
+  // Anna's father, by his frame's letter and by a click on her mother.
+  Check([&] { app.Find<Pafrin>()->Text1.set_text("13"); });
+  Press(Key::Alt('f'));
+  Check([&] { EXPECT_EQ(app.Find<Pafrin>()->Text1.text(), "1"); });
+  Check([&] { app.Find<Pafrin>()->Text1.set_text("13"); });
+  Check([&] { app.Find<Pafrin>()->Label6.on_click(); });
+  Check([&] {
+    EXPECT_EQ(app.Find<Pafrin>()->Text1.text(), "2");
+    EXPECT_EQ(app.Find<Pafrin>()->Text2.text(), "JONES");
+  });
+  Press(Key::Alt('g'));
+  Run();
+  EXPECT_EQ(app.Find<Pafrin>(), nullptr);
+  EXPECT_EQ(doc().LineCount(), 1u);  // JONES, who has no parents
+}
+
+// After each run the status row says what it did, until the next key.
+TEST_F(GenerationTest, TheStatusRowSaysWhatARunDid) {
+  WriteSettings(true);
+  Start();
+  const char* said[] = {"13 lines added, 0 already there, 1 surname not added (Ctrl+E)",
+                        "0 lines added, 13 already there, 1 surname not added (Ctrl+E)"};
+  for (const char* text : said) {
+    Press(Key::Ctrl('C'));
+    Press(Key::Char('Y'));
+    Check([this, text] {
+      EXPECT_TRUE(backend.Shows(text)) << backend.Text();
+      EXPECT_TRUE(main->Label4.visible());
+    });
+  }
+  Press(keys::kDown);
+  Check([&] {
+    EXPECT_FALSE(main->Label4.visible());
+    EXPECT_FALSE(backend.Shows("already there"));
+  });
+  Run();
+  EXPECT_EQ(GenerationStatus({.lines = 1, .added = 1}), "1 line added, 0 already there");
+  EXPECT_EQ(GenerationStatus({.lines = 3, .added = 1, .not_added = 2}),
+            "1 line added, 2 already there, 2 surnames not added (Ctrl+E)");
+}
+
+// A generation is one step: Ctrl+Z takes all its lines and the count back,
+// Ctrl+Y brings them again.
+TEST_F(GenerationTest, AGenerationIsUndoneAndRedoneAsOneStep) {
+  WriteSettings(true);
+  Start();
+  AddFiveLines();
+  Check([&] { doc().set_modified(false); });
+  Press(Key::Ctrl('C'));
+  Press(Key::Char('Y'));
+  Check([&] { EXPECT_EQ(doc().LineCount(), 18u); });
+  Press(Key::Ctrl('Z'));
+  Check([&] {
+    EXPECT_EQ(doc().LineCount(), 5u);
+    EXPECT_EQ(doc().Header(19), "Z 5 Kinfold Generator and Editor");
+    EXPECT_FALSE(doc().modified());
+  });
+  Press(Key::Ctrl('Y'));
+  Run();
+  EXPECT_EQ(doc().LineCount(), 18u);
+  EXPECT_EQ(doc().Header(19), "Z 18 Kinfold Generator and Editor");
   EXPECT_TRUE(doc().modified());
 }
 

@@ -153,6 +153,7 @@ TEST_F(ShareTest, WithoutAServerOrAFileNothingIsSent) {
 
 TEST_F(ShareTest, ADocumentWithoutANameIsSavedFirst) {
   StartSharing("");
+  doc().SetHeader(0, "N Ann");  // a tafel with its submitter's name saves without a question
   doc().AddLine("B400 1600 1700 BELL");
   doc().set_modified(true);
   // Declining the save shares nothing.

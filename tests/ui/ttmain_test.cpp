@@ -30,7 +30,7 @@ TEST_F(MainWindowTest, StartsWithTheCommandLineFileFoundWithoutRegardToCase) {
   EXPECT_EQ(main->DefaultDataSetPath(), "/home/ann/paf/");
   EXPECT_EQ(main->Label3.caption(), "Default Data Set: /home/ann/paf/" + std::string(38, ' '));
   EXPECT_EQ(main->List1.list_index(), 0);
-  EXPECT_FALSE(main->mnuEdit.visible());
+  EXPECT_FALSE(main->mnuNotAdded.visible());
   EXPECT_FALSE(main->Picture1.visible());
   EXPECT_FALSE(main->Label1.visible());
 }

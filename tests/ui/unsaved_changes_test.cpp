@@ -13,7 +13,7 @@ const char kTafel[] =
     "N Ann Example\r\nZ 2 Kinfold Generator and Editor\r\n"
     "M460 1790 1880 MILLER\\Kent/Ohio\r\nS530 1780.1900:SMITH\r\nW 05 Mar 1994\r\n";
 
-enum class Command { kCtrlX, kControlBox, kOpen };
+enum class Command { kCtrlX, kControlBox, kOpen, kNew };
 
 std::string CommandName(Command c) {
   switch (c) {
@@ -23,6 +23,8 @@ std::string CommandName(Command c) {
       return "ControlBox";
     case Command::kOpen:
       return "Open";
+    case Command::kNew:
+      return "New";
   }
   return "";
 }
@@ -50,10 +52,13 @@ class UnsavedChangesTest : public MainWindowTest {
       case Command::kOpen:
         Press(Key::Ctrl('O'));
         break;
+      case Command::kNew:
+        Press(Key::Ctrl('N'));
+        break;
     }
   }
-  // Notes whether the command went on: the program ended, or the file
-  // dialog of Open came up (and is cancelled here).
+  // Notes whether the command went on: the program ended, the file dialog
+  // of Open came up, or New asked its own question (both cancelled here).
   void NoteWhetherItWentOn() {
     Check([&] {
       FileProcess* dialog = app.Find<FileProcess>();
@@ -61,11 +66,20 @@ class UnsavedChangesTest : public MainWindowTest {
         open_dialog_shown = true;
         Press(keys::kEscape);
       }
+      if (backend.Shows("Are you sure that you would like to start a new Tafel?")) {
+        new_question_shown = true;
+        Press(keys::kEscape);
+      }
     });
   }
-  bool WentOn(Command c) const { return c == Command::kOpen ? open_dialog_shown : app.quitting(); }
+  bool WentOn(Command c) const {
+    if (c == Command::kOpen) return open_dialog_shown;
+    if (c == Command::kNew) return new_question_shown;
+    return app.quitting();
+  }
 
   bool open_dialog_shown = false;
+  bool new_question_shown = false;
 };
 
 enum class Answer { kYes, kYesSaveFails, kYesThenName, kYesThenCancel, kNo, kCancelButton, kEsc };
@@ -152,7 +166,7 @@ TEST_P(SaveChangesQuestion, AnswersDecideWhatHappens) {
   Run();
 
   EXPECT_EQ(WentOn(command), c.goes_on);
-  if (command != Command::kOpen && c.goes_on) {
+  if ((command == Command::kCtrlX || command == Command::kControlBox) && c.goes_on) {
     EXPECT_EQ(app.Find<Ttmain>(), nullptr);
     EXPECT_EQ(app.settings().desktop_color, colors::kBlack);
   }
@@ -176,7 +190,7 @@ TEST_P(SaveChangesQuestion, AnswersDecideWhatHappens) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, SaveChangesQuestion,
                          ::testing::Combine(::testing::Values(Command::kCtrlX, Command::kControlBox,
-                                                              Command::kOpen),
+                                                              Command::kOpen, Command::kNew),
                                             ::testing::ValuesIn(kAnswers)),
                          [](const auto& param_info) {
                            return CommandName(std::get<0>(param_info.param)) + "_" +
@@ -206,7 +220,7 @@ TEST_P(NoQuestion, WhenNothingChangedOrAfterSave) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, NoQuestion,
                          ::testing::Combine(::testing::Values(Command::kCtrlX, Command::kControlBox,
-                                                              Command::kOpen),
+                                                              Command::kOpen, Command::kNew),
                                             ::testing::Bool()),
                          [](const auto& param_info) {
                            return CommandName(std::get<0>(param_info.param)) +
@@ -223,6 +237,8 @@ enum class Action {
   kHeaderFileRead,
   kDeleteThenNew,
   kDeleteThenOpen,
+  kDeleteUndone,
+  kDeleteUndoneRedone,
 };
 
 struct ChangeCase {
@@ -243,6 +259,8 @@ const ChangeCase kChanges[] = {
     {"HeaderFileRead", Action::kHeaderFileRead, true},
     {"DeletionThenNew", Action::kDeleteThenNew, false},
     {"DeletionThenOpen", Action::kDeleteThenOpen, false},
+    {"DeletionUndone", Action::kDeleteUndone, false},
+    {"DeletionUndoneAndRedone", Action::kDeleteUndoneRedone, true},
 };
 
 class WhatCountsAsAChange : public UnsavedChangesTest,
@@ -257,7 +275,7 @@ class WhatCountsAsAChange : public UnsavedChangesTest,
   void OfferNotAdded() {
     Check([&] {
       doc().AddNotAdded("  BROWN");
-      main->mnuEdit.set_visible(true);
+      main->mnuNotAdded.set_visible(true);
     });
     Press(Key::Ctrl('E'));
   }
@@ -304,6 +322,7 @@ TEST_P(WhatCountsAsAChange, ThenExitAsksOrNot) {
       Select(main->List2, 0);
       Press(keys::kDelete);
       Press(Key::Ctrl('N'));
+      Press(Key::Char('N'));  // not saved
       Press(Key::Char('Y'));
       break;
     case Action::kDeleteThenOpen:
@@ -313,6 +332,13 @@ TEST_P(WhatCountsAsAChange, ThenExitAsksOrNot) {
       Press(Key::Char('N'));  // not saved
       Type("A.TT");
       Press(keys::kReturn);
+      break;
+    case Action::kDeleteUndone:
+    case Action::kDeleteUndoneRedone:
+      Select(main->List2, 0);
+      Press(keys::kDelete);
+      Press(Key::Ctrl('Z'));
+      if (GetParam().action == Action::kDeleteUndoneRedone) Press(Key::Ctrl('Y'));
       break;
   }
   Press(Key::Ctrl('X'));
