@@ -16,9 +16,10 @@ constexpr const char* kUsage =
     "usage: kinfold [FILE.TT]\n"
     "\n"
     "Builds, edits, saves and prints Tiny Tafels, and generates their surname\n"
-    "lines from a PAF database. The whole command line is the name of a Tiny\n"
-    "Tafel to open; it is found without regard to case. Needs a terminal of at\n"
-    "least 80 columns and 25 rows.\n";
+    "lines from a PAF 2.x database or a GEDCOM file (5.5, 5.5.1 or 7.0). The\n"
+    "whole command line is the name of a Tiny Tafel to open; it is found\n"
+    "without regard to case. Needs a terminal of at least 80 columns and 25\n"
+    "rows.\n";
 
 }  // namespace
 

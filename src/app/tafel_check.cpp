@@ -35,14 +35,51 @@ static_assert(kReadLimit < (std::size_t{1} << 32), "the checker counts bytes in 
 // short or writes to it meanwhile cannot disturb the check. A file longer
 // than the read limit is refused with "File too large", as ReadFile refuses
 // it.
-Result<std::vector<LineFindings>> CheckFile(const std::string& path) {
+// The findings, and the bytes they were found in.
+struct CheckedFile {
+  std::vector<LineFindings> findings;
+  ReadBlock bytes;
+  std::vector<Overlap> overlaps;  // in order of line
+};
+
+Result<CheckedFile> CheckFile(const std::string& path) {
   std::optional<TafelChecker> checker;
   Result<ReadBlock> file = ReadFileGrowing(
       path, kReadPiece, [&](std::size_t size) { checker.emplace(size); },
       [&](std::string_view so_far) { checker->Check(so_far); });
   if (!file) return file.error();
-  return checker->Finish(file->view());
+  std::vector<LineFindings> findings = checker->Finish(file->view());
+  return CheckedFile{std::move(findings), std::move(*file), checker->overlaps()};
 }
+
+// The lines of a text in order, split as Open splits them (CR LF, a lone CR
+// or LF), numbered from 1: a report's findings are in order of line, so one
+// pass finds each finding's line.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text) : text_(text) {}
+  std::string_view Line(std::uint32_t number) {
+    while (number_ < number && start_ <= text_.size()) {
+      const std::size_t end = text_.find_first_of("\r\n", start_);
+      if (end == std::string_view::npos) {
+        line_ = text_.substr(start_);
+        start_ = text_.size() + 1;
+      } else {
+        line_ = text_.substr(start_, end - start_);
+        start_ =
+            end + (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1);
+      }
+      ++number_;
+    }
+    return number_ == number ? line_ : std::string_view();
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t start_ = 0;
+  std::uint32_t number_ = 0;
+  std::string_view line_;
+};
 
 // "\tRULE\n" for each rule, in a block of 16 bytes that is copied whole: a
 // million findings are a million copies of one size.
@@ -112,10 +149,10 @@ int TafelCheck(std::span<const std::string> args) {
   if (tsv && files.size() > 1) return TafelUsageError("--tsv checks one file at a time");
 
   if (tsv) {
-    Result<std::vector<LineFindings>> findings = CheckFile(files.front());
-    if (!findings) return TafelFail(findings.error().Describe());
-    if (int written = WriteTsv(*findings); written != 0) return written;
-    return findings->empty() ? 0 : 1;
+    Result<CheckedFile> checked = CheckFile(files.front());
+    if (!checked) return TafelFail(checked.error().Describe());
+    if (int written = WriteTsv(checked->findings); written != 0) return written;
+    return checked->findings.empty() ? 0 : 1;
   }
 
   std::string out;
@@ -125,20 +162,28 @@ int TafelCheck(std::span<const std::string> args) {
   for (const std::string& file : files) {
     // A name can come from a listing of someone else's directory.
     const std::string shown = EscapeControlBytes(file);
-    Result<std::vector<LineFindings>> findings = CheckFile(file);
-    if (!findings) {
-      TafelFail(findings.error().Describe());
+    Result<CheckedFile> read = CheckFile(file);
+    if (!read) {
+      TafelFail(read.error().Describe());
       failed = true;
       continue;
     }
     ++checked;
-    for (const LineFindings& f : *findings) {
+    LineCursor lines(read->bytes.view());
+    std::size_t next_overlap = 0;
+    for (const LineFindings& f : read->findings) {
       const std::string number = std::to_string(f.line);
       for (RuleSet rules = f.rules; rules != 0; rules &= rules - 1) {
         const CheckRule rule = static_cast<CheckRule>(std::countr_zero(rules));
         ++total;
         out.append(shown).append(":").append(number).append(": ").append(RuleName(rule));
-        out.append(": ").append(RuleAdvice(rule)).append("\n");
+        if (rule == CheckRule::kOverlap && next_overlap < read->overlaps.size()) {
+          out.append(": ").append(OverlapAdvice(read->overlaps[next_overlap++])).append("\n");
+        } else if (rule == CheckRule::kSoundex) {
+          out.append(": ").append(FindingAdvice(rule, lines.Line(f.line))).append("\n");
+        } else {
+          out.append(": ").append(RuleAdvice(rule)).append("\n");
+        }
       }
       // The report goes out in pieces: a million findings need no buffer
       // of their own.

@@ -242,11 +242,8 @@ int TafelDatasets(std::span<const std::string> args) {
     if (root) return TafelUsageError("datasets takes --root or --default, not both");
     return MarkDefaultDataSet(*default_path);
   }
-  if (!root) {
-    root = CurrentDriveRoot();
-  } else if (!DirectoryExists(*root)) {
-    return TafelFail("cannot read " + *root + ": not a directory");
-  }
+  if (!root) return TafelWriteOutput("", FindDataSetsIn(DefaultSearchRoots()).settings_text);
+  if (!DirectoryExists(*root)) return TafelFail("cannot read " + *root + ": not a directory");
   return TafelWriteOutput("", FindDataSets(*root).settings_text);
 }
 

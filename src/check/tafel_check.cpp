@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
+#include "document/lineage.h"
 #include "document/soundex.h"
 #include "document/tafel_file.h"
 #include "host/lines.h"
@@ -17,8 +20,8 @@ namespace kinfold {
 namespace {
 
 constexpr std::array<std::string_view, kRuleCount> kRuleNames = {
-    "code", "control", "count", "date",    "duplicate", "late-header", "length", "mark",
-    "name", "order",   "slot",  "soundex", "surname",   "unknown",     "year",
+    "code", "control", "count",   "date", "duplicate", "late-header", "length",  "mark",
+    "name", "order",   "overlap", "slot", "soundex",   "surname",     "unknown", "year",
 };
 
 constexpr std::array<std::string_view, kRuleCount> kRuleAdvice = {
@@ -33,6 +36,8 @@ constexpr std::array<std::string_view, kRuleCount> kRuleAdvice = {
     "columns 10 and 15 should hold an interest mark: a blank, \".\", \":\" or \"*\"",
     "the file has no N line; add one with your name",
     "the first year is later than the last; swap them",
+    "the line says what an earlier line says (the same code, surname and places) with other "
+    "years; merge the two",
     "a tafel has no room for another line of this kind (one of each, five A and five S lines, "
     "three R lines); merge it into the others or delete it",
     "the code in columns 1-4 is not the Soundex of the surname; correct the code",
@@ -296,6 +301,15 @@ std::string_view RuleName(CheckRule rule) { return kRuleNames[static_cast<std::s
 
 std::string_view RuleAdvice(CheckRule rule) { return kRuleAdvice[static_cast<std::size_t>(rule)]; }
 
+std::string FindingAdvice(CheckRule rule, std::string_view line) {
+  std::string advice(RuleAdvice(rule));
+  if (rule == CheckRule::kSoundex) {
+    const std::string_view surname = DataLineSurname(line);
+    if (!surname.empty()) advice += " to " + ComputeSoundex(surname);
+  }
+  return advice;
+}
+
 std::string_view DataLineSurname(std::string_view line) {
   std::size_t begin = 15, end = 15;
   while (end + 8 <= line.size() && !HasPlaceMark(line.data() + end)) end += 8;
@@ -405,6 +419,32 @@ std::vector<std::uint32_t> TafelChecker::FindDuplicates(std::string_view text) {
   return lines;
 }
 
+std::vector<std::uint32_t> TafelChecker::FindOverlaps(std::string_view text) {
+  std::unordered_map<std::string, std::size_t> first_of;
+  std::vector<std::uint32_t> lines;
+  for (std::size_t i = 0; i < data_lines_.size(); ++i) {
+    const DataLine& d = data_lines_[i];
+    const std::string_view line = text.substr(d.offset, d.size);
+    std::optional<std::string> key = LineageKey(line);
+    if (!key) continue;
+    const auto [it, first] = first_of.emplace(std::move(*key), i);
+    if (first) continue;
+    const DataLine& earlier = data_lines_[it->second];
+    const std::string_view earlier_line = text.substr(earlier.offset, earlier.size);
+    // A copy byte for byte is a duplicate, not a lineage told twice.
+    if (earlier_line == line) continue;
+    overlaps_.push_back({d.number, earlier.number, MergeLineage(earlier_line, line)});
+    lines.push_back(d.number);
+  }
+  return lines;
+}
+
+std::string OverlapAdvice(const Overlap& overlap) {
+  return "the line says what line " + std::to_string(overlap.first) +
+         " says (the same code, surname and places) with other years; merge the two into " +
+         overlap.merged;
+}
+
 std::vector<LineFindings> TafelChecker::Finish(std::string_view text) {
   CheckLines(text, true);
   // The findings known only at the end, in order of line, are merged into
@@ -417,12 +457,21 @@ std::vector<LineFindings> TafelChecker::Finish(std::string_view text) {
   if (file != 0) late.push_back({0, file});
   const std::string_view count_text = text.substr(count_start_, count_end_ - count_start_);
   bool count_wrong = count_line_ != 0 && !CountsLines(count_text, data_lines_.size());
-  for (std::uint32_t line : FindDuplicates(text)) {
+  // Duplicates and overlaps, in order of line; a line is one or the other.
+  std::vector<std::pair<std::uint32_t, CheckRule>> lineage;
+  for (std::uint32_t line : FindDuplicates(text)) lineage.emplace_back(line, CheckRule::kDuplicate);
+  for (std::uint32_t line : FindOverlaps(text)) lineage.emplace_back(line, CheckRule::kOverlap);
+  std::sort(lineage.begin(), lineage.end());
+  for (const auto& [line, rule] : lineage) {
     if (count_wrong && count_line_ < line) {
       late.push_back({count_line_, Bit(CheckRule::kCount)});
       count_wrong = false;
     }
-    late.push_back({line, Bit(CheckRule::kDuplicate)});
+    if (!late.empty() && late.back().line == line) {
+      late.back().rules |= Bit(rule);
+    } else {
+      late.push_back({line, Bit(rule)});
+    }
   }
   if (count_wrong) late.push_back({count_line_, Bit(CheckRule::kCount)});
   if (late.empty()) return std::move(found_);
@@ -466,8 +515,24 @@ std::vector<DocumentFinding> CheckTafelDocument(const TafelDocument& doc,
     if (doc.Header(i).size() > 2) ++first_data_line;
   }
   std::vector<DocumentFinding> findings;
-  for (const CheckFinding& f : CheckTafelText(text)) {
-    DocumentFinding found{f, "", std::nullopt};
+  TafelChecker checker(text.size());
+  std::vector<CheckFinding> all;
+  for (const LineFindings& f : checker.Finish(text)) {
+    for (RuleSet rules = f.rules; rules != 0; rules &= rules - 1) {
+      all.push_back({f.line, static_cast<CheckRule>(std::countr_zero(rules))});
+    }
+  }
+  for (const CheckFinding& f : all) {
+    DocumentFinding found{f, "", std::nullopt, std::nullopt, ""};
+    if (f.rule == CheckRule::kOverlap) {
+      for (const Overlap& o : checker.overlaps()) {
+        if (o.line != f.line) continue;
+        found.merged = o.merged;
+        if (o.first >= first_data_line && o.first - first_data_line < doc.LineCount()) {
+          found.first_data_line = o.first - first_data_line;
+        }
+      }
+    }
     if (f.line > 0 && f.line <= lines.size()) found.text = std::string(lines[f.line - 1]);
     if (f.line >= first_data_line && f.line - first_data_line < doc.LineCount()) {
       found.data_line = f.line - first_data_line;

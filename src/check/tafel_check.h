@@ -26,6 +26,7 @@ enum class CheckRule {
   kMark,        // column 10 or 15 is not a blank, ".", ":" or "*"
   kName,        // there is no name line
   kOrder,       // the first year is later than the last
+  kOverlap,     // the same lineage as an earlier data line, years apart
   kSlot,        // a header line with no slot left for its kind
   kSoundex,     // the code is not the surname's Soundex
   kSurname,     // the surname is empty
@@ -39,6 +40,9 @@ inline constexpr std::size_t kRuleCount = static_cast<std::size_t>(CheckRule::kY
 std::string_view RuleName(CheckRule rule);
 // What is wrong and how to mend it, one sentence.
 std::string_view RuleAdvice(CheckRule rule);
+// The same for a finding on the line `line`: a wrong Soundex code names the
+// code the surname has.
+std::string FindingAdvice(CheckRule rule, std::string_view line);
 
 // One finding: the line it stands on (from 1; 0 for the file as a whole).
 struct CheckFinding {
@@ -56,6 +60,18 @@ struct LineFindings {
   std::uint32_t line = 0;
   RuleSet rules = 0;
 };
+
+// Two data lines of the same lineage (see LineageKey): the later one, the
+// earlier one (numbers from 1) and the one line they merge into.
+struct Overlap {
+  std::uint32_t line = 0;
+  std::uint32_t first = 0;
+  std::string merged;
+};
+
+// "this line says what line 4 says, with other years; merge the two into
+// B260 1700 1900 BAKER".
+std::string OverlapAdvice(const Overlap& overlap);
 
 // Checks a Tiny Tafel as its bytes come in. Each call to Check is given every
 // byte of the file read so far, from the first, wherever they now stand in
@@ -83,6 +99,7 @@ class TafelChecker {
   void CheckLine(std::string_view text, std::uint32_t number, std::size_t start, std::size_t end,
                  bool control);
   std::vector<std::uint32_t> FindDuplicates(std::string_view text);
+  std::vector<std::uint32_t> FindOverlaps(std::string_view text);
 
   std::size_t line_start_ = 0;  // where the line not yet checked begins
   std::size_t scanned_ = 0;     // how far its bytes have been looked at
@@ -96,6 +113,12 @@ class TafelChecker {
   std::vector<DataLine> data_lines_;
   // A hash of each data line's bytes, above its index among the data lines.
   std::vector<std::uint64_t> data_keys_;
+  std::vector<Overlap> overlaps_;
+
+ public:
+  // The lines an overlap finding stands on, each with the earlier line of its
+  // lineage and the line both become; known after Finish.
+  const std::vector<Overlap>& overlaps() const { return overlaps_; }
 };
 
 // Checks the bytes of a Tiny Tafel in memory, as TafelChecker does. The
@@ -109,6 +132,10 @@ struct DocumentFinding {
   CheckFinding finding;
   std::string text;
   std::optional<std::size_t> data_line;
+  // For an overlap: the earlier line of its lineage (its index in the
+  // document) and the merged line.
+  std::optional<std::size_t> first_data_line;
+  std::string merged;
 };
 
 // Checks the bytes that saving the document on `date` would write.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <deque>
 #include <set>
 #include <utility>
@@ -230,9 +231,50 @@ std::string KeptSections(std::string_view settings_path) {
   return old_text ? OtherSettingsSections(*old_text) : std::string();
 }
 
+SearchResult FindDataSetsIn(const std::vector<std::string>& roots, const SearchProgress& progress) {
+  SearchResult all;
+  all.settings_text = std::string(kDataLocationsSection) + std::string(kLineEnd);
+  std::set<std::string> listed;
+  for (const std::string& root : roots) {
+    SearchResult found = FindDataSets(root, progress);
+    std::string_view entries(found.settings_text);
+    entries.remove_prefix(std::min(entries.size(), entries.find(kLineEnd) + kLineEnd.size()));
+    while (!entries.empty()) {
+      const std::size_t end = entries.find(kLineEnd);
+      const std::string_view line = entries.substr(0, end);
+      if (listed.insert(std::string(line)).second) {
+        all.settings_text.append(line).append(kLineEnd);
+      }
+      if (end == std::string_view::npos) break;
+      entries.remove_prefix(end + kLineEnd.size());
+    }
+    if (found.stopped) {
+      all.stopped = true;
+      break;
+    }
+  }
+  return all;
+}
+
+std::vector<std::string> DefaultSearchRoots() {
+  std::vector<std::string> roots;
+  auto inside = [](const std::string& path, const std::string& root) {
+    const std::string r = WithClosingSeparator(root);
+    return WithClosingSeparator(path).starts_with(r);
+  };
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home == '/' && DirectoryExists(home)) roots.emplace_back(home);
+  const std::string cwd = CurrentDirectory();
+  const std::string drive = CurrentDriveRoot();
+  const std::string next = WithClosingSeparator(drive) == "/" ? cwd : drive;
+  if (roots.empty() || !inside(next, roots.front())) roots.push_back(next);
+  return roots;
+}
+
 Result<SearchResult> SearchDataSets(std::string_view settings_path, const SearchProgress& progress,
                                     std::optional<std::string> root) {
-  SearchResult result = FindDataSets(root ? *root : CurrentDriveRoot(), progress);
+  SearchResult result =
+      root ? FindDataSets(*root, progress) : FindDataSetsIn(DefaultSearchRoots(), progress);
   if (result.stopped) KeepDefaultEntry(settings_path, result.settings_text);
   if (Status s = ReplaceFile(settings_path, result.settings_text + KeptSections(settings_path));
       !s) {
@@ -244,13 +286,20 @@ Result<SearchResult> SearchDataSets(std::string_view settings_path, const Search
 std::string DataSetListLine(std::string_view path, std::string_view count_text) {
   // The count ends in column 48; the path needs a blank after it so that it
   // can be read back up to its first blank.
-  if (path.size() + 1 + count_text.size() <= kDataSetCountEndColumn) {
+  // A path too long for its place keeps its end behind "...", as the other
+  // labels cut paths: the end names the data set. The item keeps the path
+  // whole beside its line.
+  const std::size_t room =
+      kDataSetCountEndColumn - std::min<std::size_t>(count_text.size() + 1, kDataSetCountEndColumn);
+  std::string shown(path);
+  if (shown.size() > room && room > 3) shown = "..." + shown.substr(shown.size() - (room - 3));
+  if (shown.size() + 1 + count_text.size() <= kDataSetCountEndColumn) {
     std::string line(kDataSetListLineWidth, ' ');
-    line.replace(0, path.size(), path);
+    line.replace(0, shown.size(), shown);
     line.replace(kDataSetCountEndColumn - count_text.size(), count_text.size(), count_text);
     return line;
   }
-  return std::string(path) + " " + std::string(count_text) +
+  return shown + " " + std::string(count_text) +
          std::string(kDataSetListLineWidth - kDataSetCountEndColumn, ' ');
 }
 

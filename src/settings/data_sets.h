@@ -57,6 +57,16 @@ struct SearchResult {
 // its name between pieces. Writes nothing.
 SearchResult FindDataSets(std::string_view root, const SearchProgress& progress = {});
 
+// FindDataSets over several roots in turn, each data set listed once.
+SearchResult FindDataSetsIn(const std::vector<std::string>& roots,
+                            const SearchProgress& progress = {});
+
+// Where a search starts unless it is told: the user's home directory ($HOME),
+// then the drive of the current directory, or the current directory itself
+// when its drive is the whole machine ("/"); a root inside one searched
+// before is left out.
+std::vector<std::string> DefaultSearchRoots();
+
 // FindDataSets from the root of the current drive, then replaces the data
 // set section of the settings file with the result (its other sections are
 // kept). After a stop it holds what was found, and the default
@@ -75,8 +85,7 @@ struct DataSetListItem {
 };
 
 // The list line: 52 blanks, the path from column 1, the count text ending in
-// column 48. When the path would reach the count, the line is widened: path,
-// one blank, count, four blanks.
+// column 48. A path that would reach the count keeps its end behind "...".
 std::string DataSetListLine(std::string_view path, std::string_view count_text);
 
 // The one reader of the settings file text, behind the list, start-up and

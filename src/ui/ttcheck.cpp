@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "forms/enter_keys.h"
+#include "forms/message_box.h"
 
 namespace kinfold {
 namespace {
@@ -18,11 +19,22 @@ std::string FindingColumns(const CheckFinding& f) {
   return buffer;
 }
 
+// The sentence of a finding, with the code a Soundex finding wants and the
+// line an overlap merges into.
+std::string Advice(const DocumentFinding& found) {
+  if (found.finding.rule == CheckRule::kOverlap && !found.merged.empty()) {
+    return "the line says what an earlier line says (the same code, surname and places) with "
+           "other years; merge the two into " +
+           found.merged;
+  }
+  return FindingAdvice(found.finding.rule, found.text);
+}
+
 }  // namespace
 
 std::string Ttcheck::FindingModel::Item(int index) const {
   const CheckFinding& f = findings_[static_cast<std::size_t>(index)].finding;
-  return FindingColumns(f) + std::string(RuleAdvice(f.rule));
+  return FindingColumns(f) + Advice(findings_[static_cast<std::size_t>(index)]);
 }
 
 Ttcheck::Ttcheck(Application& app, std::vector<DocumentFinding> findings)
@@ -73,7 +85,7 @@ void Ttcheck::ShowSelected() {
   Label2.set_caption(found.finding.line == 0
                          ? "The file as a whole:"
                          : "Line " + std::to_string(found.finding.line) + ": " + found.text);
-  std::string advice(RuleAdvice(found.finding.rule));
+  std::string advice = Advice(found);
   advice[0] = static_cast<char>(advice[0] >= 'a' && advice[0] <= 'z' ? advice[0] - 32 : advice[0]);
   Label3.set_caption(advice + ".");
   Command1.set_enabled(found.data_line.has_value());
@@ -84,6 +96,17 @@ void Ttcheck::EditSelected() {
   if (i < 0 || i >= static_cast<int>(findings_.size())) return;
   const DocumentFinding& found = findings_[static_cast<std::size_t>(i)];
   if (!found.data_line) return;
+  // Two lines of one lineage: the check offers to make them one.
+  if (found.finding.rule == CheckRule::kOverlap && found.first_data_line && !found.merged.empty()) {
+    const int answer = MsgBox(app(), "Merge the two lines into\r\n" + found.merged + "?",
+                              kMbYesNoCancel | kMbDefaultButton2, "CHECK TAFEL");
+    if (answer == kIdCancel) return;
+    if (answer == kIdYes) {
+      chosen_merge_ = Merge{*found.first_data_line, *found.data_line, found.merged};
+      Unload();
+      return;
+    }
+  }
   chosen_line_ = found.data_line;
   Unload();
 }

@@ -21,6 +21,14 @@ class Ttcheck : public Form {
 
   // The data line the user chose to edit, if any.
   std::optional<std::size_t> chosen_line() const { return chosen_line_; }
+  // Two lines of one lineage the user chose to merge: the earlier one (by
+  // index in the document) takes the merged text, the later goes.
+  struct Merge {
+    std::size_t first = 0;
+    std::size_t later = 0;
+    std::string merged;
+  };
+  const std::optional<Merge>& chosen_merge() const { return chosen_merge_; }
 
   Label Label1{*this, "Label1"};
   ListBox List1{*this, "List1"};
@@ -49,6 +57,7 @@ class Ttcheck : public Form {
   std::vector<DocumentFinding> findings_;
   FindingModel model_{findings_};
   std::optional<std::size_t> chosen_line_;
+  std::optional<Merge> chosen_merge_;
 };
 
 }  // namespace kinfold

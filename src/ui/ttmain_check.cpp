@@ -31,6 +31,17 @@ void Ttmain::CheckTafel() {
   }
   Ttcheck& check = *loaded;
   check.ShowModal();
+  if (const std::optional<Ttcheck::Merge>& merge = check.chosen_merge()) {
+    if (merge->first < merge->later && merge->later < doc_.LineCount()) {
+      doc_.ReplaceLine(merge->first, merge->merged);
+      doc_.RemoveLine(merge->later);
+      UpdateCountLine(doc_);
+      LinesChanged();
+      SelectDataLine(merge->first);
+      SetStatus("Two lines merged into " + merge->merged);
+    }
+    return;
+  }
   if (std::optional<std::size_t> line = check.chosen_line()) {
     // A surname dialog left open edits another line: it closes first, asking
     // about what was typed in it, and a new one opens on the chosen line.

@@ -49,6 +49,7 @@ Ttmsgs::Ttmsgs(Application& app, std::vector<ReceivedMessage> messages, const st
   Command2.set_caption("&Close");
   Command2.set_cancel(true);
 
+  key_help = {{"Enter", "the whole message"}};
   EnterRuns(List1, [this] { ShowMessage(); });
   List1.on_dbl_click = [this] { ShowMessage(); };
   Command1.on_click = [this] {

@@ -21,6 +21,21 @@ const char kFaulty[] =
     "A 1 Road\nZ 9\nM460 1880 1790 MILLER\nS531 1780 1900 SMITH\nS531 1780 1900 SMITH\n"
     "junk\nC 2400\n";
 
+// A wrong Soundex code is named with the code the surname has, on the line
+// of the finding however the lines before it end.
+TEST(TafelCheckCli, ASoundexFindingNamesTheRightCode) {
+  TempDir dir;
+  dir.Write("codes.tt",
+            "N Ann\r\nZ 3 x\r\nB000 1800 1850 BAKER\r\n\rM000 1800 1850 Miller\nS000 1800 1850 "
+            "SMITH\\Kent\r\nW 05 Mar 1994\r\n");
+  auto r = RunProcess({TAFEL_BIN, "check", "codes.tt"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string advice =
+      ": soundex: the code in columns 1-4 is not the Soundex of the surname; correct the code to ";
+  EXPECT_EQ(r.out, "codes.tt:3" + advice + "B260\ncodes.tt:5" + advice + "M460\ncodes.tt:6" +
+                       advice + "S530\n3 findings in 1 file\n");
+}
+
 TEST(TafelCheckCli, TsvListsLineAndRuleOfEachFinding) {
   TempDir dir;
   dir.Write("sound.tt", kSound);
@@ -53,13 +68,14 @@ TEST(TafelCheckCli, ChecksAFileLargerThanOnePieceRead) {
   std::size_t lines = 1;
   bool cut = false;
   for (int i = 0; text.size() < 3 * kPiece; ++i, ++lines) {
-    char line[40];
-    std::snprintf(line, sizeof line, "S655 1820 1950 SURNAME%06d\r\n", i);
-    text += line;
+    // Six letters of its own for each surname: lines of one length.
+    std::string letters(6, 'A');
+    for (int k = 5, v = i; k >= 0; --k, v /= 26) letters[k] = static_cast<char>('A' + v % 26);
+    text += "S655 1820 1950 SURNAME" + letters + "\r\n";
     cut = cut || (text.size() == kPiece + 1 && text.substr(kPiece - 1, 2) == "\r\n");
   }
   ASSERT_TRUE(cut);
-  text += "S655 1820 1950 SURNAME000001\r\nZ 1\r\nW 05 Mar 1994\r\n";
+  text += "S655 1820 1950 SURNAMEAAAAAB\r\nZ 1\r\nW 05 Mar 1994\r\n";
   TempDir dir;
   dir.Write("large.tt", text);
   auto r = RunProcess({TAFEL_BIN, "check", "large.tt", "--tsv"}, dir.path());

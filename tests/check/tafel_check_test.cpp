@@ -152,6 +152,19 @@ TEST(CheckTafelText, FindsWhatIsWrongWithTheFile) {
        "N Ann\r\nS530 1780 1900 SMITH\r\nS530 1780 1900 SMITH\r\nZ 5\r\n"
        "S530 1780 1900 SMITH\r\nW 05 Mar 1994\r\n",
        "3 duplicate, 4 count, 4 late-header, 5 duplicate"},
+      // Lines of one lineage: the later one is the finding; a copy byte for
+      // byte is a duplicate; other places are another lineage.
+      {"overlapping years",
+       "N Ann\r\nZ 2\r\nB260 1800 1850 BAKER\\Kent\r\nb260 1700 1820 Baker\\Kent\r\nW 1 May 1994",
+       "4 overlap"},
+      {"nested and disjoint years, letters only",
+       "N Ann\r\nZ 3\r\nM235 1800 1850 Mc Donald\r\nM235 1810 1820 MCDONALD\r\n"
+       "M235 1900 1950 McDonald\r\nW 1 May 1994",
+       "4 overlap, 5 overlap"},
+      {"another place or a copy",
+       "N Ann\r\nZ 3\r\nB260 1800 1850 BAKER\\Kent\r\nB260 1700 1820 BAKER\\York\r\n"
+       "B260 1800 1850 BAKER\\Kent\r\nW 1 May 1994",
+       "5 duplicate"},
       // Lines end at CR LF, CR or LF; empty lines keep their numbers.
       {"line ends", "N Ann\rZ 1\n\r\nS530 1780 1900 SMITH\r\r\nA 1 Road\nW 1 May 1994",
        "6 late-header"},
@@ -159,15 +172,35 @@ TEST(CheckTafelText, FindsWhatIsWrongWithTheFile) {
   for (const Case& c : cases) EXPECT_EQ(Describe(CheckTafelText(c.text)), c.expected) << c.what;
 }
 
+// The overlap finding names the earlier line and the line both become.
+TEST(CheckTafelText, AnOverlapNamesTheLineItMergesInto) {
+  const std::string text =
+      "N Ann\r\nZ 2\r\nB260 1800*1850:BAKER\\Kent\r\nb260 1700 1820 Baker\\Kent\r\nW 1 May 1994";
+  TafelChecker checker(text.size());
+  (void)checker.Finish(text);
+  ASSERT_EQ(checker.overlaps().size(), 1u);
+  EXPECT_EQ(OverlapAdvice(checker.overlaps()[0]),
+            "the line says what line 3 says (the same code, surname and places) with other "
+            "years; merge the two into B260 1700*1850:BAKER\\Kent");
+}
+
 // A large tafel sorts its lines another way to find the duplicates.
 TEST(CheckTafelText, FindsTheDuplicatesOfALargeTafel) {
   std::string text = "N Ann\r\nZ 10002\r\nW 05 Mar 1994\r\n";
-  for (int i = 0; i < 10000; ++i) {
-    text += "S655 1820 1950 SURNAME" + std::to_string(i) + "\r\n";
-  }
-  // Line 10004 repeats line 4; line 10005 differs from line 5 by a blank.
-  text += "S655 1820 1950 SURNAME0\r\nS655 1820 1950 SURNAME1 \r\n";
-  EXPECT_EQ(Describe(CheckTafelText(text)), "10004 duplicate");
+  // Surnames of letters only, each of its own: SURNAMEA, SURNAMEB, ...
+  auto surname = [](int i) {
+    std::string s = "SURNAME";
+    do {
+      s += static_cast<char>('A' + i % 26);
+      i /= 26;
+    } while (i > 0);
+    return s;
+  };
+  for (int i = 0; i < 10000; ++i) text += "S655 1820 1950 " + surname(i) + "\r\n";
+  // Line 10004 repeats line 4; line 10005 differs from line 5 by a blank, so
+  // it is no copy but says the same as line 5.
+  text += "S655 1820 1950 " + surname(0) + "\r\nS655 1820 1950 " + surname(1) + " \r\n";
+  EXPECT_EQ(Describe(CheckTafelText(text)), "10004 duplicate, 10005 overlap");
 }
 
 // The file is checked as it is read: a piece may end anywhere, within a
@@ -225,12 +258,16 @@ TEST(CheckTafelDocument, ChecksTheDocumentAsSaved) {
   UpdateCountLine(doc);
   const std::vector<DocumentFinding> findings = CheckTafelDocument(doc, {1994, 3, 5});
   // Saved: N, A, C, Z, then the three data lines from line 5, then the date.
-  ASSERT_EQ(findings.size(), 2u);
+  ASSERT_EQ(findings.size(), 3u);
   EXPECT_EQ(findings[0].finding, (CheckFinding{5, CheckRule::kSoundex}));
   EXPECT_EQ(findings[0].text, "B000 1850*     BROWN");
   EXPECT_EQ(findings[0].data_line, 0u);
   EXPECT_EQ(findings[1].finding, (CheckFinding{7, CheckRule::kOrder}));
   EXPECT_EQ(findings[1].data_line, 2u);
+  // The two SMITH lines are one lineage: the later names the earlier.
+  EXPECT_EQ(findings[2].finding, (CheckFinding{7, CheckRule::kOverlap}));
+  EXPECT_EQ(findings[2].first_data_line, 1u);
+  EXPECT_EQ(findings[2].merged, "S530 1780 1900 SMITH");
 
   doc.SetHeader(0, "N");  // no name line is saved
   const std::vector<DocumentFinding> nameless = CheckTafelDocument(doc, {1994, 3, 5});

@@ -4,8 +4,10 @@
 // what tafel gives for the same runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "document/entry_fields.h"
 #include "document/tafel_file.h"
@@ -79,6 +81,47 @@ TEST(GenerationEndToEnd, ASampleSessionSavesWhatTafelGenerates) {
   expected.AddLine(AdoptedSurnameLine(SplitLines(not_added).front()));
   UpdateCountLine(expected);
   EXPECT_EQ(dir.Read("OUT.TT"), FormatTafelFile(expected, CalendarDate{1994, 3, 5}));
+}
+
+// The person is found by name in the real program, the generation from
+// that person is undone and redone, and the caption's mark follows.
+TEST(GenerationEndToEnd, APersonFoundByNameGeneratesAndTheRunIsUndone) {
+  const std::string sample = std::string(std::getenv("KINFOLD_SOURCE_DIR")) + "/samples/FAMILY/";
+  TempDir dir;
+  dir.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=" + sample + "*,1200\r\n");
+  dir.Write("A.TT", "N Ann Example\r\nZ 1 Kinfold Generator and Editor\r\nS000 1 1 S\r\n");
+  TmuxSession s({KINFOLD_BIN, "A.TT"}, {.working_dir = dir.path(), .env = kFixedDate});
+  ASSERT_TRUE(s.ok());
+  ASSERT_TRUE(s.WaitFor("Kinfold - A.TT")) << s.Capture();
+  s.SendKeys({"C-a"});
+  ASSERT_TRUE(s.WaitFor("Person Selection")) << s.Capture();
+  s.SendKeys({"M-u"});
+  s.SendText("stie");
+  ASSERT_TRUE(s.WaitFor("770  STIEHATT, BOCHYNS STIL              1627  ZILAUTYXTON"))
+      << s.Capture();
+  s.SendKeys({"Down", "Down", "Enter"});
+  ASSERT_TRUE(s.WaitFor("GOOMEL STIEHATT-735")) << s.Capture();  // 770's father
+  s.SendKeys({"M-f"});                                           // followed
+  ASSERT_TRUE(s.WaitFor("PYCK EI ZUMMOORD STIEHATT-696")) << s.Capture();
+  s.SendKeys({"M-g"});
+  ASSERT_TRUE(s.WaitGone("Person Selection")) << s.Capture();
+  ASSERT_TRUE(s.WaitFor("Kinfold - A.TT*")) << s.Capture();
+  ASSERT_TRUE(s.WaitFor(" lines added, 0 already there")) << s.Capture();
+  s.SendKeys({"C-z"});
+  ASSERT_TRUE(s.WaitFor("Undone")) << s.Capture();
+  EXPECT_TRUE(s.WaitGone("A.TT*")) << s.Capture();  // as the file holds it again
+  s.SendKeys({"C-y"});
+  ASSERT_TRUE(s.WaitFor("Redone")) << s.Capture();
+  EXPECT_TRUE(s.WaitFor("Kinfold - A.TT*")) << s.Capture();
+  s.SendKeys({"C-x"});
+  ASSERT_TRUE(s.WaitFor("Save changes to A.TT?")) << s.Capture();
+  s.SendKeys({"n"});
+  for (int i = 0; i < 50 && !s.Exited(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(s.Exited()) << s.Capture();
+  EXPECT_EQ(dir.Read("A.TT"),
+            "N Ann Example\r\nZ 1 Kinfold Generator and Editor\r\nS000 1 1 S\r\n");
 }
 
 }  // namespace

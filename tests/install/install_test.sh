@@ -78,6 +78,9 @@ done
 for key in Ctrl+N Ctrl+O Ctrl+S Ctrl+P Ctrl+X F4 F10 Insert Delete; do
   grep -q "$key" kinfold.txt || fail "kinfold.1 does not list the key $key"
 done
+"$prefix/bin/kinfold" --help | grep -q GEDCOM || fail "kinfold --help does not name GEDCOM"
+grep -q 'GEDCOM' <(sed -n '/^       datasets/,/^       check/p' tafel.txt) ||
+  fail "tafel.1 does not say that datasets lists GEDCOM files"
 # Words between two "@" in the source reach the installed page as written.
 grep -q '@I123@' tafel.txt || fail "the installed tafel.1 lost the xref @I123@"
 for page in kinfold tafel; do

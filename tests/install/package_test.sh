@@ -26,6 +26,7 @@ field Depends | grep -q 'libncursesw6' || fail "Depends lacks the ncurses runtim
 field Depends | grep -q 'libc6' || fail "Depends lacks libc6: $(field Depends)"
 [ "$(field Recommends)" = cups-client ] || fail "Recommends: $(field Recommends)"
 [ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"
+field Description | grep -q GEDCOM || fail "the description does not name GEDCOM"
 
 dpkg-deb -c "$deb" > "$work/contents"
 cat "$work/contents"

@@ -351,9 +351,12 @@ TEST(DataSetList, PutsThePathAtColumnOneAndTheCountEndingInColumn48) {
   // The longest path that still leaves a blank before the count.
   const std::string fits(43, 'p');
   EXPECT_EQ(DataSetListLine(fits, "1234"), fits + " 1234    ");
-  // A longer one widens the line instead of losing its end.
-  const std::string long_path = "/" + std::string(60, 'q') + "/";
-  EXPECT_EQ(DataSetListLine(long_path, "7"), long_path + " 7    ");
+  // A longer one keeps its end behind "...", as the other labels cut paths.
+  const std::string long_path = "/home/" + std::string(60, 'q') + "/PAF/";
+  const std::string line7 = DataSetListLine(long_path, "7");
+  EXPECT_EQ(line7.size(), 52u);
+  EXPECT_EQ(line7, "..." + long_path.substr(long_path.size() - 43) + " 7    ");
+  EXPECT_TRUE(line7.starts_with("...qqq")) << line7;
 }
 
 TEST(DataSetList, ParsesEntriesAndSkipsLinesThatAreNone) {
@@ -449,6 +452,44 @@ TEST(DataSetList, SavingWritesEveryItemWithTheSelectedOneAsDefault) {
   EXPECT_TRUE((*loaded)[0].is_default);
   EXPECT_EQ((*loaded)[1].path, long_path);
   EXPECT_FALSE(LoadDataSetList(dir / "MISSING.INI").ok());
+}
+
+// The search starts at the home directory, then at the current directory
+// (its drive being the whole machine here), each data set listed once.
+TEST(DataSetSearch, StartsAtHomeAndTheCurrentDirectoryAndListsEachOnce) {
+  testing::TempDir top;
+  std::filesystem::create_directories(top / "home/PAF");
+  std::filesystem::create_directories(top / "work");
+  for (const char* name : {"INDIV2.DAT", "NAME2.DAT", "MARR2.DAT"}) {
+    top.Write(std::string("home/PAF/") + name, "");
+    std::filesystem::resize_file(top / (std::string("home/PAF/") + name), 184);  // two records
+  }
+  top.Write("work/family.ged", "0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n0 TRLR\n");
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home ? old_home : "";
+  setenv("HOME", (top / "home").c_str(), 1);
+  {
+    testing::ScopedCurrentDir cwd(top / "work");
+    const std::vector<std::string> roots = DefaultSearchRoots();
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(roots[0], top / "home");
+    const SearchResult found = FindDataSetsIn({roots[0], roots[1], roots[0]});
+    EXPECT_NE(found.settings_text.find(top / "home/PAF/"), std::string::npos)
+        << found.settings_text;
+    EXPECT_NE(found.settings_text.find(top / "work/family.ged"), std::string::npos);
+    EXPECT_EQ(found.settings_text.find("PAF"), found.settings_text.rfind("PAF"));  // once
+  }
+  {
+    // A current directory inside the home directory is searched with it.
+    testing::ScopedCurrentDir cwd(top / "home/PAF");
+    const std::vector<std::string> roots = DefaultSearchRoots();
+    EXPECT_EQ(roots.size(), 1u);
+  }
+  if (old_home) {
+    setenv("HOME", saved_home.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
 }
 
 }  // namespace

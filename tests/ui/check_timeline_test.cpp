@@ -111,6 +111,37 @@ TEST_F(MainWindowTest, AFindingOfTheFileOrAHeaderLineIsNoLineToEdit) {
 }
 
 // The unknown line was dropped by Open: the document as saved has none.
+// Two lines of one lineage: Enter on the finding offers to merge them; Yes
+// makes them one line, which Ctrl+Z takes back; No edits the line instead.
+TEST_F(MainWindowTest, CheckOffersToMergeTwoLinesOfOneLineage) {
+  dir.Write("A.TT",
+            "N Ann\r\nZ 2 x\r\nB260 1800*1850 BAKER\\Kent\r\nB260 1700 1820 Baker\\Kent\r\n"
+            "W 05 Mar 1994\r\n");
+  Start("A.TT");
+  Press(Key::Fn(9));
+  Check([&] {
+    Ttcheck* check = app.Find<Ttcheck>();
+    ASSERT_NE(check, nullptr);
+    ASSERT_EQ(check->List1.ListCount(), 1);
+    EXPECT_TRUE(check->List1.List(0).find("overlap") != std::string::npos) << check->List1.List(0);
+    EXPECT_TRUE(backend.Shows("merge the two into")) << backend.Text();
+  });
+  Press(keys::kReturn);
+  Check([&] { EXPECT_TRUE(backend.Shows("Merge the two lines into")) << backend.Text(); });
+  Press(Key::Char('Y'));
+  Check([&] {
+    EXPECT_EQ(app.Find<Ttcheck>(), nullptr);
+    // The earlier line (Baker, first in order) keeps its marks and place.
+    EXPECT_EQ(doc().Lines(), std::vector<std::string>{"B260 1700 1850 Baker\\Kent"});
+    EXPECT_EQ(doc().Header(19), "Z 1 x");
+  });
+  Press(Key::Ctrl('Z'));
+  Run();
+  EXPECT_EQ(doc().Lines(),
+            (std::vector<std::string>{"B260 1700 1820 Baker\\Kent", "B260 1800*1850 BAKER\\Kent"}));
+  EXPECT_FALSE(doc().modified());
+}
+
 TEST_F(MainWindowTest, CheckGoldenScreen) {
   dir.Write("A.TT", std::string(kTafel) + "junk\r\n");
   Start("A.TT");
