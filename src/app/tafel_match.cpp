@@ -133,6 +133,22 @@ int TafelMatch(std::span<const std::string> args) {
       out.clear();
     }
   };
+  // Most tafels are written on the threads that match them.
+  callbacks.render = [tsv](const TafelMatches& tafel) {
+    return tsv ? FormatMatchesTsv(tafel) : FormatMatchReport(tafel);
+  };
+  callbacks.found_text = [&](std::string_view text) {
+    if (!tsv) {
+      progress.Wipe();
+      if (!first_tafel) out += '\n';
+      first_tafel = false;
+    }
+    out += text;
+    if (!tsv || out.size() >= kFlushBytes) {
+      Write(out);
+      out.clear();
+    }
+  };
   callbacks.failed = [&](const Error& error) {
     progress.Wipe();
     Write(out);

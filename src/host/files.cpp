@@ -1016,9 +1016,12 @@ Status ReadRegularFile(const std::string& path, std::string_view shown, std::siz
     return S_ISDIR(st.st_mode) ? ErrnoError("read", name, EISDIR)
                                : Error{"read", name, "Not a regular file"};
   }
-  std::string buffer(std::max<std::size_t>(piece_bytes, 1), '\0');
+  // Not cleared first: a library of many small files would clear the whole
+  // piece for each of them.
+  const std::size_t size = std::max<std::size_t>(piece_bytes, 1);
+  const std::unique_ptr<char[]> buffer(new char[size]);
   for (;;) {
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    const ssize_t n = read(fd, buffer.get(), size);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -1026,7 +1029,7 @@ Status ReadRegularFile(const std::string& path, std::string_view shown, std::siz
       close(fd);
       return ErrnoError("read", name, error);
     }
-    visit(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    visit(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
   }
   close(fd);
   return Status();

@@ -46,6 +46,12 @@ struct LibraryCallbacks {
   // Or, in place of found, each tafel's matches in parts as the matcher
   // streams them, so that no tafel's matches are held whole.
   MatchSink found_parts;
+  // With found_parts, a library of several files is matched on a few
+  // threads, and a tafel whose matches fit in a little memory is handed to
+  // render on one of them (it must be safe to call on any thread) and its
+  // text to found_text in order instead; the others go to found_parts.
+  std::function<std::string(const TafelMatches&)> render;
+  std::function<void(std::string_view text)> found_text;
   std::function<void(const Error&)> failed;
   // Before each file: how many are done of how many; false stops the run.
   std::function<bool(int done, int total)> progress;

@@ -1,7 +1,9 @@
 #include "match/match_report.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "host/lines.h"
 
@@ -46,33 +48,43 @@ std::string OverlapText(const FoundMatch& match) {
 
 void AppendMatchTsv(std::string_view path, const TafelMatches& tafel, const FoundMatch& m,
                     std::string& out) {
-  char number[16];
-  auto append_number = [&](int value) {
-    const auto end = std::to_chars(number, number + sizeof number, value).ptr;
-    out.append(number, static_cast<std::size_t>(end - number));
+  // The fields up to the places are written in place: numbers of ten digits
+  // at most, the kind and five tabs.
+  const std::size_t start = out.size();
+  out.resize(start + path.size() + 64);
+  char* p = out.data() + start;
+  auto put = [&](std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
   };
-  out += path;
-  out += '\t';
-  append_number(tafel.Mine(m).number);
-  out += '\t';
-  append_number(static_cast<int>(m.theirs_number));
-  out += '\t';
-  out += MatchKindName(m.kind());
-  out += '\t';
+  auto number = [&](std::int64_t value) { p = std::to_chars(p, p + 20, value).ptr; };
+  put(path);
+  *p++ = '\t';
+  number(tafel.Mine(m).number);
+  *p++ = '\t';
+  number(m.theirs_number);
+  *p++ = '\t';
+  put(MatchKindName(m.kind()));
+  *p++ = '\t';
   if (const std::optional<LineYears> overlap = m.overlap()) {
-    append_number(overlap->from);
-    out += '\t';
-    append_number(overlap->to);
+    number(overlap->from);
+    *p++ = '\t';
+    number(overlap->to);
   } else {
-    out += '\t';
+    *p++ = '\t';
   }
-  out += '\t';
+  *p++ = '\t';
+  out.resize(static_cast<std::size_t>(p - out.data()));
   if (m.shared_count() > 0) {
+    const std::vector<std::string>& words = tafel.Mine(m).fields.place_words;
+    const std::uint64_t* bits = tafel.SharedBits(m);
     bool first = true;
-    for (std::string_view word : tafel.SharedPlaces(m)) {
-      if (!first) out += ' ';
-      first = false;
-      out += word;
+    for (std::size_t at = 0; at < words.size(); at += 64) {
+      for (std::uint64_t b = bits[at / 64]; b != 0; b &= b - 1) {
+        if (!first) out += ' ';
+        first = false;
+        out += words[at + static_cast<std::size_t>(std::countr_zero(b))];
+      }
     }
   }
   out += '\n';

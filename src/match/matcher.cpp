@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -68,6 +69,25 @@ std::vector<std::string> PlaceWords(std::string_view text) {
   return words;
 }
 
+// The place of the first CR or LF in data at or after pos, or its size:
+// eight bytes at a time, as most lines are short and a call for each of
+// the two bytes would cost more than the search.
+std::size_t LineEnd(std::string_view data, std::size_t pos) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  const std::size_t n = data.size();
+  while (pos + 8 <= n) {
+    std::uint64_t word;
+    std::memcpy(&word, data.data() + pos, 8);
+    const std::uint64_t lf = word ^ (kOnes * '\n'), cr = word ^ (kOnes * '\r');
+    // The lowest high bit set marks the first byte that is 0 in lf or cr.
+    const std::uint64_t found = ((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs);
+    if (found != 0) return pos + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    pos += 8;
+  }
+  while (pos < n && data[pos] != '\n' && data[pos] != '\r') ++pos;
+  return pos;
+}
+
 // Splits a byte stream fed in pieces into lines ended by CR LF, a lone CR or
 // a lone LF, and hands each to on_line with its number from 1. Lines that
 // cross two pieces are copied; a line that keep() refuses is not kept past
@@ -84,17 +104,8 @@ class LineSplitter {
       after_cr_ = false;
       if (data[0] == '\n') pos = 1;
     }
-    std::size_t lf = 0;  // the next LF at or after pos, or n; valid while lf >= pos
-    bool lf_known = false;
     while (pos < n) {
-      if (!lf_known || lf < pos) {
-        const void* p = std::memchr(data.data() + pos, '\n', n - pos);
-        lf = p ? static_cast<std::size_t>(static_cast<const char*>(p) - data.data()) : n;
-        lf_known = true;
-      }
-      const void* cr = std::memchr(data.data() + pos, '\r', lf - pos);
-      const std::size_t end =
-          cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data.data()) : lf;
+      const std::size_t end = LineEnd(data, pos);
       if (end == n) {
         Append(data.substr(pos));
         return;
@@ -204,10 +215,7 @@ std::optional<LineMatch> MatchLines(const MatchedLineFields& mine, const Matched
 
 namespace {
 
-// The parts of FoundMatch::rank, from the top bit down: the kind (same 0,
-// sound 1), 23 bits of shared places counted down from the most there can be
-// (a line of 16 MiB has fewer words), the kind of years (an overlap 0, a gap
-// 1, none 2) and 14 bits of their length, counted down for an overlap.
+// The parts of FoundMatch::rank, as its readers in the header take them.
 constexpr int kKindShift = 63;
 constexpr int kSharedShift = 40;
 constexpr std::uint64_t kSharedMost = (std::uint64_t{1} << 23) - 1;
@@ -215,6 +223,47 @@ constexpr int kYearsShift = 38;
 constexpr int kLengthShift = 24;
 constexpr std::uint64_t kLengthMost = (std::uint64_t{1} << 14) - 1;
 constexpr std::uint64_t kOverlap = 0, kGap = 1, kNoYears = 2;
+static_assert(kSharedMost == 0x7fffff && kLengthMost == 0x3fff);
+// The low 24 bits hold my line's index too (the last value standing for
+// all beyond), so that the rank alone orders nearly every tafel's matches.
+constexpr std::uint32_t kMineInRank = std::uint32_t{1} << kLengthShift;
+// Matches sorted by their ranks' bytes, not compared: up to this many, the
+// copy that takes costs less memory than the matches' runs may take.
+constexpr std::size_t kRadixMost = 1 << 16;
+
+// Sorts matches that stand in the order they were found (by their line and
+// then mine) into the order of a tafel. The rank holds all of the order
+// but their line's when my lines are fewer than kMineInRank, and a stable
+// sort by it keeps their lines in order.
+void SortFound(std::vector<FoundMatch>& matches, std::vector<FoundMatch>& scratch,
+               std::size_t my_lines) {
+  const std::size_t n = matches.size();
+  if (n < 2) return;
+  if (my_lines >= kMineInRank || n > kRadixMost) {
+    std::sort(matches.begin(), matches.end());
+    return;
+  }
+  std::uint32_t counts[8][256] = {};
+  for (const FoundMatch& m : matches) {
+    for (int b = 0; b < 8; ++b) ++counts[b][m.rank >> (8 * b) & 255];
+  }
+  scratch.resize(n);
+  FoundMatch* from = matches.data();
+  FoundMatch* to = scratch.data();
+  for (int b = 0; b < 8; ++b) {
+    std::uint32_t* count = counts[b];
+    if (count[from[0].rank >> (8 * b) & 255] == n) continue;  // all alike
+    std::uint32_t at = 0;
+    for (int v = 0; v < 256; ++v) {
+      const std::uint32_t c = count[v];
+      count[v] = at;
+      at += c;
+    }
+    for (std::size_t i = 0; i < n; ++i) to[count[from[i].rank >> (8 * b) & 255]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != matches.data()) matches.swap(scratch);
+}
 // My lines with more place words than this keep their shared bits in
 // TafelMatches::wide_shared.
 constexpr std::size_t kMaskWords = 64;
@@ -259,7 +308,7 @@ class TheirFields {
  public:
   void Read(std::string_view line) {
     line_ = line;
-    const std::optional<int> first = KnownYear(line, 5), second = KnownYear(line, 10);
+    const std::optional<int> first = Year(line, 5), second = Year(line, 10);
     if (first && second) {
       range_ = LineYears{std::min(*first, *second), std::max(*first, *second)};
     } else if (first || second) {
@@ -272,61 +321,111 @@ class TheirFields {
     places_ = std::string_view();
     if (line.size() > 15) {
       const std::string_view rest = line.substr(15);
-      const std::size_t separator = rest.find_first_of("\\/");
-      for (char c : rest.substr(0, separator)) {
-        const char u = Upper(c);
+      std::size_t i = 0;
+      for (; i < rest.size() && rest[i] != '\\' && rest[i] != '/'; ++i) {
+        const char u = Upper(rest[i]);
         if ((u >= 'A' && u <= 'Z') || IsHighByte(u)) key_ += u;
       }
-      if (separator != std::string_view::npos) places_ = rest.substr(separator);
+      if (i < rest.size()) places_ = rest.substr(i);
     }
     words_read_ = false;
+    sorted_read_ = false;
   }
 
   const std::optional<LineYears>& range() const { return range_; }
   const std::string& key() const { return key_; }
 
-  // Upper-cased, sorted by bytes, no repeats.
+  // As they stand in the line, in its order.
   const std::vector<std::string_view>& Words() {
     if (words_read_) return words_;
     words_read_ = true;
     words_.clear();
-    upper_.assign(places_);
     std::size_t i = 0;
-    while (i < upper_.size()) {
-      if (!IsAsciiLetter(upper_[i]) && !IsHighByte(upper_[i])) {
+    while (i < places_.size()) {
+      if (!IsAsciiLetter(places_[i]) && !IsHighByte(places_[i])) {
         ++i;
         continue;
       }
       const std::size_t start = i;
-      while (i < upper_.size() && (IsAsciiLetter(upper_[i]) || IsHighByte(upper_[i]))) {
-        upper_[i] = Upper(upper_[i]);
-        ++i;
-      }
-      if (i - start >= 3) words_.emplace_back(upper_.data() + start, i - start);
-    }
-    if (words_.size() > 1) {
-      std::sort(words_.begin(), words_.end());
-      words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
+      while (i < places_.size() && (IsAsciiLetter(places_[i]) || IsHighByte(places_[i]))) ++i;
+      if (i - start >= 3) words_.push_back(places_.substr(start, i - start));
     }
     return words_;
   }
 
+  // Upper-cased, sorted by bytes, with no repeats.
+  const std::vector<std::string_view>& SortedWords() {
+    if (sorted_read_) return sorted_;
+    sorted_read_ = true;
+    upper_.clear();
+    for (std::string_view word : Words()) {
+      for (char c : word) upper_ += Upper(c);
+    }
+    sorted_.clear();
+    std::size_t at = 0;
+    for (std::string_view word : words_) {
+      sorted_.emplace_back(upper_.data() + at, word.size());
+      at += word.size();
+    }
+    std::sort(sorted_.begin(), sorted_.end());
+    sorted_.erase(std::unique(sorted_.begin(), sorted_.end()), sorted_.end());
+    return sorted_;
+  }
+
  private:
+  // Four digits at `at`, not 0000 (as KnownYear reads them, without its
+  // calls: it is read of every line that has a code of mine).
+  static std::optional<int> Year(std::string_view line, std::size_t at) {
+    if (line.size() < at + 4) return std::nullopt;
+    int year = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+      const unsigned digit = static_cast<unsigned char>(line[i]) - unsigned{'0'};
+      if (digit > 9) return std::nullopt;
+      year = year * 10 + static_cast<int>(digit);
+    }
+    if (year == 0) return std::nullopt;
+    return year;
+  }
+
   std::string_view line_, places_;
   std::optional<LineYears> range_;
   std::string key_, upper_;
-  std::vector<std::string_view> words_;
-  bool words_read_ = false;
+  std::vector<std::string_view> words_, sorted_;
+  bool words_read_ = false, sorted_read_ = false;
 };
+
+// Whether word, upper-cased, is upper.
+bool EqualUpper(std::string_view word, std::string_view upper) {
+  if (word.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (Upper(word[i]) != upper[i]) return false;
+  }
+  return true;
+}
 
 // Calls set(i) for each place word i of mine that is in theirs; returns how
 // many there are.
 template <typename Set>
-std::size_t SharedWords(const std::vector<std::string>& mine,
-                        const std::vector<std::string_view>& theirs, Set set) {
-  std::size_t count = 0, i = 0, j = 0;
-  while (i < mine.size() && j < theirs.size()) {
-    const int order = std::string_view(mine[i]).compare(theirs[j]);
+std::size_t SharedWords(const std::vector<std::string>& mine, TheirFields& theirs, Set set) {
+  std::size_t count = 0;
+  const std::vector<std::string_view>& words = theirs.Words();
+  // Lines have a few words each: each pair is compared, with no sorting.
+  if (mine.size() * words.size() <= 64) {
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+      for (std::string_view word : words) {
+        if (EqualUpper(word, mine[i])) {
+          set(i);
+          ++count;
+          break;
+        }
+      }
+    }
+    return count;
+  }
+  const std::vector<std::string_view>& sorted = theirs.SortedWords();
+  std::size_t i = 0, j = 0;
+  while (i < mine.size() && j < sorted.size()) {
+    const int order = std::string_view(mine[i]).compare(sorted[j]);
     if (order < 0) {
       ++i;
     } else if (order > 0) {
@@ -339,11 +438,6 @@ std::size_t SharedWords(const std::vector<std::string>& mine,
     }
   }
   return count;
-}
-
-// The shared bits of a match, wherever they are kept.
-const std::uint64_t* SharedBits(const TafelMatches& tafel, const FoundMatch& m) {
-  return IsWide(tafel.Mine(m)) ? tafel.wide_shared.data() + m.shared : &m.shared;
 }
 
 // An unnamed file in $TMPDIR (or /tmp) that is gone once it is closed.
@@ -602,28 +696,14 @@ class RunFile {
 
 }  // namespace
 
-MatchKind FoundMatch::kind() const {
-  return rank >> kKindShift ? MatchKind::kSound : MatchKind::kSame;
-}
-
-bool FoundMatch::gap() const { return (rank >> kYearsShift & 3) == kGap; }
-
-std::optional<LineYears> FoundMatch::overlap() const {
-  const std::uint64_t years = rank >> kYearsShift & 3;
-  if (years == kNoYears) return std::nullopt;
-  const std::uint64_t bits = rank >> kLengthShift & kLengthMost;
-  const int length = static_cast<int>(years == kGap ? bits : kLengthMost - bits);
-  return LineYears{from, from + length};
-}
-
-std::size_t FoundMatch::shared_count() const {
-  return static_cast<std::size_t>(kSharedMost - (rank >> kSharedShift & kSharedMost));
+const std::uint64_t* TafelMatches::SharedBits(const FoundMatch& m) const {
+  return IsWide(Mine(m)) ? wide_shared.data() + m.shared : &m.shared;
 }
 
 std::vector<std::string_view> TafelMatches::SharedPlaces(const FoundMatch& m) const {
   std::vector<std::string_view> words;
   const std::vector<std::string>& mine_words = Mine(m).fields.place_words;
-  const std::uint64_t* bits = SharedBits(*this, m);
+  const std::uint64_t* bits = SharedBits(m);
   for (std::size_t i = 0; i < mine_words.size(); ++i) {
     if (bits[i / 64] >> (i % 64) & 1) words.emplace_back(mine_words[i]);
   }
@@ -650,14 +730,23 @@ std::vector<std::string> TafelMatches::Submitter() const {
 }
 
 Matcher::Matcher(const std::vector<std::string_view>& lines, int slack)
-    : by_code_(kCodeCount), slack_(slack) {
+    : code_start_(kCodeCount + 1), has_code_((kCodeCount + 63) / 64), slack_(slack) {
   auto mine = std::make_shared<MyLines>();
+  std::vector<int> codes;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::optional<MatchedLineFields> fields = ParseDataLine(lines[i]);
     if (!fields) continue;
-    by_code_[static_cast<std::size_t>(CodeIndex(lines[i]))].push_back(
-        static_cast<std::uint32_t>(mine->size()));
+    const int code = CodeIndex(lines[i]);
+    codes.push_back(code);
+    ++code_start_[static_cast<std::size_t>(code) + 1];
+    has_code_[static_cast<std::size_t>(code) / 64] |= std::uint64_t{1} << (code % 64);
     mine->push_back(MyLine{static_cast<int>(i) + 1, std::string(lines[i]), std::move(*fields)});
+  }
+  for (std::size_t c = 0; c < kCodeCount; ++c) code_start_[c + 1] += code_start_[c];
+  by_code_.resize(mine->size());
+  std::vector<std::uint32_t> next(code_start_.begin(), code_start_.end() - 1);
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    by_code_[next[static_cast<std::size_t>(codes[i])]++] = static_cast<std::uint32_t>(i);
   }
   mine_ = std::move(mine);
 }
@@ -676,7 +765,7 @@ class Matcher::Collector {
   bool Keep(std::string_view line) const {
     if (IsContactLine(line)) return true;
     const int code = CodeIndex(line);
-    return code >= 0 && !matcher_.by_code_[static_cast<std::size_t>(code)].empty();
+    return code >= 0 && HasCode(code);
   }
 
   void Line(std::string_view line, int number) {
@@ -687,10 +776,10 @@ class Matcher::Collector {
       return;
     }
     const int code = CodeIndex(line);
-    if (code < 0) return;
-    const std::vector<std::uint32_t>& candidates =
-        matcher_.by_code_[static_cast<std::size_t>(code)];
-    if (candidates.empty() || !status_) return;
+    if (code < 0 || !HasCode(code) || !status_ || over_) return;
+    const std::span<const std::uint32_t> candidates(
+        matcher_.by_code_.data() + matcher_.code_start_[static_cast<std::size_t>(code)],
+        matcher_.by_code_.data() + matcher_.code_start_[static_cast<std::size_t>(code) + 1]);
     theirs_.Read(line);
     const MyLines& mine = *matcher_.mine_;
     bool kept = false;
@@ -716,18 +805,19 @@ class Matcher::Collector {
         found.shared = chunk_.wide_shared.size();
         chunk_.wide_shared.resize(chunk_.wide_shared.size() + WideWords(my));
         std::uint64_t* bits = chunk_.wide_shared.data() + found.shared;
-        count = SharedWords(my.fields.place_words, theirs_.Words(),
+        count = SharedWords(my.fields.place_words, theirs_,
                             [&](std::size_t i) { bits[i / 64] |= std::uint64_t{1} << (i % 64); });
       } else if (my.fields.place_words.empty()) {
         found.shared = 0;
         count = 0;
       } else {
         std::uint64_t bits = 0;
-        count = SharedWords(my.fields.place_words, theirs_.Words(),
+        count = SharedWords(my.fields.place_words, theirs_,
                             [&](std::size_t i) { bits |= std::uint64_t{1} << i; });
         found.shared = bits;
       }
-      found.rank = meeting->rank | (kSharedMost - count) << kSharedShift;
+      found.rank = meeting->rank | (kSharedMost - count) << kSharedShift |
+                   (index < kMineInRank ? index : kMineInRank - 1);
       found.from = meeting->from;
       found.mine = index;
       found.theirs_number = static_cast<std::uint32_t>(number);
@@ -737,12 +827,15 @@ class Matcher::Collector {
   }
 
   // The whole tafel, sorted.
-  TafelMatches Finish() {
-    std::sort(chunk_.matches.begin(), chunk_.matches.end());
-    // Held for as long as a person looks at them: no room to spare.
-    chunk_.matches.shrink_to_fit();
-    chunk_.theirs_text.shrink_to_fit();
-    chunk_.wide_shared.shrink_to_fit();
+  // tight: held for as long as a person looks at them, with no room to
+  // spare.
+  TafelMatches Finish(bool tight = true) {
+    Sort();
+    if (tight) {
+      chunk_.matches.shrink_to_fit();
+      chunk_.theirs_text.shrink_to_fit();
+      chunk_.wide_shared.shrink_to_fit();
+    }
     return std::move(chunk_);
   }
 
@@ -750,7 +843,7 @@ class Matcher::Collector {
   Result<std::uint64_t> Stream(const MatchSink& sink) {
     if (!status_) return status_.error();
     if (runs_.empty()) {
-      std::sort(chunk_.matches.begin(), chunk_.matches.end());
+      Sort();
       const std::span<const FoundMatch> all(chunk_.matches);
       for (std::size_t at = 0; at < all.size(); at += kPartMatches) {
         sink(chunk_, all.subspan(at, std::min(kPartMatches, all.size() - at)), at == 0);
@@ -770,6 +863,15 @@ class Matcher::Collector {
  private:
   static constexpr std::size_t kPartMatches = 4096;
 
+  void Sort() {
+    SortFound(chunk_.matches, scratch_, matcher_.mine_->size());
+    scratch_ = std::vector<FoundMatch>();
+  }
+
+  bool HasCode(int code) const {
+    return matcher_.has_code_[static_cast<std::size_t>(code) / 64] >> (code % 64) & 1;
+  }
+
   // Whether there is room for one more match, text_bytes more text and
   // wide_bytes more shared bits, once the matches so far are written out
   // when there is not.
@@ -788,6 +890,10 @@ class Matcher::Collector {
         grown(chunk_.theirs_text.capacity(), chunk_.theirs_text.size(), text_bytes) +
         grown(chunk_.wide_shared.capacity() * 8, chunk_.wide_shared.size() * 8, wide_bytes);
     if (bytes <= memory_bytes_ || chunk_.matches.empty()) return true;
+    if (give_up_) {
+      over_ = true;
+      return false;
+    }
     return Spill();
   }
 
@@ -799,7 +905,7 @@ class Matcher::Collector {
         return false;
       }
     }
-    std::sort(chunk_.matches.begin(), chunk_.matches.end());
+    Sort();
     if (Status s = runs_.WriteRun(chunk_); !s) {
       status_ = s;
       return false;
@@ -813,7 +919,15 @@ class Matcher::Collector {
 
   const Matcher& matcher_;
   std::size_t memory_bytes_;  // 0: no bound
+ public:
+  // Past memory_bytes_ the matches are dropped and over() set, not written.
+  bool give_up_ = false;
+  bool over() const { return over_; }
+
+ private:
+  bool over_ = false;
   TafelMatches chunk_;
+  std::vector<FoundMatch> scratch_;
   TheirFields theirs_;
   RunFile runs_;
   bool opened_ = false;
@@ -862,6 +976,16 @@ Result<TafelMatches> Matcher::MatchFile(const std::string& path, std::string dis
   Collector collector(*this, display_path, 0);
   if (Status s = FeedFile(collector, path, display_path); !s) return s.error();
   return collector.Finish();
+}
+
+Result<std::optional<TafelMatches>> Matcher::MatchFileWithin(const std::string& path,
+                                                             std::string display_path,
+                                                             std::size_t memory_bytes) const {
+  Collector collector(*this, display_path, std::max<std::size_t>(memory_bytes, 1));
+  collector.give_up_ = true;
+  if (Status s = FeedFile(collector, path, display_path); !s) return s.error();
+  if (collector.over()) return std::optional<TafelMatches>();
+  return std::optional<TafelMatches>(collector.Finish(false));
 }
 
 Result<std::uint64_t> Matcher::StreamText(std::string_view text, std::string display_path,

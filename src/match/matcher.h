@@ -69,7 +69,11 @@ using MyLines = std::vector<MyLine>;
 // places are the bits of my line's place words they share.
 struct FoundMatch {
   // The sort key of the match's kind, shared places and years (see
-  // TafelMatches::matches), then my line's index and their line's number.
+  // TafelMatches::matches), from the top bit down: the kind (same 0, sound
+  // 1), 23 bits of shared places counted down from the most there can be (a
+  // line of 16 MiB has fewer words), the kind of years (an overlap 0, a gap
+  // 1, none 2) and 14 bits of their length, counted down for an overlap;
+  // then my line's index and their line's number.
   std::uint64_t rank = 0;
   std::uint32_t mine = 0;  // index into MyLines
   std::uint32_t theirs_number = 0;
@@ -81,10 +85,17 @@ struct FoundMatch {
   std::uint16_t theirs_length = 0;
   std::int16_t from = 0;  // the lower year of the overlap or gap
 
-  MatchKind kind() const;
-  std::optional<LineYears> overlap() const;
-  bool gap() const;
-  std::size_t shared_count() const;
+  MatchKind kind() const { return rank >> 63 ? MatchKind::kSound : MatchKind::kSame; }
+  std::optional<LineYears> overlap() const {
+    const std::uint64_t years = rank >> 38 & 3;  // an overlap 0, a gap 1, none 2
+    if (years == 2) return std::nullopt;
+    const std::uint64_t bits = rank >> 24 & 0x3fff;
+    return LineYears{from, from + static_cast<int>(years == 1 ? bits : 0x3fff - bits)};
+  }
+  bool gap() const { return (rank >> 38 & 3) == 1; }
+  std::size_t shared_count() const {
+    return static_cast<std::size_t>(0x7fffff - (rank >> 40 & 0x7fffff));
+  }
   // The order of matches within a tafel.
   bool operator<(const FoundMatch& other) const {
     return rank != other.rank   ? rank < other.rank
@@ -116,6 +127,9 @@ struct TafelMatches {
   }
   // The place words in both lines, sorted by bytes.
   std::vector<std::string_view> SharedPlaces(const FoundMatch& m) const;
+  // Bit i: my line's place word i is shared (as many 64-bit words as my
+  // line needs).
+  const std::uint64_t* SharedBits(const FoundMatch& m) const;
   // What the match is, as MatchLines tells it.
   LineMatch Match(const FoundMatch& m) const;
 
@@ -155,6 +169,11 @@ class Matcher {
   Result<std::uint64_t> StreamFile(const std::string& path, std::string display_path,
                                    const MatchSink& sink,
                                    std::size_t memory_bytes = kStreamMemory) const;
+  // Reads the file as MatchFile does when its matches take no more than
+  // about memory_bytes, and gives nothing when they take more.
+  Result<std::optional<TafelMatches>> MatchFileWithin(const std::string& path,
+                                                      std::string display_path,
+                                                      std::size_t memory_bytes) const;
   // The same on text in memory, in pieces of piece_bytes.
   Result<std::uint64_t> StreamText(std::string_view text, std::string display_path,
                                    const MatchSink& sink, std::size_t memory_bytes,
@@ -166,8 +185,12 @@ class Matcher {
   class Collector;
 
   std::shared_ptr<const MyLines> mine_;
-  // For each of the 26,000 codes, the indexes into mine_ of my lines with it.
-  std::vector<std::vector<std::uint32_t>> by_code_;
+  // My lines by code: the indexes into mine_ of my lines of code c are
+  // by_code_ from code_start_[c] to code_start_[c + 1], and bit c of
+  // has_code_ tells whether there are any: most lines of other tafels have
+  // a code of none of mine, and the bits stay in the nearest cache.
+  std::vector<std::uint32_t> code_start_, by_code_;
+  std::vector<std::uint64_t> has_code_;
   int slack_;
 };
 

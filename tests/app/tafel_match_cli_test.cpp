@@ -193,5 +193,53 @@ TEST(TafelMatchMemory, ATafelOfManyMatchesIsWrittenInOrderInLittleMemory) {
   EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes, not " << expected.size();
 }
 
+// A library is matched a few tafels at a time; one with more matches than
+// those may hold is read again in its turn, and every tafel still comes out
+// in order, in both forms.
+TEST(TafelMatchMemory, ATafelOfManyMatchesInALibraryComesInItsTurn) {
+  TempDir dir;
+  std::string mine = "N Me\r\n";
+  for (int i = 0; i < 20; ++i) mine += "S530 " + std::to_string(1700 + i) + " 1950 SMITH\\York\r\n";
+  dir.Write("MINE.TT", mine);
+  std::filesystem::create_directory(dir / "lib");
+  std::string many;
+  for (int i = 0; i < 4000; ++i) many += "S530 1800 1900 SMITH\n";
+  for (const char* name : {"lib/A.TT", "lib/C.TT", "lib/E.TT"}) {
+    dir.Write(name, "N Someone\nS530 1700 1700 SMYTH\\York\n");
+  }
+  dir.Write("lib/B.TT", many);
+  dir.Write("lib/D.TT", many);
+  auto r = RunProcess({TAFEL_BIN, "match", "MINE.TT", "lib", "--tsv"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string expected;
+  auto few = [&](const std::string& path) {
+    expected += path + "\t2\t2\tsound\t1700\t1700\tYORK\n";
+  };
+  auto all = [&](const std::string& path) {
+    for (int mine_number = 2; mine_number <= 21; ++mine_number) {
+      for (int i = 1; i <= 4000; ++i) {
+        expected += path + "\t" + std::to_string(mine_number) + "\t" + std::to_string(i) +
+                    "\tsame\t1800\t1900\t\n";
+      }
+    }
+  };
+  few("lib/A.TT");
+  all("lib/B.TT");
+  few("lib/C.TT");
+  all("lib/D.TT");
+  few("lib/E.TT");
+  EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes, not " << expected.size();
+
+  auto report = RunProcess({TAFEL_BIN, "match", "MINE.TT", "lib"}, dir.path());
+  EXPECT_EQ(report.exit_code, 0) << report.err;
+  std::vector<std::string> heads;
+  for (std::size_t at = 0; (at = report.out.find("lib/", at)) != std::string::npos; ++at) {
+    if (at == 0 || report.out[at - 1] == '\n') heads.push_back(report.out.substr(at, 8));
+  }
+  EXPECT_EQ(heads,
+            (std::vector<std::string>{"lib/A.TT", "lib/B.TT", "lib/C.TT", "lib/D.TT", "lib/E.TT"}));
+  EXPECT_TRUE(report.out.ends_with("\n\n5 tafels read, 5 with matches, 160003 matches found.\n"));
+}
+
 }  // namespace
 }  // namespace kinfold
