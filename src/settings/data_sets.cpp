@@ -114,7 +114,8 @@ std::optional<DataSetListItem> DataSetItemFor(const std::string& directory,
   if (IsGedcomDataSet(name)) {
     path = JoinPath(directory, name);
     const Result<OpenDirectory> dir = OpenDirectory::Open(ResolvePath(directory), directory);
-    if (dir) count = GedcomCountAt(*dir, name);
+    bool stopped = false;
+    if (dir) count = GedcomCountAt(*dir, name, path, {}, stopped);
   } else if (AsciiUpper(name) == kIndividualFileName) {
     path = WithClosingSeparator(directory);
     count = DataSetCount(directory);
