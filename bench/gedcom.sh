@@ -4,6 +4,11 @@
 #    beside `wc -l` of the same file, measured in one run, and peak memory
 #    beside the file's size; the ancestors and the descendants of individuals
 #    whose walks reach more than 100,000 individuals;
+#  - the same families in the two other shapes of make_synthetic_gedcom:
+#    realistic (surnames and four-level places Zipf-distributed over 50,000
+#    and 500,000, births missing, christenings only, the date forms of real
+#    files, deaths and sources) and uniform (50,000 surnames, every
+#    individual born in a place of its own), each run as the first;
 #  - the 65,535-slot synthetic PAF database of generate.sh and its GEDCOM
 #    export, each run on both.
 # Times are medians of 5 runs (21 for the smaller database).
@@ -45,21 +50,24 @@ peak_mb() {  # the command; prints its peak resident memory in MB
   echo "$kb / 1024" | bc -l
 }
 
-reach=$("$big_maker" 1000000 "$work/big.ged")
-echo "synthetic file: $reach"
-last=$(echo "$reach" | sed -n 's/.*ancestors of \([0-9]*\) reach.*/\1/p')
-first=$(echo "$reach" | sed -n 's/.*descendants of \([0-9]*\) reach.*/\1/p')
-size_mb=$(echo "$(stat -c %s "$work/big.ged") / 1048576" | bc -l)
-wc -l "$work/big.ged" >"$work/stdout"  # both commands read it from the page cache
-wc_ms=$(median_ms 5 wc -l "$work/big.ged")
-printf '%-34s median %8.1f ms\n' "wc -l (${size_mb%.*} MB)" "$wc_ms"
-for run in "complete" "ancestors $last" "descendants $first"; do
-  # shellcheck disable=SC2086
-  ms=$(median_ms 5 "$tafel" generate $run --dataset "$work/big.ged" -o out.tt)
-  # shellcheck disable=SC2086
-  mb=$(peak_mb "$tafel" generate $run --dataset "$work/big.ged" -o out.tt)
-  printf '%-34s median %8.1f ms  %5.1fx wc -l   peak %6.1f MB (file + %.1f MB)\n' \
-    "generate $run" "$ms" "$(echo "$ms / $wc_ms" | bc -l)" "$mb" "$(echo "$mb - $size_mb" | bc -l)"
+for shape in few realistic uniform; do
+  reach=$("$big_maker" 1000000 "$work/big.ged" "$shape")
+  echo "synthetic file, $shape: $reach"
+  last=$(echo "$reach" | sed -n 's/.*ancestors of \([0-9]*\) reach.*/\1/p')
+  first=$(echo "$reach" | sed -n 's/.*descendants of \([0-9]*\) reach.*/\1/p')
+  size_mb=$(echo "$(stat -c %s "$work/big.ged") / 1048576" | bc -l)
+  wc -l "$work/big.ged" >"$work/stdout"  # both commands read it from the page cache
+  wc_ms=$(median_ms 5 wc -l "$work/big.ged")
+  printf '%-34s median %8.1f ms\n' "wc -l (${size_mb%.*} MB)" "$wc_ms"
+  for run in "complete" "ancestors $last" "descendants $first"; do
+    # shellcheck disable=SC2086
+    ms=$(median_ms 5 "$tafel" generate $run --dataset "$work/big.ged" -o out.tt)
+    # shellcheck disable=SC2086
+    mb=$(peak_mb "$tafel" generate $run --dataset "$work/big.ged" -o out.tt)
+    printf '%-34s median %8.1f ms  %5.1fx wc -l   peak %6.1f MB (file + %.1f MB)\n' \
+      "generate $run" "$ms" "$(echo "$ms / $wc_ms" | bc -l)" "$mb" "$(echo "$mb - $size_mb" | bc -l)"
+  done
+  rm -f "$work/big.ged"
 done
 
 "$paf_maker" 7 65535 "$work/paf" >"$work/stdout"

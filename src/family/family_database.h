@@ -22,16 +22,13 @@ enum class Sex : std::uint8_t { kMale, kFemale, kUnknown };
 // 65536 reading as 1) or as any 32-bit number.
 enum class NumberRule { kRin, kWide };
 
-// A WalkFacts::place_key of a database that keeps no place keys.
-inline constexpr std::uint32_t kNoPlaceKey = 0xFFFFFFFFu;
+// A BirthPlaceRef of a database that keeps no place numbers.
+inline constexpr std::uint32_t kPlaceText = 0xFFFFFFFFu;
 
 // What the walks read of one individual at once.
 struct WalkFacts {
   std::uint32_t surname_key = 0;  // equal keys, equal surname texts
   int birth_year = 0;             // 0 = unknown
-  // Equal keys, equal birth places; kNoPlaceKey when the database keeps no
-  // such key, and the place is read for each row.
-  std::uint32_t place_key = kNoPlaceKey;
   Sex sex = Sex::kUnknown;
   FamilyId parents = 0;
   // The first of the individual's own families, in the list the sex reads.
@@ -59,12 +56,29 @@ class FamilyDatabase {
 
   virtual WalkFacts ReadFacts(PersonId person) const = 0;
   virtual std::uint32_t SurnameKeyLimit() const = 0;
-  // Place keys are below this (none when 0).
-  virtual std::uint32_t PlaceKeyLimit() const { return 0; }
   virtual std::string_view SurnameText(std::uint32_t surname_key) const = 0;
+  // Whether the surname of a key is not empty, which a database may know
+  // without reading the text.
+  virtual bool HasSurname(std::uint32_t surname_key) const {
+    return !SurnameText(surname_key).empty();
+  }
   // The birth place levels first_level..4 that are present, joined by ", ",
   // appended to out.
   virtual void AppendBirthPlace(PersonId person, int first_level, std::string& out) const = 0;
+  // A database that holds its texts may let a walk keep a number for an
+  // individual's birth place levels 2-4 and ask for the text only for the
+  // lines that show it (the database then stays open until the lines are
+  // made): the number, 0 when those levels hold nothing, or kPlaceText when
+  // the database keeps no such numbers and the place is read as text (asked
+  // of individual 0, whom no database has, it says which).
+  virtual std::uint32_t BirthPlaceRef(PersonId /*person*/) const { return kPlaceText; }
+  // Levels 2-4 of the place of a number, as AppendBirthPlace appends them;
+  // and a hint that they will be asked for soon.
+  virtual void AppendPlaceOfRef(std::uint32_t /*ref*/, std::string& /*out*/) const {}
+  virtual void PrefetchPlaceOfRef(std::uint32_t /*ref*/) const {}
+  // Whether the database's files changed under it since it was opened, so
+  // that what was read since may not be theirs.
+  virtual bool Changed() const { return false; }
 
   // The given names, one blank between them, and the birth date as shown.
   virtual std::string GivenNames(PersonId person) const = 0;

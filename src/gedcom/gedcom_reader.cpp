@@ -9,6 +9,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <utility>
@@ -16,13 +17,30 @@
 #include "gedcom/gedcom_date.h"
 #include "gedcom/gedcom_place.h"
 #include "host/files.h"
+#include "host/keyed_hash.h"
 
 namespace kinfold {
 namespace {
 
 constexpr std::uint32_t kFamilyBit = 0x80000000u;
 
+std::function<void()>& ReadPause() {
+  static std::function<void()> pause;
+  return pause;
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Asks for the memory at p ahead of its use. The compiler drops a
+// __builtin_prefetch of an address read from memory, which is the one that
+// matters here, so on x86 the instruction is written out.
+inline void PrefetchAt(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
 
 // The first c at or after from, or npos. For the few bytes of an xref or a
 // name, a plain loop costs less than a call to memchr, and a file holds
@@ -211,7 +229,8 @@ class XrefHash {
     std::uint32_t value = 0;  // 0 marks an empty slot
   };
 
-  static std::size_t Hash(std::string_view xref) { return std::hash<std::string_view>{}(xref); }
+  // Keyed, so that no file's xrefs can be made to fall on one run of slots.
+  static std::size_t Hash(std::string_view xref) { return KeyedHash(xref); }
 
   // Whether the xref at a slot is this one.
   bool Same(const Slot& slot, std::string_view xref) const {
@@ -421,28 +440,62 @@ class XrefTable {
   XrefHash by_text_;
 };
 
-// Numbers for texts, 0, 1, 2 ... in the order first met: open addressing
-// over one flat array. Each individual looks up its surname and its place,
-// so the lookup hashes a word at a time and chases no list nodes.
-class TextIds {
+// Numbers for surnames, 0, 1, 2 ... in the order first met: open
+// addressing over one flat array. Each individual looks up its surname, so
+// the lookup hashes a word at a time and chases no list nodes, and the
+// surnames are kept in records of a fixed size one after the other: a
+// comparison reads memory close by, found without a list of where each
+// begins, not the far places of a large file where each was first met.
+class SurnameIds {
  public:
-  // The number of a text, and whether it is new.
-  std::pair<std::uint32_t, bool> Intern(std::string_view text) {
-    if ((texts_.size() + 1) * 2 > slots_.size()) Grow();
-    const std::uint32_t hash = Hash(text);
+  // A record: the length, then up to kGedcomSurnameWidth bytes.
+  static constexpr std::size_t kRecord = 1 + kGedcomSurnameWidth;
+
+  // The hash of a surname of at most kGedcomSurnameWidth bytes, its slot
+  // asked for from memory so that it is at hand when Intern looks.
+  std::uint32_t Prefetch(std::string_view surname) const {
+    const std::uint32_t hash = Hash(surname);
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    return hash;
+  }
+
+  // Once the slot is at hand, asks for the record of the surname it likely
+  // holds.
+  void PrefetchRecord(std::uint32_t hash) const {
+    if (slots_.empty()) return;
+    const Slot& slot = slots_[hash & (slots_.size() - 1)];
+    if (slot.hash == hash && slot.number_plus_one != 0) {
+      PrefetchAt(records_.data() + std::size_t{slot.number_plus_one - 1} * kRecord);
+    }
+  }
+
+  // The number of a surname of that hash, and whether it is new.
+  std::pair<std::uint32_t, bool> Intern(std::string_view surname, std::uint32_t hash) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (slot.number_plus_one == 0) {
-        texts_.emplace_back(text);
-        slot = {hash, static_cast<std::uint32_t>(texts_.size())};
+        const std::size_t at = records_.size();
+        records_.resize(at + kRecord);
+        records_[at] = static_cast<char>(surname.size());
+        std::copy(surname.begin(), surname.end(), records_.begin() + at + 1);
+        slot = {hash, static_cast<std::uint32_t>(++count_)};
         return {slot.number_plus_one - 1, true};
       }
-      if (slot.hash == hash && texts_[slot.number_plus_one - 1] == text) {
+      if (slot.hash == hash && SameShort(Text(records_, slot.number_plus_one - 1), surname)) {
         return {slot.number_plus_one - 1, false};
       }
     }
   }
+
+  // Surname number n of records.
+  static std::string_view Text(std::string_view records, std::uint32_t n) {
+    const std::size_t at = std::size_t{n} * kRecord;
+    return records.substr(at + 1, static_cast<unsigned char>(records[at]));
+  }
+
+  std::string TakeRecords() { return std::move(records_); }
 
  private:
   struct Slot {
@@ -450,39 +503,9 @@ class TextIds {
     std::uint32_t number_plus_one = 0;  // 0 marks an empty slot
   };
 
+  // Keyed, so that no file's texts can be made to fall on one run of slots.
   static std::uint32_t Hash(std::string_view text) {
-    std::uint64_t h = text.size();
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      h = (h ^ word) * 0x9E3779B97F4A7C15u;
-      h ^= h >> 29;
-    }
-    if (i < text.size()) {
-      // The last 1 to 7 bytes, read in loads of a fixed size (which a copy of
-      // a varying one is not): the 8 that end the text, or for a short text
-      // the 4 that begin and the 4 that end it, or its first, middle and
-      // last byte.
-      const char* p = text.data();
-      const std::size_t n = text.size();
-      std::uint64_t word;
-      if (n >= 8) {
-        std::memcpy(&word, p + n - 8, 8);
-      } else if (n >= 4) {
-        std::uint32_t first, last;
-        std::memcpy(&first, p, 4);
-        std::memcpy(&last, p + n - 4, 4);
-        word = std::uint64_t{first} | std::uint64_t{last} << 32;
-      } else {
-        word = std::uint64_t{static_cast<unsigned char>(p[0])} |
-               std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
-               std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
-      }
-      h = (h ^ word) * 0x9E3779B97F4A7C15u;
-    }
-    h ^= h >> 32;
-    return static_cast<std::uint32_t>(h);
+    return static_cast<std::uint32_t>(KeyedHash(text));
   }
 
   void Grow() {
@@ -498,7 +521,8 @@ class TextIds {
   }
 
   std::vector<Slot> slots_;
-  std::vector<std::string> texts_;
+  std::string records_;
+  std::size_t count_ = 0;
 };
 
 // Reads the records into a reader in one pass over the lines. A pointer is
@@ -533,6 +557,10 @@ class GedcomParser {
       if (!p) continue;
       const std::uint32_t value_at = static_cast<std::uint32_t>(offset + p->value_offset);
       if (p->level == 0) {
+        if (pause_due_ && kind_ == Kind::kIndividual) {
+          pause_due_ = false;
+          if (ReadPause()) ReadPause()();
+        }
         EndRecord();
         StartRecord(*p);
       } else if (kind_ == Kind::kIndividual) {
@@ -542,6 +570,7 @@ class GedcomParser {
       }
     }
     EndRecord();
+    while (numbered_ < pending_) NumberSurname();
     if (links_) {
       xrefs_.EndRecords();
       // When every pointer is a code of a numbered xref, the reader finds
@@ -553,6 +582,7 @@ class GedcomParser {
       }
     }
     Number();
+    r_.surname_records_ = surname_keys_.TakeRecords();
   }
 
  private:
@@ -626,7 +656,7 @@ class GedcomParser {
       seen_name_ = seen_sex_ = seen_birth_ = seen_famc_ = false;
       birth_year_ = christening_year_ = 0;
       name_ = birth_date_ = christening_date_ = GedcomReader::kNone;
-      birth_place_ = christening_place_ = {};
+      birth_place_ = christening_place_ = surname_ = {};
       families_start_ = r_.family_lists_.size();
     }
     event_ = Event::kNone;
@@ -636,7 +666,10 @@ class GedcomParser {
     if (kind_ == Kind::kIndividual) {
       GedcomReader::Person& who = person();
       who.birth_year = static_cast<std::int16_t>(birth_year_ ? birth_year_ : christening_year_);
-      who.place = PlaceId(birth_place_.data() ? birth_place_ : christening_place_);
+      if (!surname_.empty()) QueueSurname();
+      const std::string_view place = birth_place_.data() ? birth_place_ : christening_place_;
+      who.place = PlaceAt(place);
+      who.place_shows = LastPartShows(place);
       if (display_) {
         r_.name_offsets_.push_back(name_);
         const bool birth = birth_year_ || !christening_year_;
@@ -665,7 +698,7 @@ class GedcomParser {
       if (p.tag == "NAME" && !seen_name_) {
         seen_name_ = true;
         name_ = value_at;
-        who.surname_key = SurnameKey(p.value);
+        surname_ = Surname(p.value);
       } else if (p.tag == "SEX" && !seen_sex_) {
         seen_sex_ = true;
         const char c = p.value.empty() ? ' ' : p.value.front();
@@ -726,41 +759,41 @@ class GedcomParser {
     }
   }
 
-  std::uint32_t SurnameKey(std::string_view name_value) {
+  // The surname of a NAME value, cut to its width; empty for none. It stands
+  // in the text, or in scratch_ until the next NAME.
+  std::string_view Surname(std::string_view name_value) {
+    const std::size_t slash = FindShort(name_value, '/');
+    if (slash == std::string::npos) return {};
+    const std::size_t end = FindShort(name_value, '/', slash + 1);
+    const std::string_view raw = name_value.substr(slash + 1, end - slash - 1);
+    std::string_view surname;
     // Plain ASCII reads as itself in every character set: it is not copied.
-    std::string_view name = name_value;
-    if (!IsPlainText(name_value)) {
+    if (IsPlainText(raw)) {
+      surname = TrimBlanks(raw).substr(0, kGedcomSurnameWidth);
+    } else {
       scratch_.clear();
-      AppendTafelText(name_value, r_.text_.charset, scratch_);
-      name = scratch_;
+      AppendTrimmedText(raw, r_.text_.charset, kGedcomSurnameWidth, scratch_);
+      surname = scratch_;
     }
-    const std::size_t slash = FindShort(name, '/');
-    if (slash == std::string::npos) return 0;
-    const std::size_t end = FindShort(name, '/', slash + 1);
-    std::string_view surname = TrimBlanks(name.substr(slash + 1, end - slash - 1));
-    surname = surname.substr(0, kGedcomSurnameWidth);
-    if (surname.empty()) return 0;
-    return Intern(surname_keys_, surname, r_.surnames_,
-                  [](std::string_view text) { return std::string(text); });
+    return surname;
   }
 
-  std::uint32_t PlaceId(std::string_view value) {
-    if (!value.data()) return 0;
-    return Intern(place_ids_, value, r_.places_, [this](std::string_view raw) {
-      std::string text;
-      AppendTafelText(raw, r_.text_.charset, text);
-      return SplitPlace(text);
-    });
+  // Whether the last part of a value (after its last comma) holds a
+  // printable ASCII byte other than a blank, read from its end: nearly
+  // always its last byte.
+  static bool LastPartShows(std::string_view value) {
+    for (std::size_t i = value.size(); i-- > 0;) {
+      const auto b = static_cast<unsigned char>(value[i]);
+      if (b == ',') return false;
+      if (b > ' ' && b < 0x7F) return true;
+    }
+    return false;
   }
 
-  // The number of a text in ids, adding it (and make(text) to values) when
-  // new. Number 0 of the values stands for no text.
-  template <typename Value, typename Make>
-  static std::uint32_t Intern(TextIds& ids, std::string_view text, std::vector<Value>& values,
-                              Make make) {
-    const auto [number, is_new] = ids.Intern(text);
-    if (is_new) values.push_back(make(text));
-    return number + 1;
+  // A place is found where its value stands in the text, which the reader
+  // keeps: 1 + its offset, 0 for none.
+  std::uint32_t PlaceAt(std::string_view value) const {
+    return value.data() ? OffsetOf(value) + 1 : 0;
   }
 
   static_assert(XrefTable::kCodeBit == GedcomReader::kCodeBit);
@@ -844,10 +877,10 @@ class GedcomParser {
   bool all_coded_ = true;
   bool links_;
   bool display_;
-  TextIds surname_keys_;
-  TextIds place_ids_;
+  SurnameIds surname_keys_;
   std::vector<std::uint32_t> numbers_;  // of the xrefs, by id - 1; 0 when none
   std::string scratch_;
+  bool pause_due_ = true;  // for the test pause
 
   Kind kind_ = Kind::kOther;
   Event event_ = Event::kNone;
@@ -859,22 +892,58 @@ class GedcomParser {
   // rather than a christening (CHR).
   bool event_baptism_ = false, christening_baptism_ = false;
   std::uint32_t name_ = 0, birth_date_ = 0, christening_date_ = 0;
-  std::string_view birth_place_, christening_place_;
+  std::string_view birth_place_, christening_place_, surname_;
+
+  // Surnames are numbered some records after their own, so that the slot
+  // and the record each looks at are fetched from memory meanwhile: a table
+  // of tens of thousands of surnames is more than the nearest caches hold.
+  struct PendingSurname {
+    std::uint32_t person;
+    std::uint32_t hash;
+    std::uint8_t length;
+    std::array<char, kGedcomSurnameWidth> text;
+  };
+  static constexpr std::size_t kPending = 16;  // a power of 2
+  std::array<PendingSurname, kPending> pending_surnames_{};
+  std::size_t pending_ = 0, numbered_ = 0;  // surnames queued, and numbered
+
+  void QueueSurname() {
+    if (pending_ - numbered_ == kPending) NumberSurname();
+    PendingSurname& next = pending_surnames_[pending_ % kPending];
+    next.person = static_cast<std::uint32_t>(r_.people_.size() - 1);
+    next.hash = surname_keys_.Prefetch(surname_);
+    next.length = static_cast<std::uint8_t>(surname_.size());
+    std::copy(surname_.begin(), surname_.end(), next.text.begin());
+    ++pending_;
+    // The slot of one queued half a queue ago is at hand by now.
+    if (pending_ - numbered_ > kPending / 2) {
+      surname_keys_.PrefetchRecord(pending_surnames_[(pending_ - kPending / 2) % kPending].hash);
+    }
+  }
+
+  void NumberSurname() {
+    const PendingSurname& first = pending_surnames_[numbered_++ % kPending];
+    r_.people_[first.person].surname_key =
+        surname_keys_.Intern(std::string_view(first.text.data(), first.length), first.hash).first +
+        1;
+  }
   std::size_t families_start_ = 0, child_start_ = 0;
 };
 
-std::optional<GedcomReader> GedcomReader::FromBytes(FileBytes bytes, GedcomTexts texts) {
+void SetGedcomReadPause(std::function<void()> pause) { ReadPause() = std::move(pause); }
+
+std::optional<GedcomReader> GedcomReader::FromBytes(FileBytes bytes, GedcomTexts texts,
+                                                    bool* changed) {
   GedcomReader reader;
   reader.file_ = std::move(bytes);
   reader.text_ = PrepareGedcomText(reader.file_.view());
   // Offsets into the text are 32-bit.
   if (reader.Text().size() >= kNone) return std::nullopt;
   GedcomParser(reader, texts).Run();
+  if (changed) *changed = reader.file_.Changed();
+  // What is read of the file from now on is a few places.
+  reader.file_.LetPagesGo();
   if (reader.people_.size() < 2) return std::nullopt;
-  if (texts != GedcomTexts::kDisplay) {
-    reader.file_ = FileBytes();
-    reader.text_.converted.reset();
-  }
   return reader;
 }
 
@@ -892,7 +961,12 @@ Result<GedcomReader> GedcomReader::Open(std::string_view path, GedcomTexts texts
   if (!bytes) return bytes.error();
   if (bytes->view().empty()) return Error{"read", std::string(path), "the file is empty"};
   try {
-    std::optional<GedcomReader> reader = FromBytes(std::move(bytes).value(), texts);
+    bool changed = false;
+    std::optional<GedcomReader> reader = FromBytes(std::move(bytes).value(), texts, &changed);
+    // What was read of a file cut short is not the file.
+    if (changed) {
+      return Error{"", std::string(path), std::string(path) + " changed while it was read"};
+    }
     if (!reader) {
       return Error{"read", std::string(path), "not a GEDCOM file with individual records"};
     }
@@ -939,7 +1013,6 @@ WalkFacts GedcomReader::ReadFacts(PersonId person) const {
   WalkFacts facts;
   facts.surname_key = p.surname_key;
   facts.birth_year = p.birth_year;
-  facts.place_key = p.place;
   facts.sex = p.sex;
   facts.parents = Found(p.parents, true);
   facts.first_family = p.families;
@@ -947,15 +1020,48 @@ WalkFacts GedcomReader::ReadFacts(PersonId person) const {
 }
 
 std::string_view GedcomReader::SurnameText(std::uint32_t surname_key) const {
-  return surname_key < surnames_.size() ? std::string_view(surnames_[surname_key])
-                                        : std::string_view();
+  if (surname_key == 0 || surname_key >= SurnameKeyLimit()) return {};
+  return SurnameIds::Text(surname_records_, surname_key - 1);
+}
+
+std::string_view GedcomReader::PlaceValue(std::uint32_t place) const {
+  const std::string_view text = Text();
+  if (place == 0 || place > text.size()) return {};
+  const std::size_t offset = place - 1;
+  std::size_t end = offset;
+  while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+  return text.substr(offset, end - offset);
+}
+
+void GedcomReader::AppendPlace(std::uint32_t place, int first_level, std::string& out) const {
+  const std::string_view value = PlaceValue(place);
+  if (value.empty()) return;
+  const std::size_t start = out.size();
+  AppendPlaceLevels(SplitPlace(value, text_.charset), first_level, out);
+  if (out.size() - start > kGedcomPlaceWidth) out.resize(start + kGedcomPlaceWidth);
 }
 
 void GedcomReader::AppendBirthPlace(PersonId person, int first_level, std::string& out) const {
-  if (person >= people_.size() || people_[person].place == 0) return;
-  const std::size_t start = out.size();
-  AppendPlaceLevels(places_[people_[person].place], first_level, out);
-  if (out.size() - start > kGedcomPlaceWidth) out.resize(start + kGedcomPlaceWidth);
+  if (person < people_.size()) AppendPlace(people_[person].place, first_level, out);
+}
+
+std::uint32_t GedcomReader::BirthPlaceRef(PersonId person) const {
+  if (person >= people_.size()) return 0;
+  const Person& p = people_[person];
+  // Nearly every place has a printable byte in its last part, which is text
+  // in every character set; any other is split to be sure.
+  if (p.place_shows || p.place == 0) return p.place;
+  std::string text;
+  AppendPlace(p.place, 2, text);
+  return text.empty() ? 0 : p.place;
+}
+
+void GedcomReader::AppendPlaceOfRef(std::uint32_t ref, std::string& out) const {
+  AppendPlace(ref, 2, out);
+}
+
+void GedcomReader::PrefetchPlaceOfRef(std::uint32_t ref) const {
+  if (ref != 0 && ref <= Text().size()) PrefetchAt(Text().data() + ref - 1);
 }
 
 std::string GedcomReader::GivenNames(PersonId person) const {
@@ -1028,45 +1134,59 @@ std::optional<std::uint32_t> CountGedcomIndividuals(std::string_view path) {
   return count;
 }
 
-std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd) {
-  std::string line;
+std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd,
+                                                      const std::function<bool()>& keep_going) {
+  const std::optional<std::uint64_t> size = RegularFileSize(fd);
+  if (size && *size > kReadLimit) return std::nullopt;
+  constexpr std::size_t kLongest = 256;  // of a line's start that can name an individual
+  std::array<char, kLongest> line;
+  std::size_t length = 0;
   std::uint32_t count = 0;
   bool first_piece = true;
-  int step = 1;  // 2 for UTF-16: only every other byte carries the ASCII text
+  bool utf16 = false;  // only every other byte then carries the ASCII text
   std::size_t phase = 0;
   bool gedcom = false;
+  std::size_t pieces = 0;
   const auto end_line = [&] {
-    std::string_view l = TrimBlanks(line);
+    std::string_view l = TrimBlanks(std::string_view(line.data(), length));
     if (std::optional<ParsedLine> p = ParseLine(l)) {
       if (p->level == 0 && !p->xref.empty() && p->tag == "INDI") ++count;
       if (!gedcom && p->level == 0 && p->tag == "HEAD") gedcom = true;
     }
-    line.clear();
+    length = 0;
   };
-  ReadPieces(fd, [&](std::string_view piece) {
+  const auto put = [&](char c) {
+    if (c == '\r' || c == '\n') {
+      end_line();
+    } else if (length < kLongest) {
+      line[length++] = c;
+    }
+  };
+  const bool read = ReadPiecesWhile(fd, [&](std::string_view piece) {
     if (first_piece) {
       first_piece = false;
       if (piece.starts_with("\xEF\xBB\xBF")) piece.remove_prefix(3);
       if (piece.starts_with("\xFF\xFE") || piece.starts_with("\xFE\xFF")) {
-        step = 2;
+        utf16 = true;
         phase = piece.starts_with("\xFF\xFE") ? 0 : 1;
         piece.remove_prefix(2);
       } else if (piece.size() >= 2 && (piece[0] == '\0') != (piece[1] == '\0')) {
-        step = 2;
+        utf16 = true;
         phase = piece[0] == '\0' ? 1 : 0;
       }
     }
-    for (std::size_t i = 0; i < piece.size();
-         ++i, phase = (phase + 1) % static_cast<std::size_t>(step)) {
-      if (phase != 0) continue;
-      const char c = piece[i];
-      if (c == '\r' || c == '\n') {
-        end_line();
-      } else if (line.size() < 256) {
-        line += c;
+    if (utf16) {
+      for (char c : piece) {
+        if (phase == 0) put(c);
+        phase ^= 1;
       }
+    } else {
+      for (char c : piece) put(c);
     }
+    // Pieces are 64 KiB at most: asked every 16.
+    return !keep_going || ++pieces % 16 != 0 || keep_going();
   });
+  if (!read) return std::nullopt;
   end_line();
   if (!gedcom) return std::nullopt;
   return count;

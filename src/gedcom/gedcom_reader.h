@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,15 +21,15 @@ inline constexpr std::size_t kGedcomPlaceWidth = 64;
 inline constexpr std::size_t kGedcomDateWidth = 16;
 
 // What a reader keeps: the individuals alone (the complete run), also the
-// family links (the family walks), or also the texts the person selection
-// shows (the given names and the birth date), for which the file's text stays
-// in memory while the reader lives.
+// family links (the family walks), or also where the texts the person
+// selection shows stand (the given names and the birth date).
 enum class GedcomTexts { kIndividuals, kFamilies, kDisplay };
 
 // A GEDCOM 5.5, 5.5.1 or 7.0 file read as a family database. The file is
 // read whole when the reader is opened (converted to UTF-8 only when it is
-// in UTF-16 or Windows-1252);
-// each distinct surname and birth place is brought into code page 437 once.
+// in UTF-16 or Windows-1252) and kept while the reader lives; each distinct
+// surname is brought into code page 437 once, a birth place each time it is
+// asked for.
 //
 // Individuals are numbered by the digits of their xrefs ("@I123@" is 123)
 // when every individual's xref ends in its own number other than 0 after its
@@ -42,15 +43,15 @@ class GedcomReader : public FamilyDatabase {
   // Fails naming the file when it cannot be read (a file past the read limit
   // among them), holds no individual, or needs more memory than there is.
   // With may_map a run that reads the file once maps it instead of copying
-  // it; another program cutting the file short meanwhile then ends this one
-  // (SIGBUS), so only a caller with nothing to lose asks for it.
+  // it; when another program cuts the file short meanwhile, the read is the
+  // error "FILE changed while it was read".
   static Result<GedcomReader> Open(std::string_view path, GedcomTexts texts = GedcomTexts::kDisplay,
                                    bool may_map = false);
   // A reader over file contents already in memory; nothing when they hold no
   // individual record.
   static std::optional<GedcomReader> FromContents(std::string bytes,
                                                   GedcomTexts texts = GedcomTexts::kDisplay) {
-    return FromBytes(FileBytes(std::move(bytes)), texts);
+    return FromBytes(FileBytes(std::move(bytes)), texts, nullptr);
   }
 
   std::uint32_t IndividualCount() const { return static_cast<std::uint32_t>(people_.size() - 1); }
@@ -63,13 +64,22 @@ class GedcomReader : public FamilyDatabase {
   PersonId FindPerson(std::uint32_t number) const override;
   WalkFacts ReadFacts(PersonId person) const override;
   std::uint32_t SurnameKeyLimit() const override {
-    return static_cast<std::uint32_t>(surnames_.size());
+    return static_cast<std::uint32_t>(surname_records_.size() / (kGedcomSurnameWidth + 1) + 1);
   }
   std::string_view SurnameText(std::uint32_t surname_key) const override;
-  std::uint32_t PlaceKeyLimit() const override {
-    return static_cast<std::uint32_t>(places_.size());
+  // Every surname kept is not empty: key 0 is none.
+  bool HasSurname(std::uint32_t surname_key) const override {
+    return surname_key != 0 && surname_key < SurnameKeyLimit();
   }
   void AppendBirthPlace(PersonId person, int first_level, std::string& out) const override;
+  // A place is read from the file's text when it is asked for: its number
+  // is where its value stands.
+  std::uint32_t BirthPlaceRef(PersonId person) const override;
+  void AppendPlaceOfRef(std::uint32_t ref, std::string& out) const override;
+  void PrefetchPlaceOfRef(std::uint32_t ref) const override;
+  // Whether the mapped file was cut short since it was opened: the places
+  // read since are not the file's.
+  bool Changed() const override { return file_.Changed(); }
   // Empty when the reader keeps no display texts.
   std::string GivenNames(PersonId person) const override;
   std::string BirthDateText(PersonId person) const override;
@@ -94,12 +104,15 @@ class GedcomReader : public FamilyDatabase {
   static constexpr std::uint32_t kCodeBit = 0x80000000u;
 
   struct Person {
-    std::uint32_t place = 0;  // in places_; 0 is none
+    std::uint32_t place = 0;  // 1 + the offset in the text of the PLAC value; 0 is none
     std::uint32_t surname_key = 0;
     std::uint32_t parents = 0;   // a family id
     std::uint32_t families = 0;  // position in family_lists_
     std::int16_t birth_year = 0;
     Sex sex = Sex::kUnknown;
+    // Whether the place's last part holds a printable byte other than a
+    // blank, so that its levels 2-4 hold text whatever the character set.
+    bool place_shows = false;
   };
   struct Family {
     std::uint32_t husband = 0;
@@ -108,14 +121,18 @@ class GedcomReader : public FamilyDatabase {
   };
   friend class GedcomParser;
 
-  static std::optional<GedcomReader> FromBytes(FileBytes bytes, GedcomTexts texts);
+  // Sets *changed when the file was cut short while it was read.
+  static std::optional<GedcomReader> FromBytes(FileBytes bytes, GedcomTexts texts, bool* changed);
   std::string_view Text() const { return text_.In(file_.view()); }
   // The id a link (a family when family) stands for: itself, or 0 when it is
   // the code of an xref of no record of its kind.
   std::uint32_t Found(std::uint32_t link, bool family) const;
   std::string_view ValueAt(const std::vector<std::uint32_t>& offsets, PersonId person) const;
+  // The PLAC value at 1 + offset in the text, empty for 0.
+  std::string_view PlaceValue(std::uint32_t place) const;
+  void AppendPlace(std::uint32_t place, int first_level, std::string& out) const;
 
-  // Kept only for display texts.
+  // The file, whose text holds the places and the display texts.
   FileBytes file_;
   GedcomText text_;
   std::vector<Person> people_{1};
@@ -125,8 +142,9 @@ class GedcomReader : public FamilyDatabase {
   std::vector<std::uint32_t> child_lists_{kNone};
   // The links are ids, or codes when every xref of the file is numbered.
   std::vector<std::vector<std::uint32_t>> code_arrays_;
-  std::vector<std::string> surnames_{std::string()};
-  std::vector<PlaceLevels> places_{PlaceLevels{}};
+  // The surnames in records of a length byte and kGedcomSurnameWidth bytes,
+  // key k (from 1) in the k-th.
+  std::string surname_records_;
   // Where each individual's NAME and birth DATE values stand in text_, for
   // display; kNone when absent.
   std::vector<std::uint32_t> name_offsets_;
@@ -140,11 +158,19 @@ class GedcomReader : public FamilyDatabase {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ids_by_number_;
 };
 
+// For tests: called as the reader leaves the first individual record of a
+// file, so that a test can change the file in mid-read.
+void SetGedcomReadPause(std::function<void()> pause);
+
 // The number of "0 @...@ INDI" lines of a GEDCOM file, read in pieces so that
-// the file is never held whole; nothing when it cannot be read or does not
-// begin as a GEDCOM file does.
+// the file is never held whole; nothing when it cannot be read, is larger
+// than the read limit (no reader takes it: it is not read at all) or does
+// not begin as a GEDCOM file does.
 std::optional<std::uint32_t> CountGedcomIndividuals(std::string_view path);
 // The same of a file open for reading (read from where it stands, left open).
-std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd);
+// keep_going is asked after each mebibyte read; when it says no, the count
+// stops there and is nothing.
+std::optional<std::uint32_t> CountGedcomIndividualsIn(int fd,
+                                                      const std::function<bool()>& keep_going = {});
 
 }  // namespace kinfold

@@ -13,15 +13,21 @@ namespace {
 constexpr std::size_t kRinCount = 65536;
 
 // Enters rows for the individuals of one walk: the surname, the birth year and
-// place levels 2-4. Looks up the table number of each surname key and place
-// key once.
+// place levels 2-4. Looks up the table number of each surname key once; a
+// place is the individual's own when the database reads places by
+// individual, else its text's number in the table.
 class Enterer {
  public:
   Enterer(const FamilyDatabase& db, SurnameTable& table)
       : db_(db),
         table_(table),
         surname_ids_(db.SurnameKeyLimit(), kUnknown),
-        place_ids_(db.PlaceKeyLimit(), kUnknown) {
+        by_ref_(db.BirthPlaceRef(0) != kPlaceText) {
+    if (by_ref_) {
+      table.ReadPlacesWith(
+          [&db](std::uint32_t place, std::string& out) { db.AppendPlaceOfRef(place, out); },
+          [&db](std::uint32_t place) { db.PrefetchPlaceOfRef(place); });
+    }
     // Room for every individual of the complete run and as many spouse
     // entries, so the rows are seldom moved while the walk grows the table.
     table.Reserve(std::min<std::size_t>(std::max<std::size_t>(2 * kRinCount, db.CompleteCount()),
@@ -34,8 +40,10 @@ class Enterer {
   void Enter(PersonId person, const WalkFacts& facts) {
     std::uint32_t& id = Slot(surname_ids_, facts.surname_key);
     if (id == kUnknown) id = table_.SurnameId(db_.SurnameText(facts.surname_key));
-    std::uint32_t& place_id = Slot(place_ids_, facts.place_key);
-    if (place_id == kUnknown) {
+    std::uint32_t place_id;
+    if (by_ref_) {
+      place_id = db_.BirthPlaceRef(person);
+    } else {
       place_.clear();
       db_.AppendBirthPlace(person, 2, place_);
       place_id = table_.PlaceId(place_);
@@ -57,7 +65,7 @@ class Enterer {
   const FamilyDatabase& db_;
   SurnameTable& table_;
   std::vector<std::uint32_t> surname_ids_;  // by surname key
-  std::vector<std::uint32_t> place_ids_;    // by place key
+  bool by_ref_;                             // the rows keep the database's place numbers
   std::uint32_t spare_id_ = kUnknown;
   std::string place_;
 };
@@ -99,6 +107,24 @@ WorkFiles KeptFor(std::string_view data_set, const WorkFiles& work) {
   return kept;
 }
 
+// Makes the lines of a walk's table and puts them into the document, with
+// the database still open for the places it reads late; a database that
+// changed meanwhile changes nothing.
+Status AddLines(const FamilyDatabase& db, std::string_view data_set, const SurnameTable& table,
+                const ProgressSink& progress, TafelDocument& doc, bool blank_surname_not_added,
+                GenerationCounts* counts) {
+  AssembledLines out = AssembleGroups(table, progress, blank_surname_not_added);
+  if (db.Changed()) {
+    return Error{"", std::string(data_set), std::string(data_set) + " changed while it was read"};
+  }
+  doc.ClearNotAdded();
+  GenerationCounts done{.lines = out.lines.size(), .not_added = out.not_added.size()};
+  done.added = doc.AddLinesNotPresent(std::move(out.lines));
+  doc.AddNotAddedEntries(std::move(out.not_added));
+  if (counts) *counts = done;
+  return {};
+}
+
 // The common frame of the family walks: the old queue file goes first, the
 // document changes only once the DataSet has been read.
 template <typename Walk>
@@ -119,13 +145,10 @@ Status RunFamilyWalk(std::string_view data_set, std::uint32_t start, TafelDocume
     // taken for an empty family.
     if (person == 0) return Error{"", "", NoPersonMessage(std::to_string(start))};
     walk(**db, person, table, queue, progress);
+    WriteWorkFile(kept, queue_name, queue.FileBytes());
+    return AddLines(**db, data_set, table, progress, doc, /*blank_surname_not_added=*/false,
+                    counts);
   }
-  WriteWorkFile(kept, queue_name, queue.FileBytes());
-  doc.ClearNotAdded();
-  const GenerationCounts done =
-      AssembleTafelLines(table, progress, doc, /*blank_surname_not_added=*/false);
-  if (counts) *counts = done;
-  return {};
 }
 
 }  // namespace
@@ -146,7 +169,7 @@ void WalkComplete(const FamilyDatabase& db, SurnameTable& table, const ProgressS
     SendProgress(progress, "Reading Record", p);
     const PersonId person = db.CompletePerson(p - 1);
     const WalkFacts facts = db.ReadFacts(person);
-    if (db.SurnameText(facts.surname_key).empty()) continue;
+    if (!db.HasSurname(facts.surname_key)) continue;
     enterer.Enter(person, facts);
   }
 }
@@ -221,17 +244,11 @@ Status GenerateComplete(std::string_view data_set, TafelDocument& doc, const Pro
                         const WorkFiles& work, GenerationCounts* counts) {
   RemoveWorkFile(KeptFor(data_set, work), kTableFileName);
   SurnameTable table;
-  {
-    Result<std::unique_ptr<FamilyDatabase>> db = OpenFamilyDatabase(
-        data_set, PafFiles::kIndividualsAndNames, /*for_display=*/false, work.map_data_set);
-    if (!db) return db.error();
-    WalkComplete(**db, table, progress);
-  }
-  doc.ClearNotAdded();
-  const GenerationCounts done =
-      AssembleTafelLines(table, progress, doc, /*blank_surname_not_added=*/true);
-  if (counts) *counts = done;
-  return {};
+  Result<std::unique_ptr<FamilyDatabase>> db = OpenFamilyDatabase(
+      data_set, PafFiles::kIndividualsAndNames, /*for_display=*/false, work.map_data_set);
+  if (!db) return db.error();
+  WalkComplete(**db, table, progress);
+  return AddLines(**db, data_set, table, progress, doc, /*blank_surname_not_added=*/true, counts);
 }
 
 Status GenerateAncestors(std::string_view data_set, std::uint32_t start, TafelDocument& doc,

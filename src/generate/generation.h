@@ -24,9 +24,9 @@ inline constexpr std::string_view kAncestorQueueFileName = "EOL.DAT";
 struct WorkFiles {
   std::string directory;
   bool kept = true;
-  // A GEDCOM DataSet may be mapped rather than copied while it is read. Only
-  // a program with nothing to lose sets it: another program cutting the file
-  // short meanwhile would end it, and kinfold holds the user's unsaved work.
+  // A GEDCOM DataSet may be mapped rather than copied while it is read; a
+  // file another program cuts short meanwhile then fails the run as
+  // "FILE changed while it was read" (a copy would have been read whole).
   bool map_data_set = false;
 };
 

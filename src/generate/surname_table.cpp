@@ -96,15 +96,30 @@ std::uint32_t SurnameTable::SurnameId(std::string_view surname) {
   return it->second;
 }
 
+namespace {
+
+// The column keeps 64 characters; its trailing spaces are not kept.
+std::string_view PlaceColumn(std::string_view birth_place) {
+  return TrimTrailingBlanks(birth_place.substr(0, kTablePlaceWidth));
+}
+
+}  // namespace
+
 std::uint32_t SurnameTable::PlaceId(std::string_view birth_place) {
-  // The column keeps 64 characters; its trailing spaces are not kept.
-  const std::string_view key = TrimTrailingBlanks(birth_place.substr(0, kTablePlaceWidth));
+  const std::string_view key = PlaceColumn(birth_place);
   auto it = place_ids_.find(key);
   if (it == place_ids_.end()) {
     places_.emplace_back(key);
     it = place_ids_.emplace(places_.back(), static_cast<std::uint32_t>(places_.size() - 1)).first;
   }
   return it->second;
+}
+
+std::string_view SurnameTable::TrimmedPlace(std::uint32_t place_id, std::string& buffer) const {
+  if (!read_place_ || place_id == 0) return places_[place_id];
+  buffer.clear();
+  read_place_(place_id, buffer);
+  return PlaceColumn(buffer);
 }
 
 void SurnameTable::AddTableRow(std::uint32_t surname_id, int birth_year, std::uint32_t place_id) {
@@ -158,38 +173,57 @@ AssembledLines AssembleGroups(const SurnameTable& table, const ProgressSink& pro
   AssembledLines out;
   const std::vector<std::uint32_t> order = table.IndexOrder();
   // A group keeps the numbers of its surname and places and reads their
-  // texts as it closes.
-  bool in_group = false;
-  std::uint32_t surname_id = 0;
-  std::uint32_t first_place = 0, last_place = 0;
-  Group g;
-  const auto close = [&] {
-    g.surname = table.Surname(surname_id);
-    g.first_place = table.TrimmedPlace(first_place);
-    g.last_place = table.TrimmedPlace(last_place);
+  // texts as it closes. Places the table does not hold are read some groups
+  // after their own closed, so that the texts come from memory meanwhile.
+  struct Closed {
+    std::uint32_t surname_id;
+    int earliest_year, latest_year;
+    std::uint32_t first_place, last_place;
+  };
+  constexpr std::size_t kWaiting = 8;
+  std::array<Closed, kWaiting> waiting;
+  std::size_t closed = 0, made = 0;
+  std::string first_buffer, last_buffer;
+  const auto make = [&] {
+    const Closed& c = waiting[made++ % kWaiting];
+    Group g;
+    g.surname = table.Surname(c.surname_id);
+    g.earliest_year = c.earliest_year;
+    g.latest_year = c.latest_year;
+    g.first_place = table.TrimmedPlace(c.first_place, first_buffer);
+    g.last_place = table.TrimmedPlace(c.last_place, last_buffer);
     CloseGroup(g, blank_surname_not_added, out);
+  };
+  bool in_group = false;
+  Closed g{};
+  const auto close = [&] {
+    if (closed - made == kWaiting) make();
+    table.PlaceSoon(g.first_place);
+    table.PlaceSoon(g.last_place);
+    waiting[closed++ % kWaiting] = g;
   };
   for (std::size_t i = 0; i < order.size(); ++i) {
     SendProgress(progress, "Processing Record", i + 1);
     const std::uint32_t row = order[i];
     const SurnameTable::RowKey& key = table.Key(row);
     // Equal surname texts have one number, so the rows of a group share it.
-    if (!in_group || key.surname_id != surname_id) {
+    if (!in_group || key.surname_id != g.surname_id) {
       if (in_group) close();
       in_group = true;
-      surname_id = key.surname_id;
+      g.surname_id = key.surname_id;
       g.earliest_year = g.latest_year = key.birth_year;
-      first_place = last_place = key.place_id;
+      g.first_place = g.last_place = key.place_id;
       continue;
     }
     if (g.earliest_year == 0) {
       g.earliest_year = key.birth_year;
-      first_place = key.place_id;
+      g.first_place = key.place_id;
     }
     g.latest_year = key.birth_year;
-    if (key.place_id != 0) last_place = key.place_id;
+    if (key.place_id != 0) g.last_place = key.place_id;
   }
   if (in_group) close();
+  while (made < closed) make();
   return out;
 }
 

@@ -12,6 +12,7 @@
 
 #include "document/tafel_document.h"
 #include "generate/progress_sink.h"
+#include "host/keyed_hash.h"
 
 namespace kinfold {
 
@@ -41,6 +42,20 @@ class SurnameTable {
   // up its text once.
   std::uint32_t SurnameId(std::string_view surname);
   std::uint32_t PlaceId(std::string_view birth_place);
+  // With a place reader, the place numbers of the rows are not the table's
+  // but the caller's (0 still blank), and their texts are asked of the
+  // reader only when a line shows them: a walk over a database that holds
+  // its texts already need not copy each one. `soon` hears of a number a
+  // little before its text is asked for.
+  using PlaceReader = std::function<void(std::uint32_t place, std::string& out)>;
+  using PlaceHint = std::function<void(std::uint32_t place)>;
+  void ReadPlacesWith(PlaceReader read, PlaceHint soon) {
+    read_place_ = std::move(read);
+    place_soon_ = std::move(soon);
+  }
+  void PlaceSoon(std::uint32_t place_id) const {
+    if (place_soon_ && place_id != 0) place_soon_(place_id);
+  }
   void AddTableRow(std::uint32_t surname_id, int birth_year, std::uint32_t place_id);
   std::size_t RowCount() const { return keys_.size(); }
   void Reserve(std::size_t rows) { keys_.reserve(rows); }
@@ -53,17 +68,20 @@ class SurnameTable {
   std::string_view Surname(std::uint32_t surname_id) const {
     return {surnames_[surname_id].data(), kTableSurnameWidth};
   }
-  // A place as its 64-character column holds it, without trailing spaces.
-  std::string_view TrimmedPlace(std::uint32_t place_id) const { return places_[place_id]; }
+  // A place as its 64-character column holds it, without trailing spaces;
+  // one the reader gives is read into buffer.
+  std::string_view TrimmedPlace(std::uint32_t place_id, std::string& buffer) const;
 
  private:
   using SurnameColumn = std::array<char, kTableSurnameWidth>;
   // The deques keep the texts in place, so the maps' views stay valid.
   std::deque<SurnameColumn> surnames_;
-  std::unordered_map<std::string_view, std::uint32_t> surname_ids_;
+  std::unordered_map<std::string_view, std::uint32_t, KeyedTextHash> surname_ids_;
   std::deque<std::string> places_;
-  std::unordered_map<std::string_view, std::uint32_t> place_ids_;
+  std::unordered_map<std::string_view, std::uint32_t, KeyedTextHash> place_ids_;
   std::vector<RowKey> keys_;
+  PlaceReader read_place_;
+  PlaceHint place_soon_;
 };
 
 struct AssembledLines {

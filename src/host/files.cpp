@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -858,18 +859,109 @@ Result<ReadBlock> ReadFileGrowing(std::string_view path, std::size_t piece_bytes
   return file;
 }
 
+namespace {
+
+// The mappings a SIGBUS may strike. When the file under one is cut short, the
+// pages past its new end are gone: the handler puts pages of zeros in their
+// place and marks the mapping, so the reader runs on to its end instead of
+// dying, and says afterwards that the file changed.
+struct WatchedMapping {
+  std::atomic<std::uintptr_t> start{0};  // 0 marks a free entry
+  std::atomic<std::size_t> size{0};
+  std::atomic<bool> changed{false};
+};
+constexpr std::size_t kMostWatched = 16;
+WatchedMapping g_watched[kMostWatched];
+struct sigaction g_previous_bus_handler;
+std::uintptr_t g_page_size = 4096;
+
+void OnBusError(int sig, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (info->si_code > 0) {  // a fault, not a signal sent
+    for (WatchedMapping& watched : g_watched) {
+      const std::uintptr_t start = watched.start.load();
+      const std::size_t size = watched.size.load();
+      if (start == 0 || address < start || address - start >= size) continue;
+      // The file now ends before this page, so it ends before every later one.
+      const std::uintptr_t page = address & ~(g_page_size - 1);
+      if (mmap(reinterpret_cast<void*>(page), start + size - page, PROT_READ,
+               MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
+        break;
+      }
+      watched.changed.store(true);
+      return;  // the read is tried again, on the zeros
+    }
+  }
+  // Not a mapping of ours: the program's own handling, as if this handler had
+  // never been there. A fault repeats when this returns and meets it.
+  struct sigaction previous = g_previous_bus_handler;
+  sigaction(sig, &previous, nullptr);
+  if (previous.sa_flags & SA_SIGINFO) {
+    previous.sa_sigaction(sig, info, context);
+  } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(sig);
+  } else if (info->si_code <= 0 && previous.sa_handler == SIG_DFL) {
+    raise(sig);
+  }
+}
+
+// An entry for a new mapping, the handler installed; nothing when every
+// entry is taken.
+std::optional<std::size_t> WatchMapping(const void* start, std::size_t size) {
+  static const bool installed = [] {
+    g_page_size = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    struct sigaction ours {};
+    ours.sa_sigaction = OnBusError;
+    ours.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&ours.sa_mask);
+    return sigaction(SIGBUS, &ours, &g_previous_bus_handler) == 0;
+  }();
+  if (!installed) return std::nullopt;
+  for (std::size_t i = 0; i < kMostWatched; ++i) {
+    std::uintptr_t expected = 0;
+    WatchedMapping& watched = g_watched[i];
+    if (!watched.start.compare_exchange_strong(expected, reinterpret_cast<std::uintptr_t>(start)))
+      continue;
+    watched.changed.store(false);
+    watched.size.store(size);
+    return i;
+  }
+  return std::nullopt;
+}
+
+void ForgetMapping(std::size_t entry) {
+  g_watched[entry].start.store(0);
+  g_watched[entry].size.store(0);
+}
+
+}  // namespace
+
+void FileBytes::Release() {
+  if (!mapped_) return;
+  // The entry is given up only once the pages it covers are gone.
+  munmap(const_cast<char*>(mapped_), mapped_size_);
+  ForgetMapping(watch_);
+  mapped_ = nullptr;
+  mapped_size_ = 0;
+}
+
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   if (this != &other) {
-    if (mapped_) munmap(const_cast<char*>(mapped_), mapped_size_);
+    Release();
     read_ = std::move(other.read_);
     mapped_ = std::exchange(other.mapped_, nullptr);
     mapped_size_ = std::exchange(other.mapped_size_, 0);
+    watch_ = other.watch_;
   }
   return *this;
 }
 
-FileBytes::~FileBytes() {
-  if (mapped_) munmap(const_cast<char*>(mapped_), mapped_size_);
+FileBytes::~FileBytes() { Release(); }
+
+bool FileBytes::Changed() const { return mapped_ && g_watched[watch_].changed.load(); }
+
+void FileBytes::LetPagesGo() const {
+  if (mapped_) madvise(const_cast<char*>(mapped_), mapped_size_, MADV_DONTNEED);
 }
 
 Result<FileBytes> MapFile(std::string_view path) {
@@ -885,10 +977,15 @@ Result<FileBytes> MapFile(std::string_view path) {
     }
     close(fd);
     if (map != MAP_FAILED) {
-      FileBytes bytes;
-      bytes.mapped_ = static_cast<const char*>(map);
-      bytes.mapped_size_ = static_cast<std::size_t>(st.st_size);
-      return bytes;
+      const auto size = static_cast<std::size_t>(st.st_size);
+      if (const std::optional<std::size_t> entry = WatchMapping(map, size)) {
+        FileBytes bytes;
+        bytes.mapped_ = static_cast<const char*>(map);
+        bytes.mapped_size_ = size;
+        bytes.watch_ = *entry;
+        return bytes;
+      }
+      munmap(map, size);
     }
   }
   // Pipes, empty files, files past the limit and failures to map are read,
@@ -991,13 +1088,26 @@ int OpenForReading(std::string_view path) {
 void CloseFile(int fd) { close(fd); }
 
 void ReadPieces(int fd, const std::function<void(std::string_view)>& visit) {
+  ReadPiecesWhile(fd, [&visit](std::string_view piece) {
+    visit(piece);
+    return true;
+  });
+}
+
+bool ReadPiecesWhile(int fd, const std::function<bool(std::string_view)>& visit) {
   std::string buffer(1 << 16, '\0');
   for (;;) {
     const ssize_t n = read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    visit(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    if (n <= 0) return true;
+    if (!visit(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) return false;
   }
+}
+
+std::optional<std::uint64_t> RegularFileSize(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 Status ReadRegularFile(const std::string& path, std::string_view shown, std::size_t piece_bytes,

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,21 +79,33 @@ class FileBytes {
   std::string_view view() const {
     return mapped_ ? std::string_view(mapped_, mapped_size_) : std::string_view(read_);
   }
+  // Whether the mapped file was cut short while mapped: the bytes past its
+  // new end read as zeros since.
+  bool Changed() const;
+  // Lets the pages of a mapped file go from this process once a pass over
+  // them is done: they stay in the page cache, and a later read of one maps
+  // it again, so a reader that then reads a few places of a large file holds
+  // those alone. Nothing for a copy.
+  void LetPagesGo() const;
 
  private:
   friend Result<FileBytes> MapFile(std::string_view path);
+  void Release();
 
   std::string read_;
   const char* mapped_ = nullptr;
   std::size_t mapped_size_ = 0;
+  std::size_t watch_ = 0;  // the mapping's entry among those a SIGBUS may strike
 };
 
 // The bytes of the file as ReadFile reads them, with its errors, but a
 // regular file is mapped into memory rather than copied: a large file is
 // read at memory speed and held once, in the page cache. Unlike ReadFile's
-// copy, the mapping shares the file, and a program that cuts the file short
-// while it is mapped ends this one (SIGBUS): a reader maps a file only for
-// the one pass in which it reads it, and copies what it keeps.
+// copy, the mapping shares the file: when another program cuts the file short
+// while it is mapped, the bytes past the new end read as zeros (the SIGBUS
+// of touching them is caught) and Changed() says so, so a reader asks it once
+// its pass is over. A reader maps a file only for the one pass in which it
+// reads it, and copies what it keeps.
 Result<FileBytes> MapFile(std::string_view path);
 
 // Reads the file at the resolved path as ReadFile does, but only a regular
@@ -173,6 +186,10 @@ void CloseFile(int fd);
 // Reads an open file from where it stands to its end, handing each piece
 // read (up to 64 KiB) to `visit`. A read that fails ends the file.
 void ReadPieces(int fd, const std::function<void(std::string_view)>& visit);
+// The same, until `visit` returns false; false when it did.
+bool ReadPiecesWhile(int fd, const std::function<bool(std::string_view)>& visit);
+// The size of an open regular file; nothing for anything else.
+std::optional<std::uint64_t> RegularFileSize(int fd);
 // Reads the regular file at path (as given, not resolved) from start to end,
 // handing each piece read (up to piece_bytes) to `visit`. A named pipe with no
 // writer cannot make it wait; anything but a regular file is refused, a

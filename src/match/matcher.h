@@ -72,8 +72,9 @@ struct FoundMatch {
   // TafelMatches::matches), from the top bit down: the kind (same 0, sound
   // 1), 23 bits of shared places counted down from the most there can be (a
   // line of 16 MiB has fewer words), the kind of years (an overlap 0, a gap
-  // 1, none 2) and 14 bits of their length, counted down for an overlap;
-  // then my line's index and their line's number.
+  // 1, none 2), 14 bits of their length, counted down for an overlap, and
+  // in the low 24 bits my line's index (the last value standing for all
+  // beyond); then my line's index and their line's number.
   std::uint64_t rank = 0;
   std::uint32_t mine = 0;  // index into MyLines
   std::uint32_t theirs_number = 0;

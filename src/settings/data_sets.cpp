@@ -51,10 +51,17 @@ std::optional<std::uint32_t> WithIndividuals(std::optional<std::uint32_t> count)
 }
 
 // The count of a GEDCOM file in an open directory: its individual lines.
-std::optional<std::uint32_t> GedcomCountAt(const OpenDirectory& dir, const std::string& name) {
+// A large file is counted in pieces, and between them the display is shown
+// what is counted and may stop the search (stopped is then set).
+std::optional<std::uint32_t> GedcomCountAt(const OpenDirectory& dir, const std::string& name,
+                                           const std::string& shown, const SearchProgress& progress,
+                                           bool& stopped) {
   const int fd = dir.OpenFile(name);
   if (fd < 0) return std::nullopt;
-  const std::optional<std::uint32_t> count = CountGedcomIndividualsIn(fd);
+  const std::optional<std::uint32_t> count = CountGedcomIndividualsIn(fd, [&] {
+    stopped = progress && !progress(shown);
+    return !stopped;
+  });
   CloseFile(fd);
   return WithIndividuals(count);
 }
@@ -157,7 +164,10 @@ SearchResult FindDataSets(std::string_view root, const SearchProgress& progress)
     for (const Subdirectory& sub : ReadSubdirectories(d, device, /*gedcom_files=*/true)) {
       const std::string path = dir + sub.name;
       if (sub.is_gedcom_file) {
-        AppendDataSetEntry(result.settings_text, path, GedcomCountAt(d, sub.name));
+        const std::optional<std::uint32_t> count =
+            GedcomCountAt(d, sub.name, path + " ...", progress, result.stopped);
+        if (result.stopped) return result;
+        AppendDataSetEntry(result.settings_text, path, count);
         continue;
       }
       if (progress && !progress(path + " ...")) {

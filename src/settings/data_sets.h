@@ -52,7 +52,9 @@ struct SearchResult {
 // Walks the file system from root (a directory; its own file system only,
 // no symbolic links followed, unreadable directories skipped) breadth first,
 // names in byte order, and makes the entries of every DataSet found: the PAF
-// directories and the GEDCOM files. Writes nothing.
+// directories and the GEDCOM files (not those past the read limit, which no
+// run reads). A GEDCOM file is counted a piece at a time, the display shown
+// its name between pieces. Writes nothing.
 SearchResult FindDataSets(std::string_view root, const SearchProgress& progress = {});
 
 // FindDataSets over several roots in turn, each data set listed once.

@@ -1,7 +1,12 @@
 #include "gedcom/gedcom_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -536,6 +541,80 @@ TEST(GedcomReader, ReportsFilesThatGiveNoIndividualNamingTheFile) {
             "cannot read " + (dir / "MISSING.GED") + ": No such file or directory");
 }
 
+TEST(GedcomReader, AFileCutShortWhileItIsReadIsAnErrorNotASignal) {
+  TempDir dir;
+  std::string bytes = "0 HEAD\n1 CHAR UTF-8\n";
+  for (int i = 1; i <= 3000; ++i) {
+    bytes += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Ann /CUT/\n1 BIRT\n2 DATE 1850\n";
+  }
+  const std::string path = dir / "CUT.GED";
+  const struct {
+    GedcomTexts texts;
+    bool may_map;
+    bool fails;
+  } cases[] = {
+      {GedcomTexts::kIndividuals, true, true},
+      {GedcomTexts::kFamilies, true, true},
+      {GedcomTexts::kIndividuals, false, false},  // a copy of its own
+      {GedcomTexts::kDisplay, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.texts) * 2 + c.may_map);
+    dir.Write("CUT.GED", bytes);
+    SetGedcomReadPause([&] { ASSERT_EQ(truncate(path.c_str(), 100), 0); });
+    const Result<GedcomReader> reader = GedcomReader::Open(path, c.texts, c.may_map);
+    SetGedcomReadPause({});
+    if (c.fails) {
+      ASSERT_FALSE(reader.ok());
+      EXPECT_EQ(reader.error().Describe(), path + " changed while it was read");
+    } else {
+      ASSERT_TRUE(reader.ok());
+      EXPECT_EQ(reader->IndividualCount(), 3000u);
+    }
+  }
+}
+
+// A value of any length costs no more than what the lines show of it: a
+// PLAC of 64 MB of commas and a NAME of 16 MB of accented letters read
+// within the file, the address space the reader's arrays reserve (room for
+// a record every 16 bytes, which costs no memory until written) and 64 MB.
+// Splitting every comma took 23 bytes a byte.
+TEST(GedcomReader, HugeValuesKeepOnlyWhatTheLinesShow) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a memory limit";
+#endif
+  TempDir dir;
+  std::string bytes = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /";
+  for (int i = 0; i < (8 << 20); ++i) bytes += "\xC3\x84";  // Ä
+  bytes += "/\n1 BIRT\n2 DATE 1850\n2 PLAC " + std::string(64 << 20, ',') +
+           " Leeds , York,England\n0 TRLR\n";
+  dir.Write("HUGE.GED", bytes);
+  const std::size_t file_size = bytes.size();
+  bytes = std::string();
+  pid_t pid = fork();
+  if (pid == 0) {
+    // What the process has mapped already, and room for the file and 64 MB.
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    const rlim_t limit =
+        pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 5 * file_size + (64 << 20);
+    const rlimit rl{limit, limit};
+    setrlimit(RLIMIT_AS, &rl);
+    Result<GedcomReader> reader =
+        GedcomReader::Open(dir / "HUGE.GED", GedcomTexts::kIndividuals, /*may_map=*/true);
+    if (!reader.ok()) _exit(2);
+    std::string place;
+    reader->AppendBirthPlace(1, 1, place);
+    if (place != "Leeds, York, England") _exit(3);
+    if (reader->SurnameText(reader->ReadFacts(1).surname_key) != std::string(17, '\x8E')) _exit(4);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(CountGedcomIndividuals, CountsIndividualLinesInEveryEncoding) {
   TempDir dir;
   const std::string utf8 =
@@ -560,6 +639,10 @@ TEST(CountGedcomIndividuals, CountsIndividualLinesInEveryEncoding) {
     EXPECT_EQ(CountGedcomIndividuals(dir / c.name), c.count) << c.name;
   }
   EXPECT_EQ(CountGedcomIndividuals(dir / "none.ged"), std::nullopt);
+  // A file no reader takes is not counted.
+  dir.Write("huge.ged", "0 HEAD\n0 @I1@ INDI\n");
+  std::filesystem::resize_file(dir / "huge.ged", kReadLimit + 1);
+  EXPECT_EQ(CountGedcomIndividuals(dir / "huge.ged"), std::nullopt);
 }
 
 // A birth date taken from a christening or a baptism shows as such; a

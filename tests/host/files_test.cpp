@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -600,6 +601,80 @@ TEST(ReplaceFile, AWritableFileInAFolderThatIsNotIsWrittenInPlace) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"T.TT"});
   EXPECT_EQ(LinkStat(dir / "T.TT").st_uid, 65534u);
+}
+
+// The exit status of fn run in a child: 128 + the signal that ended it.
+int InChild(const std::function<int()>& fn) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(20);  // a handler that faulted for ever would hang the test
+    _exit(fn());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(MapFile, AFileCutShortWhileMappedReadsAsZerosAndSaysItChanged) {
+  TempDir dir;
+  const std::string bytes(5 * 4096 + 100, 'x');
+  dir.Write("A.GED", bytes);
+  dir.Write("B.GED", bytes);
+  Result<FileBytes> a = MapFile(dir / "A.GED");
+  Result<FileBytes> b = MapFile(dir / "B.GED");
+  ASSERT_TRUE(a.ok() && b.ok());
+  EXPECT_FALSE(a->Changed());
+  ASSERT_EQ(truncate((dir / "A.GED").c_str(), 4096 + 10), 0);
+  const std::string_view view = a->view();
+  ASSERT_EQ(view.size(), bytes.size());
+  EXPECT_EQ(view.substr(0, 4096 + 10), bytes.substr(0, 4096 + 10));
+  EXPECT_EQ(view.substr(3 * 4096, 10), std::string(10, '\0'));
+  EXPECT_EQ(view.back(), '\0');
+  EXPECT_TRUE(a->Changed());
+  EXPECT_EQ(b->view(), bytes);
+  EXPECT_FALSE(b->Changed());
+  // A new mapping of the same entry starts unchanged.
+  *a = FileBytes();
+  Result<FileBytes> again = MapFile(dir / "A.GED");
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->view(), bytes.substr(0, 4096 + 10));
+  EXPECT_FALSE(again->Changed());
+}
+
+TEST(MapFile, ABusErrorOutsideItsMappingsStillEndsTheProgram) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's own handler ends it, with an abort.
+  const int ended = 128 + SIGABRT;
+#else
+  const int ended = 128 + SIGBUS;
+#endif
+  TempDir dir;
+  dir.Write("A.GED", std::string(3 * 4096, 'x'));
+  // A mapping of the program's own, cut short and touched.
+  EXPECT_EQ(InChild([&] {
+              Result<FileBytes> mine = MapFile(dir / "A.GED");
+              const int fd = open((dir / "A.GED").c_str(), O_RDONLY);
+              void* other = mmap(nullptr, 3 * 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+              if (!mine.ok() || other == MAP_FAILED || truncate((dir / "A.GED").c_str(), 0) != 0)
+                return 1;
+              return static_cast<volatile const char*>(other)[2 * 4096] == 0 ? 2 : 3;
+            }),
+            ended);
+  dir.Write("A.GED", std::string(3 * 4096, 'x'));
+  EXPECT_EQ(InChild([&] {
+              Result<FileBytes> mine = MapFile(dir / "A.GED");
+              raise(SIGBUS);
+              return 0;
+            }),
+            ended);
+  // The program's own handler still hears of it.
+  EXPECT_EQ(InChild([&] {
+              signal(SIGBUS, [](int) { _exit(42); });
+              Result<FileBytes> mine = MapFile(dir / "A.GED");
+              raise(SIGBUS);
+              return 0;
+            }),
+            42);
 }
 
 TEST(ReadFile, RefusesWhatIsLargerThanItsLimitAndReadsAStartOnly) {

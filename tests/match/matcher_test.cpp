@@ -1,8 +1,6 @@
 #include "match/matcher.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -11,6 +9,7 @@
 #include <tuple>
 
 #include "host/lines.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace kinfold {
@@ -387,24 +386,15 @@ TEST(Matcher, ManyMatchesOfOneTafelTakeAFixedFewBytesEach) {
   std::size_t pages = 0;
   statm >> pages;
   const std::size_t now = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const pid_t child = fork();
-  if (child == 0) {
-    // 32 bytes a match and room for the list to grow, the lines once and
-    // 16 MiB to spare: copies of the lines in every match (hundreds of
-    // bytes) would not fit.
-    struct rlimit limit = {now + matches * 80 + (16 << 20), now + matches * 80 + (16 << 20)};
-    setrlimit(RLIMIT_AS, &limit);
-    try {
-      Result<TafelMatches> t = matcher.MatchFile(dir / "HOSTILE.TT", "HOSTILE.TT");
-      _exit(t && t->matches.size() == matches ? 0 : 1);
-    } catch (const std::bad_alloc&) {
-      _exit(2);
-    }
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // 32 bytes a match and room for the list to grow, the lines once and
+  // 16 MiB to spare: copies of the lines in every match (hundreds of bytes)
+  // would not fit.
+  const auto match_whole = [&] {
+    Result<TafelMatches> t = matcher.MatchFile(dir / "HOSTILE.TT", "HOSTILE.TT");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->matches.size(), matches);
+  };
+  EXPECT_EQ(testing::RunWithMemoryLimit(now + matches * 80 + (16 << 20), match_whole), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/files.h"
 #include "support/temp_dir.h"
 
 namespace kinfold {
@@ -315,6 +316,32 @@ TEST(GedcomSearch, ListsGedcomFilesWithTheirIndividualsAmongTheDirectoriesInByte
   EXPECT_EQ(items[1].count_text, "1");
   EXPECT_EQ(FormatDataSetChoice(items, 3).substr(FormatDataSetChoice(items, 3).rfind("Data")),
             "DataFileLocation=" + r + "GEN/x.Ged*,3\r\n");
+}
+
+// A large GEDCOM file is counted in pieces, and the display may stop the
+// search between them; one past the read limit is not read at all.
+TEST(GedcomSearch, CountsALargeFileInPiecesThatTheDisplayCanStop) {
+  TempDir root;
+  std::string big = "0 HEAD\r\n";
+  while (big.size() < (3 << 20)) big += "0 @I" + std::to_string(big.size()) + "@ INDI\r\n";
+  root.Write("A.ged", big);
+  root.Write("HUGE.ged", "0 HEAD\r\n0 @I1@ INDI\r\n");
+  fs::resize_file(root / "HUGE.ged", kReadLimit + 1);
+  std::vector<std::string> shown;
+  const SearchResult all = FindDataSets(root.path(), [&](std::string_view text) {
+    shown.emplace_back(text);
+    return true;
+  });
+  EXPECT_FALSE(all.stopped);
+  EXPECT_EQ(all.settings_text, "[DataLocations]\r\nDataFileLocation=" + (root / "A.ged") + "," +
+                                   std::to_string(std::count(big.begin(), big.end(), '@') / 2) +
+                                   "\r\n");
+  // Every mebibyte of the 3 MiB file.
+  EXPECT_EQ(shown, std::vector<std::string>(3, root / "A.ged ..."));
+
+  const SearchResult stopped = FindDataSets(root.path(), [](std::string_view) { return false; });
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(stopped.settings_text, "[DataLocations]\r\n");
 }
 
 TEST(DataSetList, PutsThePathAtColumnOneAndTheCountEndingInColumn48) {
