@@ -8,7 +8,11 @@ packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libncurses-d
           libcurl4-openssl-dev nlohmann-json3-dev
           # the manual pages, the shell completion and the Debian package, and
           # their tests
-          gzip groff-base man-db bash-completion dpkg-dev file lintian)
+          gzip groff-base man-db bash-completion dpkg-dev file lintian
+          # the matching service tafeld: HTTP (Beast), JSON, secrets, page
+          # templates, both databases, and the PostgreSQL server its tests start
+          libboost1.81-dev nlohmann-json3-dev libsodium-dev libkainjow-mustache-dev
+          libsqlite3-dev sqlite3 libpq-dev postgresql-15)
 # clang with its runtime builds the fuzz targets; wanted but not required.
 optional=(clang libclang-rt-14-dev)
 

@@ -1,0 +1,172 @@
+// The PostgreSQL side of the store: libpq, statements prepared once per
+// connection, a statement timeout, and a connection that broke is dropped
+// so that the next request connects anew.
+#include <libpq-fe.h>
+
+#include <map>
+#include <string>
+
+#include "service/sql_database.h"
+#include "service/tafel_store.h"
+
+namespace kinfold {
+namespace {
+
+constexpr const char* kConnectTimeoutSeconds = "5";
+constexpr const char* kStatementTimeout = "SET statement_timeout = 5000";
+
+constexpr Oid kByteaOid = 17, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23;
+
+void IgnoreNotice(void*, const char*) {}
+
+class PostgresConnection : public SqlConnection {
+ public:
+  explicit PostgresConnection(const std::string& conninfo) {
+    const char* keywords[] = {"dbname", "connect_timeout", nullptr};
+    const char* values[] = {conninfo.c_str(), kConnectTimeoutSeconds, nullptr};
+    conn_ = PQconnectdbParams(keywords, values, 1);
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+      std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
+      while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+      }
+      PQfinish(conn_);
+      conn_ = nullptr;
+      throw StoreUnavailable("cannot connect to " + DescribePostgres(conninfo) + ": " + message);
+    }
+    PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
+    try {
+      RunScript(kStatementTimeout);
+    } catch (...) {
+      PQfinish(conn_);  // a constructor that throws has no destructor run
+      conn_ = nullptr;
+      throw;
+    }
+  }
+  ~PostgresConnection() override { PQfinish(conn_); }
+
+  std::vector<SqlRow> Run(const std::string& sql, std::span<const SqlParam> params) override {
+    const std::string& name = Prepare(sql);
+    std::vector<std::string> texts(params.size());
+    std::vector<const char*> values(params.size(), nullptr);
+    std::vector<int> lengths(params.size(), 0), formats(params.size(), 0);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const SqlParam& p = params[i];
+      if (const auto* n = std::get_if<std::int64_t>(&p)) {
+        texts[i] = std::to_string(*n);
+        values[i] = texts[i].c_str();
+      } else if (const auto* s = std::get_if<std::string>(&p)) {
+        values[i] = s->c_str();
+      } else if (const auto* b = std::get_if<SqlBlob>(&p)) {
+        values[i] = b->bytes.data();
+        lengths[i] = static_cast<int>(b->bytes.size());
+        formats[i] = 1;
+      }
+    }
+    PGresult* result = PQexecPrepared(conn_, name.c_str(), static_cast<int>(params.size()),
+                                      values.data(), lengths.data(), formats.data(), 0);
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result);
+    std::vector<SqlRow> rows;
+    const int count = PQntuples(result), columns = PQnfields(result);
+    rows.reserve(static_cast<std::size_t>(count));
+    for (int r = 0; r < count; ++r) {
+      SqlRow row;
+      row.reserve(static_cast<std::size_t>(columns));
+      for (int c = 0; c < columns; ++c) {
+        if (PQgetisnull(result, r, c)) {
+          row.emplace_back(std::monostate{});
+          continue;
+        }
+        const char* text = PQgetvalue(result, r, c);
+        const Oid type = PQftype(result, c);
+        if (type == kInt8Oid || type == kInt4Oid || type == kInt2Oid) {
+          row.emplace_back(static_cast<std::int64_t>(std::stoll(text)));
+        } else if (type == kByteaOid) {
+          std::size_t size = 0;
+          unsigned char* bytes =
+              PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+          row.emplace_back(std::string(reinterpret_cast<const char*>(bytes), size));
+          PQfreemem(bytes);
+        } else {
+          row.emplace_back(std::string(text, static_cast<std::size_t>(PQgetlength(result, r, c))));
+        }
+      }
+      rows.push_back(std::move(row));
+    }
+    PQclear(result);
+    return rows;
+  }
+
+  void RunScript(const std::string& sql) override {
+    PGresult* result = PQexec(conn_, sql.c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result);
+    PQclear(result);
+  }
+
+  bool Broken() const override { return broken_ || PQstatus(conn_) != CONNECTION_OK; }
+
+ private:
+  const std::string& Prepare(const std::string& sql) {
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) return it->second;
+    std::string name = "s" + std::to_string(statements_.size() + 1);
+    PGresult* result = PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr);
+    if (PQresultStatus(result) != PGRES_COMMAND_OK) Fail(result);
+    PQclear(result);
+    return statements_.emplace(sql, std::move(name)).first->second;
+  }
+
+  [[noreturn]] void Fail(PGresult* result) {
+    std::string message = result ? PQresultErrorMessage(result) : "";
+    if (message.empty()) message = PQerrorMessage(conn_);
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+      message.pop_back();
+    }
+    PQclear(result);
+    if (PQstatus(conn_) != CONNECTION_OK) broken_ = true;
+    // After a failed statement inside a transaction the connection is no
+    // use until ROLLBACK; the store rolls back, and a connection that cannot
+    // is dropped.
+    throw StoreUnavailable("the database failed: " + message);
+  }
+
+  PGconn* conn_ = nullptr;
+  bool broken_ = false;
+  std::map<std::string, std::string> statements_;
+};
+
+}  // namespace
+
+std::unique_ptr<SqlConnection> OpenPostgresConnection(const std::string& conninfo) {
+  return std::make_unique<PostgresConnection>(conninfo);
+}
+
+std::string DescribePostgres(const std::string& conninfo) {
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+  if (!options) {
+    PQfreemem(error);
+    return "postgresql (an address that cannot be read)";
+  }
+  std::string host, port, user, dbname;
+  for (PQconninfoOption* o = options; o->keyword; ++o) {
+    if (!o->val) continue;
+    const std::string key = o->keyword;
+    if (key == "host") host = o->val;
+    if (key == "port") port = o->val;
+    if (key == "user") user = o->val;
+    if (key == "dbname") dbname = o->val;
+  }
+  PQconninfoFree(options);
+  std::string out = "postgresql://";
+  if (!user.empty()) out += user + "@";
+  out += host.empty() || host.starts_with("/") ? "" : host;
+  if (!port.empty()) out += ":" + port;
+  out += "/" + dbname;
+  if (host.starts_with("/")) out += " (socket in " + host + ")";
+  return out;
+}
+
+}  // namespace kinfold

@@ -1,0 +1,502 @@
+// The store on SQL: one schema, one set of statements for SQLite and
+// PostgreSQL. Lines are kept with their code as an integer under an index
+// on (code, from year, to year, surname key, tafel), which answers the
+// narrowing of candidates without touching the table.
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+#include "service/sql_database.h"
+#include "service/tafel_store.h"
+
+namespace kinfold {
+namespace {
+
+// The schema, one step per version. {blob} and {serial} stand for the
+// types that differ between the two databases.
+constexpr const char* kMigrations[] = {
+    R"(CREATE TABLE tafels (
+  id TEXT PRIMARY KEY,
+  secret_hash {blob} NOT NULL,
+  body {blob} NOT NULL,
+  name TEXT NOT NULL,
+  hidden INTEGER NOT NULL,
+  line_count INTEGER NOT NULL,
+  created_at BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL
+);
+CREATE TABLE tafel_lines (
+  tafel_id TEXT NOT NULL,
+  number INTEGER NOT NULL,
+  code INTEGER NOT NULL,
+  from_year INTEGER,
+  to_year INTEGER,
+  surname_key TEXT NOT NULL,
+  line_text {blob} NOT NULL,
+  PRIMARY KEY (tafel_id, number)
+);
+CREATE INDEX tafel_lines_by_code ON tafel_lines (code, from_year, to_year, surname_key, tafel_id
+  {include_line});
+CREATE INDEX tafels_hidden ON tafels (id) WHERE hidden = 1;
+CREATE TABLE messages (
+  seq {serial},
+  id TEXT NOT NULL UNIQUE,
+  to_tafel TEXT NOT NULL,
+  from_tafel TEXT NOT NULL,
+  body TEXT NOT NULL,
+  sent_at BIGINT NOT NULL
+);
+CREATE INDEX messages_to ON messages (to_tafel, seq);
+CREATE INDEX messages_from ON messages (from_tafel, to_tafel);
+)",
+};
+constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
+
+std::string ForDialect(std::string sql, SqlDialect dialect) {
+  const bool pg = dialect == SqlDialect::kPostgres;
+  auto replace = [&](const std::string& from, const std::string& to) {
+    for (std::size_t at = sql.find(from); at != std::string::npos; at = sql.find(from, at)) {
+      sql.replace(at, from.size(), to);
+      at += to.size();
+    }
+  };
+  replace("{blob}", pg ? "BYTEA" : "BLOB");
+  replace("{serial}", pg ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY");
+  // The columns a candidate line is read with ride along in the index; on
+  // PostgreSQL not the line's bytes, which may pass the size of an index
+  // row there.
+  replace("{include_line}", pg ? ") INCLUDE (number" : ", number, line_text");
+  return sql;
+}
+
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+SqlParam Years(const std::optional<LineYears>& years, bool from) {
+  if (!years) return std::monostate{};
+  return static_cast<std::int64_t>(from ? years->from : years->to);
+}
+
+constexpr std::size_t kLinesPerInsert = 50;
+
+std::string LineInsert(std::size_t rows) {
+  std::string sql =
+      "INSERT INTO tafel_lines (tafel_id, number, code, from_year, to_year, surname_key, "
+      "line_text) VALUES ";
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t p = r * 6 + 2;
+    sql += r ? ", ($1" : "($1";
+    for (std::size_t c = 0; c < 6; ++c) sql += ", $" + std::to_string(p + c);
+    sql += ")";
+  }
+  return sql;
+}
+
+// A leased connection with its transaction begun. A pooled connection
+// that broke while it lay idle (the database restarted) fails at once, at
+// BEGIN, before anything was done: it is dropped and another one taken.
+SqlPool::Lease Begin(SqlPool& pool, bool write, int attempts = 3) {
+  const bool sqlite = pool.dialect() == SqlDialect::kSqlite;
+  for (;;) {
+    SqlPool::Lease lease = pool.Acquire(write);
+    try {
+      lease->RunScript(write && sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+      return lease;
+    } catch (const StoreUnavailable&) {
+      if (!lease->Broken() || --attempts <= 0) throw;
+    }
+  }
+}
+
+// Runs body(connection) in one transaction: committed when it returns,
+// rolled back when it throws.
+template <typename F>
+auto InTransaction(SqlPool& pool, bool write, F&& body) {
+  SqlPool::Lease lease = Begin(pool, write);
+  try {
+    auto result = body(*lease);
+    lease->RunScript("COMMIT");
+    return result;
+  } catch (...) {
+    try {
+      lease->RunScript("ROLLBACK");
+    } catch (const StoreUnavailable&) {
+      // The connection is gone with its transaction.
+    }
+    throw;
+  }
+}
+
+class SqlTafelStore : public TafelStore {
+ public:
+  SqlTafelStore(std::unique_ptr<SqlPool> pool, std::string description)
+      : pool_(std::move(pool)), description_(std::move(description)) {
+    for (std::size_t n = 1; n <= kLinesPerInsert; ++n) line_inserts_.push_back(LineInsert(n));
+  }
+
+  void Migrate() {
+    InTransaction(*pool_, true, [&](SqlConnection& c) {
+      if (pool_->dialect() == SqlDialect::kPostgres) {
+        // Servers started together on one database migrate one at a time.
+        c.Run("SELECT pg_advisory_xact_lock(7419)", {});
+      }
+      c.RunScript("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+      const auto rows = c.Run("SELECT MAX(version) FROM schema_version", {});
+      const int version = rows.empty() ? 0 : static_cast<int>(SqlInt(rows[0][0]));
+      if (version > kSchemaVersion) {
+        throw StoreRefused("the database " + description_ + " has schema version " +
+                           std::to_string(version) + ", newer than this tafeld knows (" +
+                           std::to_string(kSchemaVersion) + "); run a newer tafeld");
+      }
+      for (int v = version; v < kSchemaVersion; ++v) {
+        c.RunScript(ForDialect(kMigrations[v], pool_->dialect()));
+      }
+      if (version < kSchemaVersion) {
+        c.RunScript("DELETE FROM schema_version");
+        const SqlParam p[] = {std::int64_t{kSchemaVersion}};
+        c.Run("INSERT INTO schema_version (version) VALUES ($1)", p);
+      }
+      return 0;
+    });
+  }
+
+  std::string Describe() const override { return description_; }
+
+  void Insert(const std::string& id, const std::string& secret_hash,
+              const NewTafel& tafel) override {
+    InTransaction(*pool_, true, [&](SqlConnection& c) {
+      InsertOne(c, id, secret_hash, tafel);
+      return 0;
+    });
+  }
+
+  void InsertMany(std::span<const Insertion> tafels) override {
+    InTransaction(*pool_, true, [&](SqlConnection& c) {
+      for (const Insertion& t : tafels) InsertOne(c, t.id, t.secret_hash, t.tafel);
+      return 0;
+    });
+  }
+
+  bool Replace(const std::string& id, const NewTafel& tafel) override {
+    return InTransaction(*pool_, true, [&](SqlConnection& c) {
+      const SqlParam p[] = {id,
+                            SqlBlob{tafel.bytes},
+                            tafel.name,
+                            std::int64_t{tafel.hidden ? 1 : 0},
+                            static_cast<std::int64_t>(tafel.lines.size()),
+                            Now()};
+      const auto rows = c.Run(
+          "UPDATE tafels SET body = $2, name = $3, hidden = $4, line_count = $5, updated_at = $6 "
+          "WHERE id = $1 RETURNING id",
+          p);
+      if (rows.empty()) return false;
+      const SqlParam key[] = {id};
+      c.Run("DELETE FROM tafel_lines WHERE tafel_id = $1", key);
+      InsertLines(c, id, tafel.lines);
+      return true;
+    });
+  }
+
+  bool Remove(const std::string& id) override {
+    return InTransaction(*pool_, true, [&](SqlConnection& c) {
+      const SqlParam key[] = {id};
+      c.Run("DELETE FROM messages WHERE to_tafel = $1", key);
+      c.Run("DELETE FROM messages WHERE from_tafel = $1", key);
+      c.Run("DELETE FROM tafel_lines WHERE tafel_id = $1", key);
+      return !c.Run("DELETE FROM tafels WHERE id = $1 RETURNING id", key).empty();
+    });
+  }
+
+  std::optional<TafelRecord> Find(const std::string& id, bool with_bytes) override {
+    return InTransaction(*pool_, false, [&](SqlConnection& c) -> std::optional<TafelRecord> {
+      const SqlParam key[] = {id};
+      const auto rows = c.Run(with_bytes ? "SELECT id, secret_hash, name, hidden, line_count, body "
+                                           "FROM tafels WHERE id = $1"
+                                         : "SELECT id, secret_hash, name, hidden, line_count "
+                                           "FROM tafels WHERE id = $1",
+                              key);
+      if (rows.empty()) return std::nullopt;
+      return Record(rows[0]);
+    });
+  }
+
+  CandidateLines FindCandidateLines(std::span<const StoredLine> mine, int slack,
+                                    const std::string& exclude) override {
+    return InTransaction(*pool_, false, [&](SqlConnection& c) {
+      // Hidden tafels are few: they are left out by a set rather than by
+      // a join for every line.
+      std::set<std::string> hidden = {exclude};
+      for (const SqlRow& row : c.Run("SELECT id FROM tafels WHERE hidden = 1", {})) {
+        hidden.insert(SqlText(row[0]));
+      }
+      // Each tafel's id once, its lines by its index.
+      CandidateLines found;
+      std::unordered_map<std::string, std::uint32_t> index;
+      auto collect = [&](std::vector<SqlRow>&& rows) {
+        for (SqlRow& row : rows) {
+          std::string& id = std::get<std::string>(row[0]);
+          auto [it, added] = index.try_emplace(id, static_cast<std::uint32_t>(found.ids.size()));
+          if (added) found.ids.push_back(id);
+          found.lines.push_back({it->second, static_cast<int>(SqlInt(row[1])),
+                                 std::move(std::get<std::string>(row[2]))});
+        }
+      };
+      constexpr const char* kColumns =
+          "SELECT l.tafel_id, l.number, l.line_text FROM tafel_lines l ";
+      static const std::string kYears = std::string(kColumns) +
+                                        "WHERE l.code = $1 AND l.from_year <= $3 AND "
+                                        "l.to_year >= $2";
+      // Two branches rather than an OR, so that each is one range of the
+      // index.
+      static const std::string kYearsOrKey = kYears + " UNION ALL " + kColumns +
+                                             "WHERE l.code = $1 AND l.from_year IS NULL AND "
+                                             "l.surname_key = $4";
+      static const std::string kKey =
+          std::string(kColumns) + "WHERE l.code = $1 AND l.surname_key = $2";
+      for (const StoredLine& line : mine) {
+        const std::int64_t code = line.code;
+        if (line.years) {
+          const std::int64_t low = line.years->from - static_cast<std::int64_t>(slack);
+          const std::int64_t high = line.years->to + static_cast<std::int64_t>(slack);
+          if (line.surname_key.empty()) {
+            const SqlParam p[] = {code, low, high};
+            collect(c.Run(kYears, p));
+          } else {
+            const SqlParam p[] = {code, low, high, line.surname_key};
+            collect(c.Run(kYearsOrKey, p));
+          }
+        } else if (!line.surname_key.empty()) {
+          const SqlParam p[] = {code, line.surname_key};
+          collect(c.Run(kKey, p));
+        }
+      }
+      // The ids in byte order, hidden ones (and mine) left out, and the
+      // lines renumbered to them.
+      std::vector<std::uint32_t> order(found.ids.size());
+      for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::sort(order.begin(), order.end(),
+                [&](std::uint32_t a, std::uint32_t b) { return found.ids[a] < found.ids[b]; });
+      constexpr std::uint32_t kLeftOut = UINT32_MAX;
+      std::vector<std::uint32_t> rank(found.ids.size(), kLeftOut);
+      std::vector<std::string> ids;
+      for (std::uint32_t i : order) {
+        if (hidden.count(found.ids[i])) continue;
+        rank[i] = static_cast<std::uint32_t>(ids.size());
+        ids.push_back(std::move(found.ids[i]));
+      }
+      found.ids = std::move(ids);
+      std::erase_if(found.lines, [&](CandidateLines::Line& l) {
+        l.tafel = rank[l.tafel];
+        return l.tafel == kLeftOut;
+      });
+      std::sort(found.lines.begin(), found.lines.end(),
+                [](const CandidateLines::Line& a, const CandidateLines::Line& b) {
+                  return a.tafel != b.tafel ? a.tafel < b.tafel : a.number < b.number;
+                });
+      found.lines.erase(
+          std::unique(found.lines.begin(), found.lines.end(),
+                      [](const CandidateLines::Line& a, const CandidateLines::Line& b) {
+                        return a.tafel == b.tafel && a.number == b.number;
+                      }),
+          found.lines.end());
+      return found;
+    });
+  }
+
+  std::map<std::string, std::string> Names(std::span<const std::string> ids) override {
+    return InTransaction(*pool_, false, [&](SqlConnection& c) {
+      std::map<std::string, std::string> names;
+      for (const std::string& id : ids) {
+        const SqlParam key[] = {id};
+        const auto rows = c.Run("SELECT name FROM tafels WHERE id = $1", key);
+        if (!rows.empty()) names[id] = SqlText(rows[0][0]);
+      }
+      return names;
+    });
+  }
+
+  void AddMessage(const std::string& to, const MessageRecord& message) override {
+    InTransaction(*pool_, true, [&](SqlConnection& c) {
+      const SqlParam p[] = {message.id, to, message.from, message.text, message.sent};
+      c.Run(
+          "INSERT INTO messages (id, to_tafel, from_tafel, body, sent_at) "
+          "VALUES ($1, $2, $3, $4, $5)",
+          p);
+      return 0;
+    });
+  }
+
+  std::vector<MessageRecord> Messages(const std::string& to) override {
+    return InTransaction(*pool_, false, [&](SqlConnection& c) {
+      const SqlParam key[] = {to};
+      std::vector<MessageRecord> out;
+      for (const SqlRow& row :
+           c.Run("SELECT m.id, m.from_tafel, t.name, m.body, m.sent_at FROM messages m "
+                 "JOIN tafels t ON t.id = m.from_tafel WHERE m.to_tafel = $1 ORDER BY m.seq",
+                 key)) {
+        out.push_back(MessageRecord{SqlText(row[0]), SqlText(row[1]), SqlText(row[2]),
+                                    SqlText(row[3]), SqlInt(row[4])});
+      }
+      return out;
+    });
+  }
+
+  bool RemoveMessage(const std::string& to, const std::string& message_id) override {
+    return InTransaction(*pool_, true, [&](SqlConnection& c) {
+      const SqlParam p[] = {to, message_id};
+      return !c.Run("DELETE FROM messages WHERE to_tafel = $1 AND id = $2 RETURNING id", p).empty();
+    });
+  }
+
+  bool HasWritten(const std::string& from, const std::string& to) override {
+    return InTransaction(*pool_, false, [&](SqlConnection& c) {
+      const SqlParam p[] = {from, to};
+      return !c.Run("SELECT 1 FROM messages WHERE from_tafel = $1 AND to_tafel = $2 LIMIT 1", p)
+                  .empty();
+    });
+  }
+
+  std::vector<SurnameCount> Surnames(int code) override {
+    return InTransaction(*pool_, false, [&](SqlConnection& c) {
+      const SqlParam p[] = {std::int64_t{code}};
+      std::vector<SurnameCount> out;
+      for (const SqlRow& row :
+           c.Run("SELECT l.surname_key, COUNT(DISTINCT l.tafel_id), COUNT(*), MIN(l.from_year), "
+                 "MAX(l.to_year) FROM tafel_lines l JOIN tafels t ON t.id = l.tafel_id "
+                 "WHERE l.code = $1 AND t.hidden = 0 GROUP BY l.surname_key",
+                 p)) {
+        SurnameCount s;
+        s.surname = SqlText(row[0]);
+        s.tafels = static_cast<int>(SqlInt(row[1]));
+        s.lines = static_cast<int>(SqlInt(row[2]));
+        if (!SqlIsNull(row[3])) s.earliest = static_cast<int>(SqlInt(row[3]));
+        if (!SqlIsNull(row[4])) s.latest = static_cast<int>(SqlInt(row[4]));
+        out.push_back(std::move(s));
+      }
+      std::sort(out.begin(), out.end(),
+                [](const SurnameCount& a, const SurnameCount& b) { return a.surname < b.surname; });
+      return out;
+    });
+  }
+
+  StoreCounts Counts() override {
+    return InTransaction(*pool_, false, [&](SqlConnection& c) {
+      const auto rows = c.Run("SELECT COUNT(*), COALESCE(SUM(line_count), 0) FROM tafels", {});
+      return StoreCounts{SqlInt(rows.at(0)[0]), SqlInt(rows.at(0)[1])};
+    });
+  }
+
+  bool Ping() override {
+    try {
+      return InTransaction(*pool_, false, [](SqlConnection& c) {
+        c.Run("SELECT 1", {});
+        return true;
+      });
+    } catch (const StoreUnavailable&) {
+      return false;
+    }
+  }
+
+ private:
+  static TafelRecord Record(const SqlRow& row) {
+    TafelRecord r;
+    r.id = SqlText(row[0]);
+    r.secret_hash = SqlText(row[1]);
+    r.name = SqlText(row[2]);
+    r.hidden = SqlInt(row[3]) != 0;
+    r.line_count = static_cast<int>(SqlInt(row[4]));
+    if (row.size() > 5) r.bytes = SqlText(row[5]);
+    return r;
+  }
+
+  void InsertOne(SqlConnection& c, const std::string& id, const std::string& secret_hash,
+                 const NewTafel& tafel) {
+    const std::int64_t now = Now();
+    const SqlParam p[] = {id,
+                          SqlBlob{secret_hash},
+                          SqlBlob{tafel.bytes},
+                          tafel.name,
+                          std::int64_t{tafel.hidden ? 1 : 0},
+                          static_cast<std::int64_t>(tafel.lines.size()),
+                          now};
+    c.Run(
+        "INSERT INTO tafels (id, secret_hash, body, name, hidden, line_count, created_at, "
+        "updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $7)",
+        p);
+    InsertLines(c, id, tafel.lines);
+  }
+
+  void InsertLines(SqlConnection& c, const std::string& id, const std::vector<StoredLine>& lines) {
+    std::vector<SqlParam> params;
+    for (std::size_t at = 0; at < lines.size(); at += kLinesPerInsert) {
+      const std::size_t n = std::min(kLinesPerInsert, lines.size() - at);
+      params.clear();
+      params.emplace_back(id);
+      for (std::size_t i = at; i < at + n; ++i) {
+        const StoredLine& l = lines[i];
+        params.emplace_back(std::int64_t{l.number});
+        params.emplace_back(std::int64_t{l.code});
+        params.push_back(Years(l.years, true));
+        params.push_back(Years(l.years, false));
+        params.emplace_back(l.surname_key);
+        params.emplace_back(SqlBlob{l.text});
+      }
+      c.Run(line_inserts_[n - 1], params);
+    }
+  }
+
+  std::unique_ptr<SqlPool> pool_;
+  std::string description_;
+  std::vector<std::string> line_inserts_;
+};
+
+}  // namespace
+
+std::unique_ptr<TafelStore> OpenTafelStore(const std::string& db, int pool_size, int cache_mib) {
+  std::unique_ptr<SqlPool> pool;
+  std::string description;
+  if (db.starts_with("postgresql://") || db.starts_with("postgres://")) {
+    description = DescribePostgres(db);
+    pool = std::make_unique<SqlPool>(
+        SqlDialect::kPostgres, [db] { return OpenPostgresConnection(db); }, pool_size);
+  } else {
+    description = db;
+    const int cache_kib = std::max(2048, cache_mib * 1024 / std::max(pool_size, 1));
+    pool = std::make_unique<SqlPool>(
+        SqlDialect::kSqlite, [db, cache_kib] { return OpenSqliteConnection(db, cache_kib); },
+        pool_size);
+  }
+  auto store = std::make_unique<SqlTafelStore>(std::move(pool), description);
+  store->Migrate();
+  return store;
+}
+
+int CodeNumber(std::string_view code) {
+  if (code.size() < 4) return -1;
+  const char letter = code[0] >= 'a' && code[0] <= 'z' ? static_cast<char>(code[0] - 32) : code[0];
+  if (letter < 'A' || letter > 'Z') return -1;
+  int digits = 0;
+  for (std::size_t i = 1; i < 4; ++i) {
+    if (code[i] < '0' || code[i] > '9') return -1;
+    digits = digits * 10 + (code[i] - '0');
+  }
+  return (letter - 'A') * 1000 + digits;
+}
+
+std::string CodeText(int number) {
+  std::string out(1, static_cast<char>('A' + number / 1000));
+  const int digits = number % 1000;
+  out += static_cast<char>('0' + digits / 100);
+  out += static_cast<char>('0' + digits / 10 % 10);
+  out += static_cast<char>('0' + digits % 10);
+  return out;
+}
+
+}  // namespace kinfold

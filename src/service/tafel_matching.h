@@ -1,0 +1,38 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "match/matcher.h"
+#include "service/tafel_store.h"
+
+namespace kinfold {
+
+// One other researcher's tafel and what matched in it: `found.path` is its
+// id (its contact lines are not read).
+struct ResearcherMatches {
+  std::string id;
+  std::string name;  // its N line text, UTF-8, once NameResearchers filled it
+  TafelMatches found;
+};
+
+// The stored tafels, other than my_id and not hidden, that match the tafel
+// my_bytes within slack years, in byte order of their ids. The store
+// narrows the candidates; the matcher decides, so the answer is what `tafel
+// match` says of the same files.
+std::vector<ResearcherMatches> MatchStored(TafelStore& store, std::string_view my_bytes,
+                                           const std::string& my_id, int slack);
+
+// Fills in the names of the researchers (those shown: a page).
+void NameResearchers(TafelStore& store, std::span<ResearcherMatches> researchers);
+
+// Strongest first: by each one's best match in the match order, then more
+// matches, then by id.
+void RankResearchers(std::vector<ResearcherMatches>& researchers);
+
+// Whether the two tafels have a match at slack years.
+bool TafelsMatch(std::string_view a, std::string_view b, int slack);
+
+}  // namespace kinfold

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "match/matcher.h"
+
+namespace kinfold {
+
+// The database cannot answer now: it is busy, gone, or failed the
+// statement. The server answers 503 and goes on; the next request tries
+// again (a PostgreSQL connection that broke is made anew).
+class StoreUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The database cannot be used by this program at all (made by a newer
+// version, or not a database): tafeld refuses to start.
+class StoreRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What the store keeps of one data line to narrow the candidates: the code
+// as a number (letter index * 1000 + digits, so A000 is 0 and Z999 25999),
+// the years and the surname key (as UTF-8).
+struct StoredLine {
+  int number = 0;  // in the file, from 1
+  int code = 0;
+  std::optional<LineYears> years;
+  std::string surname_key;
+  std::string text;  // the line's bytes
+};
+
+// Lines of other tafels that may match mine: the tafels' ids in byte
+// order, and their lines in order of tafel and number.
+struct CandidateLines {
+  struct Line {
+    std::uint32_t tafel = 0;  // index into ids
+    int number = 0;
+    std::string text;
+  };
+  std::vector<std::string> ids;
+  std::vector<Line> lines;
+};
+
+// A tafel ready to be stored: its bytes as they came, and what is derived
+// from them.
+struct NewTafel {
+  std::string bytes;
+  std::string name;  // the N line's text after "N ", as UTF-8
+  bool hidden = false;
+  std::vector<StoredLine> lines;
+};
+
+struct TafelRecord {
+  std::string id;
+  std::string secret_hash;
+  std::string name;
+  bool hidden = false;
+  int line_count = 0;
+  std::string bytes;  // empty unless asked for
+};
+
+struct MessageRecord {
+  std::string id;
+  std::string from;       // the sender's tafel id
+  std::string from_name;  // its N line text
+  std::string text;       // UTF-8
+  std::int64_t sent = 0;  // seconds since 1970, UTC
+};
+
+// The public counts of one surname key under a code.
+struct SurnameCount {
+  std::string surname;  // UTF-8
+  int tafels = 0;
+  int lines = 0;
+  std::optional<int> earliest, latest;
+};
+
+struct StoreCounts {
+  std::int64_t tafels = 0;
+  std::int64_t lines = 0;
+};
+
+// The tafels, their lines and their messages. Every method is one
+// transaction; each throws StoreUnavailable when the database cannot
+// answer. Safe to call from several threads at once.
+class TafelStore {
+ public:
+  virtual ~TafelStore() = default;
+
+  // Where the data lives, for the start line: a path, or a PostgreSQL
+  // address without its password.
+  virtual std::string Describe() const = 0;
+
+  virtual void Insert(const std::string& id, const std::string& secret_hash,
+                      const NewTafel& tafel) = 0;
+  struct Insertion {
+    std::string id;
+    std::string secret_hash;
+    NewTafel tafel;
+  };
+  // Several at once, in one transaction (an import).
+  virtual void InsertMany(std::span<const Insertion> tafels) = 0;
+  // Replaces bytes, lines and the hidden mark; false when the id is gone.
+  virtual bool Replace(const std::string& id, const NewTafel& tafel) = 0;
+  // Removes the tafel, its lines, the messages sent to it and by it.
+  virtual bool Remove(const std::string& id) = 0;
+  virtual std::optional<TafelRecord> Find(const std::string& id, bool with_bytes) = 0;
+
+  // The lines of tafels other than `exclude` and not hidden that may match
+  // one of `mine` within slack years: the code is equal and either both
+  // have years that meet within the slack, or either has none and the
+  // surname keys are equal. Every line that matches is among them; the
+  // matcher decides. Each line once.
+  virtual CandidateLines FindCandidateLines(std::span<const StoredLine> mine, int slack,
+                                            const std::string& exclude) = 0;
+  // The N line texts of the tafels, by id (those that exist).
+  virtual std::map<std::string, std::string> Names(std::span<const std::string> ids) = 0;
+
+  virtual void AddMessage(const std::string& to, const MessageRecord& message) = 0;
+  // The messages to the tafel, oldest first.
+  virtual std::vector<MessageRecord> Messages(const std::string& to) = 0;
+  virtual bool RemoveMessage(const std::string& to, const std::string& message_id) = 0;
+  // Whether `from` has written to `to` (so that `to` may answer).
+  virtual bool HasWritten(const std::string& from, const std::string& to) = 0;
+
+  // Per surname key under the code, of tafels not hidden, by key.
+  virtual std::vector<SurnameCount> Surnames(int code) = 0;
+  virtual StoreCounts Counts() = 0;
+  // Whether the database answers.
+  virtual bool Ping() = 0;
+};
+
+inline constexpr int kDefaultCacheMib = 64;
+
+// Opens the store a --db value names: "postgresql://..." (or
+// "postgres://...") is PostgreSQL, anything else the path of an SQLite
+// file, made when missing. Migrates the schema; throws StoreRefused (a
+// newer schema, not a database) or StoreUnavailable (cannot connect).
+// pool_size: the connections kept for concurrent requests; cache_mib: the
+// page cache of SQLite, shared out among them (PostgreSQL keeps its own).
+std::unique_ptr<TafelStore> OpenTafelStore(const std::string& db, int pool_size,
+                                           int cache_mib = kDefaultCacheMib);
+
+// The code of a data line's four characters as a number (see StoredLine).
+int CodeNumber(std::string_view code);
+std::string CodeText(int number);
+
+}  // namespace kinfold
