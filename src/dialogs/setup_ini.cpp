@@ -34,6 +34,7 @@ SetupINI::SetupINI(Application& app, bool& searched_once,
       {Label3, 10, 5, 1, 10},
       {List1, 1, 16, 7, 52},
       {Command2, 8, 17, 1, 18},
+      {Command3, 8, 37, 1, 13},
   });
   Label1.set_alignment(Alignment::kCenter);
   Label1.set_caption("Select Default Data File Set:");
@@ -45,10 +46,13 @@ SetupINI::SetupINI(Application& app, bool& searched_once,
   Label3.set_caption("Searching:");
   Label3.set_visible(false);
   Command2.set_caption("Perform Search");
+  Command3.set_caption("&Browse...");
+  Command3.set_visible(false);
+  Command3.on_click = [this] { BrowseDataSet(); };
 
   key_help = {{"Esc", "close without a choice"}};
   // Esc closes the form as its control box does: nothing is written.
-  for (Control* c : std::initializer_list<Control*>{&List1, &Command1, &Command2}) {
+  for (Control* c : std::initializer_list<Control*>{&List1, &Command1, &Command2, &Command3}) {
     c->on_key_press = [this](int& key) {
       if (key != kCharEscape) return;
       key = 0;
@@ -134,6 +138,28 @@ void SetupINI::SaveDataSetChoice() {
   }
   if (*saved && set_default_) set_default_(**saved);
   Unload();
+}
+
+void SetupINI::BrowseDataSet() {
+  if (!on_browse) return;
+  const std::optional<std::pair<std::string, std::string>> picked = on_browse();
+  if (!picked) return;
+  std::optional<DataSetListItem> item = DataSetItemFor(picked->first, picked->second);
+  if (!item) {
+    MsgBox(app(), "Choose a GEDCOM file (.ged) or the INDIV2.DAT of a PAF data set.", kMbOkOnly,
+           "DEFAULT DATA SET");
+    return;
+  }
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].path == item->path) {
+      List1.set_list_index(static_cast<int>(i));
+      return;
+    }
+  }
+  items_.push_back(*item);
+  List1.AddItem(item->line);
+  List1.set_list_index(static_cast<int>(items_.size() - 1));
+  List1.SetFocus();
 }
 
 }  // namespace kinfold

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/application.h"
@@ -36,6 +37,12 @@ class SetupINI : public Form {
   Label Label3{*this, "Label3"};
   ListBox List1{*this, "List1"};
   CommandButton Command2{*this, "Command2"};
+  // "&Browse...": a data set picked in the file dialog joins the list.
+  CommandButton Command3{*this, "Command3"};
+  // Runs the file dialog; the directory and name picked, or nothing. The
+  // button shows only when this is set.
+  std::function<std::optional<std::pair<std::string, std::string>>()> on_browse;
+  void BrowseDataSet();
 
  private:
   bool& searched_once_;

@@ -107,6 +107,27 @@ std::optional<std::uint32_t> DataSetCount(std::string_view directory) {
   return DataSetCountAt(*dir);
 }
 
+std::optional<DataSetListItem> DataSetItemFor(const std::string& directory,
+                                              const std::string& name) {
+  std::string path;
+  std::optional<std::uint32_t> count;
+  if (IsGedcomDataSet(name)) {
+    path = JoinPath(directory, name);
+    const Result<OpenDirectory> dir = OpenDirectory::Open(ResolvePath(directory), directory);
+    bool stopped = false;
+    if (dir) count = GedcomCountAt(*dir, name, path, {}, stopped);
+  } else if (AsciiUpper(name) == kIndividualFileName) {
+    path = WithClosingSeparator(directory);
+    count = DataSetCount(directory);
+  }
+  if (!count) return std::nullopt;
+  DataSetListItem item;
+  item.path = path;
+  item.count_text = std::to_string(*count);
+  item.line = DataSetListLine(item.path, item.count_text);
+  return item;
+}
+
 void WriteDataSetEntry(std::string& text, std::string_view path) {
   AppendDataSetEntry(
       text, path,

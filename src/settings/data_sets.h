@@ -88,6 +88,12 @@ struct DataSetListItem {
 // column 48. A path that would reach the count keeps its end behind "...".
 std::string DataSetListLine(std::string_view path, std::string_view count_text);
 
+// The item of a data set the user picked in the file dialog: a GEDCOM file,
+// or the INDIV2.DAT of a PAF directory (the directory is the data set).
+// Nothing for another file, or one that holds no data set.
+std::optional<DataSetListItem> DataSetItemFor(const std::string& directory,
+                                              const std::string& name);
+
 // The one reader of the settings file text, behind the list, start-up and
 // tafel alike: every line of the data set section, after the first line,
 // whose rest (after its first 17 characters) holds a ",". The count follows

@@ -16,6 +16,7 @@
 #include "host/files.h"
 #include "host/printer.h"
 #include "paf/paf_reader.h"
+#include "ui/fileset.h"
 #include "ui/printout.h"
 #include "ui/ttmain.h"
 
@@ -48,9 +49,18 @@ void Ttmain::PrintTafel() {
 }
 
 SetupINI& Ttmain::LoadDataSetSettings() {
-  return app().Load<SetupINI>(
+  SetupINI& settings = app().Load<SetupINI>(
       data_sets_searched_, [this](const std::string& path) { SetDefaultDataSet(path); },
       DefaultDataSetPath(), data_set_search_root_);
+  // Browse picks a GEDCOM file, or the INDIV2.DAT of a PAF folder.
+  settings.on_browse = [this]() -> std::optional<std::pair<std::string, std::string>> {
+    std::optional<FileChoice> choice =
+        FILESET(app(), "", "", "*.*", "BROWSE DATA SET", FileAction::kOpen);
+    if (!choice) return std::nullopt;
+    return std::make_pair(choice->directory, choice->name);
+  };
+  settings.Command3.set_visible(true);
+  return settings;
 }
 
 void Ttmain::ShowDataSetSettings() { LoadDataSetSettings().Show(); }

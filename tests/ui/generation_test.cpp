@@ -442,6 +442,37 @@ TEST_F(GenerationTest, TheSettingsListTheDataSetsAndOkWritesTheChoice) {
   EXPECT_EQ(main->DefaultDataSetPath(), dir.path() + "/paf/");
 }
 
+// Browse... picks a data set in the file dialog: a PAF folder by its
+// INDIV2.DAT (any case), which joins the list selected; another file is
+// refused with a word on what to pick.
+TEST_F(GenerationTest, BrowseAddsADataSetPickedInTheFileDialog) {
+  dir.Write("KINFOLD.INI", "[DataLocations]\r\nDataFileLocation=/old/,87\r\n");
+  dir.Write("paf/notes.txt", "x");
+  Start();
+  Press(Key::Ctrl('R'));
+  Check([&] { EXPECT_TRUE(app.Find<SetupINI>()->Command3.visible()); });
+  Press(Key::Alt('b'));
+  Check([&] { EXPECT_TRUE(backend.Shows("BROWSE DATA SET")) << backend.Text(); });
+  Type(dir.path() + "/paf/notes.txt");
+  Press(keys::kReturn);
+  Check([&] { EXPECT_TRUE(backend.Shows("Choose a GEDCOM file")) << backend.Text(); });
+  Press(keys::kReturn);
+  Press(Key::Alt('b'));
+  Type(dir.path() + "/paf/indiv2.dat");
+  Press(keys::kReturn);
+  Check([&] {
+    SetupINI* s = app.Find<SetupINI>();
+    ASSERT_EQ(s->List1.ListCount(), 2);
+    EXPECT_EQ(s->List1.list_index(), 1);
+    EXPECT_TRUE(s->List1.List(1).starts_with(dir.path() + "/paf/ ")) << s->List1.List(1);
+  });
+  Press(keys::kReturn);  // Ok
+  Run();
+  EXPECT_EQ(main->DefaultDataSetPath(), dir.path() + "/paf/");
+  EXPECT_NE(dir.Read("KINFOLD.INI").find(dir.path() + "/paf/*," + count_), std::string::npos)
+      << dir.Read("KINFOLD.INI");
+}
+
 TEST_F(GenerationTest, WithoutSettingsTheFirstShowingSearches) {
   Start();
   main->set_data_set_search_root(dir.path() + "/");
