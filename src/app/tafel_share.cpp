@@ -60,9 +60,23 @@ std::optional<int> ReadArguments(std::span<const std::string> args, std::string_
     }
     return false;
   };
+  bool options_end = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--server") {
+    // An id may begin with "-": after the tafel, an argument of one "-" is
+    // the other tafel's id, and after "--" every argument is a name.
+    const bool id_slot = !out.file.empty() && out.rest.size() < rest_count;
+    if (options_end || (id_slot && arg.starts_with("-") && !arg.starts_with("--"))) {
+      if (out.file.empty()) {
+        out.file = arg;
+      } else if (out.rest.size() < rest_count) {
+        out.rest.push_back(arg);
+      } else {
+        return TafelUsageError("unexpected argument '" + arg + "'");
+      }
+    } else if (arg == "--") {
+      options_end = true;
+    } else if (arg == "--server") {
       if (i + 1 >= args.size()) return TafelUsageError("--server needs the server's address");
       out.server = args[++i];
       if (!IsServerAddress(*out.server)) {

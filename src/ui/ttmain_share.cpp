@@ -109,17 +109,27 @@ void Ttmain::MatchTafelOnServer() {
   std::unique_ptr<HttpTransport> transport = MakeTransport();
   SharingContext context;
   context.transport = transport.get();
-  ShowPleaseWait(app(), title, "Please wait Matching on the server...", 44);
-  ServiceResult<ServerMatches> found =
-      MatchOnServer(context, {DocumentPath(), FormatTafelFile(doc_, Today())}, 0);
-  HidePleaseWait(app());
-  if (!found) {
-    ShowServiceError(found.error(), title);
+  std::optional<ServerMatches> found;
+  MatchResults results;
+  // A server may answer more matches than there is memory for: that ends
+  // this command and nothing else.
+  if (!WithMemory(title, [&] {
+        ShowPleaseWait(app(), title, "Please wait Matching on the server...", 44);
+        ServiceResult<ServerMatches> answer =
+            MatchOnServer(context, {DocumentPath(), FormatTafelFile(doc_, Today())}, 0);
+        HidePleaseWait(app());
+        if (!answer) {
+          ShowServiceError(answer.error(), title);
+          return;
+        }
+        found = std::move(*answer);
+        results.server = found->server;
+        results.tafels =
+            found->shared ? std::move(found->tafels) : AsTafels(found->server, found->lines);
+      })) {
     return;
   }
-  MatchResults results;
-  results.server = found->server;
-  results.tafels = found->shared ? std::move(found->tafels) : AsTafels(found->server, found->lines);
+  if (!found) return;
   for (const TafelMatches& tafel : results.tafels) {
     results.run.match_count += static_cast<int>(tafel.matches.size());
   }
@@ -136,7 +146,12 @@ void Ttmain::MatchTafelOnServer() {
       WriteMessageTo(tafel.path, submitter.empty() ? "" : submitter.front().substr(2), title);
     };
   }
-  app().Load<Ttmatch>(std::move(results), std::move(write)).ShowModal();
+  Ttmatch* shown = nullptr;
+  if (!WithMemory(title,
+                  [&] { shown = &app().Load<Ttmatch>(std::move(results), std::move(write)); })) {
+    return;
+  }
+  shown->ShowModal();
 }
 
 void Ttmain::ShowMessages() {
@@ -149,19 +164,24 @@ void Ttmain::ShowMessages() {
   std::unique_ptr<HttpTransport> transport = MakeTransport();
   SharingContext context;
   context.transport = transport.get();
-  ShowPleaseWait(app(), title, "Please wait Reading the messages...", 44);
-  ServiceResult<std::vector<ReceivedMessage>> messages = ReadMessages(context, *path);
-  HidePleaseWait(app());
-  if (!messages) {
-    ShowServiceError(messages.error(), title);
+  std::optional<ServiceResult<std::vector<ReceivedMessage>>> messages;
+  if (!WithMemory(title, [&] {
+        ShowPleaseWait(app(), title, "Please wait Reading the messages...", 44);
+        messages = ReadMessages(context, *path);
+        HidePleaseWait(app());
+      })) {
     return;
   }
-  if (messages->empty()) {
+  if (!*messages) {
+    ShowServiceError(messages->error(), title);
+    return;
+  }
+  if ((*messages)->empty()) {
     MsgBox(app(), doc_.FileName() + " has received no messages.", kMbOkOnly, title);
     return;
   }
   app()
-      .Load<Ttmsgs>(std::move(*messages), ReadSharingServer().value_or(""),
+      .Load<Ttmsgs>(std::move(**messages), ReadSharingServer().value_or(""),
                     [this, title](const std::string& id, const std::string& name) {
                       WriteMessageTo(id, name, title);
                     })

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/loopback_server.h"
@@ -57,6 +58,29 @@ TEST_F(TafelShareCli, UsageErrorsExitWithTwo) {
   }
   // An empty message is not sent.
   EXPECT_EQ(Run({"write", "MINE.TT", "t2", "--server", "http://127.0.0.1:1"}, "\n").exit_code, 2);
+}
+
+// Ids are letters, digits, "-" and "_": one that begins with "-" is still
+// the other tafel's id.
+TEST_F(TafelShareCli, AnIdThatBeginsWithADashIsAnId) {
+  LoopbackServer server([](const testing::ReceivedRequest&) {
+    return LoopbackServer::Response(201, R"({"id": "m1"})");
+  });
+  std::filesystem::create_directories(dir / "cfg/kinfold");
+  char real[4096];
+  ASSERT_NE(realpath(dir.path().c_str(), real), nullptr);
+  dir.Write("cfg/kinfold/shares.ini",
+            "[" + std::string(real) + "/MINE.TT]\nServer=" + server.url() + "\nId=t1\nSecret=k\n");
+  chmod((dir / "cfg/kinfold/shares.ini").c_str(), 0600);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"write", "MINE.TT", "-x9"},
+        std::vector<std::string>{"write", "MINE.TT", "--", "--x9"}}) {
+    const testing::ProcessResult r = Run(args, "Hello\n");
+    EXPECT_EQ(r.exit_code, 0) << args.back() << ": " << r.err;
+  }
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[0].body, R"({"text":"Hello","to":"-x9"})");
+  EXPECT_EQ(server.requests()[1].body, R"({"text":"Hello","to":"--x9"})");
 }
 
 TEST_F(TafelShareCli, WithoutAServerTheMessageSaysWhereToNameIt) {

@@ -181,10 +181,10 @@ TEST_F(TafelShareServer, ShareMatchWriteAndWithdraw) {
 
   // A message to a tafel that matches mine, and the answer that comes back.
   testing::ProcessResult wrote =
-      Tafel({"write", "MINE.TT", ids["lib/ABERNATHY.TT"]}, "Is your KAUL from KAUBI?\n");
+      Tafel({"write", "MINE.TT", "--", ids["lib/ABERNATHY.TT"]}, "Is your KAUL from KAUBI?\n");
   ASSERT_EQ(wrote.exit_code, 0) << wrote.err;
   EXPECT_EQ(wrote.out, "Sent to " + ids["lib/ABERNATHY.TT"] + ".\n");
-  wrote = Tafel({"write", "lib/ABERNATHY.TT", mine}, "Yes: KAUBI, 1700.\n");
+  wrote = Tafel({"write", "lib/ABERNATHY.TT", "--", mine}, "Yes: KAUBI, 1700.\n");
   ASSERT_EQ(wrote.exit_code, 0) << wrote.err;
   const testing::ProcessResult messages = Tafel({"messages", "MINE.TT"});
   ASSERT_EQ(messages.exit_code, 0) << messages.err;
