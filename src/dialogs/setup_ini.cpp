@@ -35,6 +35,7 @@ SetupINI::SetupINI(Application& app, bool& searched_once,
       {List1, 1, 16, 7, 52},
       {Command2, 8, 17, 1, 18},
       {Command3, 8, 37, 1, 13},
+      {Command4, 8, 52, 1, 17},
   });
   Label1.set_alignment(Alignment::kCenter);
   Label1.set_caption("Select Default Data File Set:");
@@ -49,10 +50,12 @@ SetupINI::SetupINI(Application& app, bool& searched_once,
   Command3.set_caption("&Browse...");
   Command3.set_visible(false);
   Command3.on_click = [this] { BrowseDataSet(); };
+  Command4.set_caption("Whole &Machine");
 
   key_help = {{"Esc", "close without a choice"}};
   // Esc closes the form as its control box does: nothing is written.
-  for (Control* c : std::initializer_list<Control*>{&List1, &Command1, &Command2, &Command3}) {
+  for (Control* c :
+       std::initializer_list<Control*>{&List1, &Command1, &Command2, &Command3, &Command4}) {
     c->on_key_press = [this](int& key) {
       if (key != kCharEscape) return;
       key = 0;
@@ -77,6 +80,10 @@ SetupINI::SetupINI(Application& app, bool& searched_once,
     RefreshDataSets();
     Command1.set_visible(true);
   };
+  Command4.on_click = [this] {
+    RefreshDataSets(whole_machine_root);
+    Command1.set_visible(true);
+  };
 }
 
 void SetupINI::LoadDataSetList() {
@@ -99,7 +106,7 @@ void SetupINI::LoadDataSetList() {
   List1.set_list_index(selected);
 }
 
-void SetupINI::RefreshDataSets() {
+void SetupINI::RefreshDataSets(std::optional<std::string> root) {
   Picture1.set_visible(true);
   Label3.set_visible(true);
   List1.Clear();
@@ -115,7 +122,7 @@ void SetupINI::RefreshDataSets() {
     // found so far is kept.
     return !app().EscapePressed();
   };
-  auto searched = SearchDataSets(kSettingsFileName, shown, search_root_);
+  auto searched = SearchDataSets(kSettingsFileName, shown, root ? root : search_root_);
   if (!searched) {
     Picture1.set_visible(false);
     Label3.set_visible(false);

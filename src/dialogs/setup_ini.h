@@ -28,7 +28,9 @@ class SetupINI : public Form {
            std::optional<std::string> search_root = std::nullopt);
 
   void LoadDataSetList();
-  void RefreshDataSets();
+  // Searches from `root` when given, else from where the form was told to
+  // start (the home folder and the current drive unless it was told).
+  void RefreshDataSets(std::optional<std::string> root = std::nullopt);
   void SaveDataSetChoice();
 
   Label Label1{*this, "Label1"};
@@ -43,6 +45,11 @@ class SetupINI : public Form {
   // button shows only when this is set.
   std::function<std::optional<std::pair<std::string, std::string>>()> on_browse;
   void BrowseDataSet();
+  // "Whole &Machine": a search from the root of the whole machine, for the
+  // user who keeps data sets outside the home folder and this drive.
+  CommandButton Command4{*this, "Command4"};
+  // Where that search starts: "/", another folder only in tests.
+  std::string whole_machine_root = "/";
 
  private:
   bool& searched_once_;

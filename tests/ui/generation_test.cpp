@@ -515,7 +515,7 @@ TEST_F(GenerationTest, EscClosesTheSettingsWithoutAChoice) {
       count_ + "\r\n";
   dir.Write("KINFOLD.INI", settings);
   Start();
-  for (int tabs : {0, 1, 2}) {  // the list, Ok, Perform Search
+  for (int tabs : {0, 1, 2, 4}) {  // the list, Ok, Perform Search, Whole Machine
     Press(Key::Ctrl('R'));
     Press(keys::kDown);
     for (int i = 0; i < tabs; ++i) Press(keys::kTab);
@@ -596,6 +596,35 @@ TEST_F(GenerationTest, PerformSearchIsAlwaysOffered) {
   Check([&] { EXPECT_TRUE(app.Find<SetupINI>()->Command2.visible()); });
   Press(keys::kEscape);
   Press(keys::kReturn);  // no default chosen
+  Run();
+}
+
+// The search starts at the home folder and this drive; "Whole Machine"
+// searches from the root of the machine (here a folder standing for it), so
+// a data set outside those is found when the user asks for it.
+TEST_F(GenerationTest, WholeMachineSearchesFromTheRootOfTheMachine) {
+  std::filesystem::create_directories(dir / "machine/elsewhere");
+  std::filesystem::copy(dir / "paf", dir / "machine/elsewhere/paf");
+  std::filesystem::create_directories(dir / "home");
+  Start();
+  main->set_data_set_search_root(dir.path() + "/home/");
+  Press(Key::Ctrl('R'));
+  Check([&] {
+    SetupINI* s = app.Find<SetupINI>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->List1.ListCount(), 0);
+    EXPECT_TRUE(backend.Shows("<Whole Machine>")) << backend.Text();
+    s->whole_machine_root = dir.path() + "/machine/";
+  });
+  Press(Key::Alt('m'));
+  Check([&] {
+    SetupINI* s = app.Find<SetupINI>();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->List1.ListCount(), 1);
+    EXPECT_TRUE(s->List1.List(0).starts_with(dir.path() + "/machine/elsewhere/paf/ "))
+        << s->List1.List(0);
+  });
+  Press(keys::kEscape);
   Run();
 }
 
