@@ -45,6 +45,27 @@ int NoDataSet() {
       "no default DataSet known: give --dataset DIR (or FILE.ged) or choose one in KINFOLD.INI");
 }
 
+// The person lookup's reader of a DataSet, or the exit status of a failure
+// already told.
+struct PersonReader {
+  std::unique_ptr<FamilyDatabase> db;
+  int status = 0;
+};
+
+PersonReader OpenPersonReaderOf(const std::optional<std::string>& data_set) {
+  const std::optional<std::string> dir = DataSetOrDefault(data_set);
+  if (!dir) return {nullptr, NoDataSet()};
+  // As the dialog does, a DataSet without INDIV2.DAT shows blank fields; the
+  // command says so instead.
+  Result<std::unique_ptr<FamilyDatabase>> reader = OpenPersonReader(*dir);
+  if (!reader) return {nullptr, TafelFail(reader.error().Describe())};
+  if (!*reader) {
+    return {nullptr, TafelFail("cannot read " + JoinPath(*dir, kIndividualFileName) +
+                               ": No such file or directory")};
+  }
+  return {std::move(*reader), 0};
+}
+
 }  // namespace
 
 int TafelGenerate(std::span<const std::string> args) {
@@ -146,20 +167,12 @@ int TafelPerson(std::span<const std::string> args) {
   if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
     return TafelUsageError("not a record number: '" + *text + "'");
   }
-  const std::optional<std::string> dir = DataSetOrDefault(data_set);
-  if (!dir) return NoDataSet();
-  // As the dialog does, a DataSet without INDIV2.DAT shows blank fields; the
-  // command says so instead.
-  Result<std::unique_ptr<FamilyDatabase>> reader = OpenPersonReader(*dir);
-  if (!reader) return TafelFail(reader.error().Describe());
-  if (!*reader) {
-    return TafelFail("cannot read " + JoinPath(*dir, kIndividualFileName) +
-                     ": No such file or directory");
-  }
+  PersonReader reader = OpenPersonReaderOf(data_set);
+  if (!reader.db) return reader.status;
 
-  PersonFields f = LookUpPerson(reader->get(), *text);
+  PersonFields f = LookUpPerson(reader.db.get(), *text);
   // A number above 65536 turns the box into "1", which is then shown.
-  if (f.record_text != *text) f = LookUpPerson(reader->get(), f.record_text);
+  if (f.record_text != *text) f = LookUpPerson(reader.db.get(), f.record_text);
   if (!f.message.empty()) return TafelFail(f.message);
   const std::pair<const char*, const std::string*> rows[] = {
       {"Surname", &f.surname},
@@ -189,15 +202,9 @@ int TafelPersonByName(const std::string& name, const std::optional<std::string>&
           ? std::string_view()
           : TrimTrailingBlanks(TrimLeadingBlanks(std::string_view(name).substr(comma + 1))));
   if (surname.empty() && given.empty()) return TafelUsageError("--name needs the start of a name");
-  const std::optional<std::string> dir = DataSetOrDefault(data_set);
-  if (!dir) return NoDataSet();
-  Result<std::unique_ptr<FamilyDatabase>> reader = OpenPersonReader(*dir);
-  if (!reader) return TafelFail(reader.error().Describe());
-  if (!*reader) {
-    return TafelFail("cannot read " + JoinPath(*dir, kIndividualFileName) +
-                     ": No such file or directory");
-  }
-  const FamilyDatabase& db = **reader;
+  PersonReader reader = OpenPersonReaderOf(data_set);
+  if (!reader.db) return reader.status;
+  const FamilyDatabase& db = *reader.db;
   const NameIndex index = NameIndex::Build(db, SoundexUpper);
   const NameIndex::Found found = index.Find(surname, given);
   if (found.empty()) return TafelFail("No one is called " + name + ".");
