@@ -37,6 +37,7 @@ class Label : public Control {
   void set_cut_left(bool on, size_t keep = 0);
 
   void Draw(Canvas& canvas, bool focused) override;
+  bool PaintsEveryCell() const override { return true; }
   std::string_view AccessCaption() const override;
   void OnAccessKey() override;
 

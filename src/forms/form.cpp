@@ -153,24 +153,24 @@ void Form::Draw(Screen& screen, bool active) {
     }
     int title_bg = active ? app_->settings().active_title_color : colors::kDarkGrey;
     int title_fg = active ? colors::kWhite : colors::kGrey;
-    // The title bar is written as one row.
-    std::string bar(static_cast<size_t>(std::max(0, b.width)), ' ');
     int first = 1;
-    if (control_box_) {
-      const char control[] = {'[', cp437::kSmallSquare, ']'};
-      for (size_t i = 0; i < 3 && 1 + i < bar.size(); ++i) bar[1 + i] = control[i];
-      first = 5;
-    }
+    if (control_box_) first = 5;
     int room = b.width - first - 1;
     std::string shown = caption_;
     if (caption_cut_left_) shown = CutLeft(shown, room - 2, caption_cut_keep_);
     std::string title = shown.empty() ? std::string() : " " + shown + " ";
     if (static_cast<int>(title.size()) > room) title.resize(std::max(0, room));
     int col = std::max(first, (b.width - static_cast<int>(title.size())) / 2);
-    for (size_t i = 0, at = static_cast<size_t>(col); i < title.size() && at < bar.size(); ++i) {
-      bar[at++] = title[i];
+    // The blanks of the bar around the control box and the title.
+    const int from = control_box_ ? 4 : 0;
+    cv.Fill(Rect{0, 0, 1, control_box_ ? 1 : 0}, ' ', title_fg, title_bg);
+    if (control_box_) {
+      cv.Text(0, 1, std::string{'[', cp437::kSmallSquare, ']'}, title_fg, title_bg);
     }
-    cv.Text(0, 0, bar, title_fg, title_bg);
+    cv.Fill(Rect{0, from, 1, col - from}, ' ', title_fg, title_bg);
+    cv.Text(0, col, title, title_fg, title_bg);
+    const int after = col + static_cast<int>(title.size());
+    cv.Fill(Rect{0, after, 1, b.width - after}, ' ', title_fg, title_bg);
   }
   if (has_menu_bar()) {
     int row = menu_bar_row() - b.top;

@@ -48,10 +48,18 @@ uint32_t Bits(const Cell& cell) {
   return bits;
 }
 
-// Whether the `n` cells from `p` on are all `want`.
+// Whether the `n` cells from `p` on are all `want`: eight cells a step,
+// in words of two.
 bool AllAre(const Cell* p, int n, uint32_t want) {
-  uint32_t differ = 0;
-  for (int i = 0; i < n; ++i) differ |= Bits(p[i]) ^ want;
+  const uint64_t pair = (static_cast<uint64_t>(want) << 32) | want;
+  uint64_t differ = 0;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w[4];
+    std::memcpy(w, p + i, sizeof w);
+    differ |= (w[0] ^ pair) | (w[1] ^ pair) | (w[2] ^ pair) | (w[3] ^ pair);
+  }
+  for (; i < n; ++i) differ |= Bits(p[i]) ^ want;
   return differ == 0;
 }
 
@@ -265,6 +273,15 @@ void Canvas::Fill(const Rect& r, unsigned char ch, int fg, int bg) {
   const uint32_t want = Bits(cell);
   const size_t stride = static_cast<size_t>(screen_->cols());
   Cell* row = &screen_->cell(on.top, on.left);
+  if (on.width == 1) {
+    // A column, such as a box's side.
+    for (int y = on.top; y < on.bottom(); ++y, row += stride) {
+      if (Bits(*row) == want) continue;
+      *row = cell;
+      screen_->RowChanged(y);
+    }
+    return;
+  }
   const Cell* model = nullptr;
   for (int y = on.top; y < on.bottom(); ++y, row += stride) {
     if (AllAre(row, on.width, want)) continue;
