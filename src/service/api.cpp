@@ -205,7 +205,8 @@ HttpResponse PostTafel(const HttpRequest& request, Service& service) {
   Admission admission = AdmitTafel(request.body, *hidden);
   if (!admission.accepted()) return Refused(admission);
   const std::string id = NewTafelId(), secret = NewSecret();
-  service.store.Insert(id, HashSecret(secret), admission.tafel);
+  const SummaryBuild summary = BuildSummary(service.store, admission.tafel.bytes, id);
+  service.store.Insert(id, HashSecret(secret), admission.tafel, summary);
   HttpResponse r = Json(201, {{"id", id},
                               {"secret", secret},
                               {"lines", admission.tafel.lines.size()},
@@ -229,7 +230,8 @@ HttpResponse PutTafel(const HttpRequest& request, Service& service, const std::s
   if (auto limited = UploadLimit(request, service)) return *limited;
   Admission admission = AdmitTafel(request.body, *hidden);
   if (!admission.accepted()) return Refused(admission);
-  if (!service.store.Replace(id, admission.tafel)) {
+  const SummaryBuild summary = BuildSummary(service.store, admission.tafel.bytes, id);
+  if (!service.store.Replace(id, admission.tafel, summary)) {
     return JsonError(404, "no tafel has that id and secret");
   }
   return Json(200, {{"id", id},
@@ -245,6 +247,38 @@ HttpResponse DeleteTafel(const HttpRequest& request, Service& service, const std
   return NoContent();
 }
 
+json ResearcherJson(const std::string& id, const std::string& name, const TafelMatches& found) {
+  json matches = json::array();
+  for (const FoundMatch& m : found.matches) matches.push_back(MatchJson(found, m, true));
+  return {{"id", id}, {"name", name}, {"matches", matches}};
+}
+
+json PageJson(int page, int researchers, json results) {
+  const int pages = (researchers + kResearchersPerPage - 1) / kResearchersPerPage;
+  return {{"page", page}, {"pages", pages}, {"researchers", researchers}, {"results", results}};
+}
+
+// A page at no slack from the tafel's summary: only the researchers shown
+// are matched. A tafel without one (an imported one) gets it first.
+// Nothing when the summary cannot be kept (the tafel changed meanwhile).
+std::optional<json> SummaryPageJson(Service& service, const TafelRecord& tafel, int page) {
+  const int first = (page - 1) * kResearchersPerPage;
+  std::optional<SummaryPage> shown =
+      service.store.ReadSummary(tafel.id, first, kResearchersPerPage);
+  if (!shown) {
+    const SummaryBuild summary = BuildSummary(service.store, tafel.bytes, tafel.id);
+    if (!service.store.SaveSummary(tafel.id, summary)) return std::nullopt;
+    shown = service.store.ReadSummary(tafel.id, first, kResearchersPerPage);
+    if (!shown) return std::nullopt;
+  }
+  const Matcher matcher(SplitLines(tafel.bytes), 0);
+  json results = json::array();
+  for (const SummaryPage::Researcher& r : shown->page) {
+    results.push_back(ResearcherJson(r.id, r.name, matcher.MatchText(r.bytes, r.id)));
+  }
+  return PageJson(page, shown->researchers, std::move(results));
+}
+
 HttpResponse GetMatches(const HttpRequest& request, Service& service, const std::string& id,
                         bool tsv) {
   const std::optional<int> slack = NumberParam(request, "slack", 0, 0);
@@ -253,6 +287,11 @@ HttpResponse GetMatches(const HttpRequest& request, Service& service, const std:
   if (!page) return JsonError(400, "page is a number from 1");
   Owner owner = Authorize(request, service, id, true);
   if (owner.refusal) return *owner.refusal;
+  if (!tsv && *slack == 0) {
+    if (std::optional<json> answer = SummaryPageJson(service, *owner.tafel, *page)) {
+      return Json(200, *answer);
+    }
+  }
   std::vector<ResearcherMatches> found = MatchStored(service.store, owner.tafel->bytes, id, *slack);
   if (tsv) {
     HttpResponse r;
@@ -261,22 +300,15 @@ HttpResponse GetMatches(const HttpRequest& request, Service& service, const std:
     return r;
   }
   RankResearchers(found);
-  const int count = static_cast<int>(found.size());
-  const int pages = (count + kResearchersPerPage - 1) / kResearchersPerPage;
   json results = json::array();
   const std::size_t first =
       std::min(found.size(), static_cast<std::size_t>(*page - 1) * kResearchersPerPage);
   const std::size_t end = std::min(found.size(), first + kResearchersPerPage);
   NameResearchers(service.store, std::span(found).subspan(first, end - first));
   for (std::size_t i = first; i < end; ++i) {
-    json matches = json::array();
-    for (const FoundMatch& m : found[i].found.matches) {
-      matches.push_back(MatchJson(found[i].found, m, true));
-    }
-    results.push_back({{"id", found[i].id}, {"name", found[i].name}, {"matches", matches}});
+    results.push_back(ResearcherJson(found[i].id, found[i].name, found[i].found));
   }
-  return Json(200,
-              {{"page", *page}, {"pages", pages}, {"researchers", count}, {"results", results}});
+  return Json(200, PageJson(*page, static_cast<int>(found.size()), std::move(results)));
 }
 
 HttpResponse PostMatch(const HttpRequest& request, Service& service) {
