@@ -1,6 +1,7 @@
 #include "service/tafel_matching.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -27,15 +28,15 @@ void PlaceLines(std::span<const CandidateLines::Line> lines, std::string& text) 
   }
 }
 
-}  // namespace
-
-std::vector<ResearcherMatches> MatchStored(TafelStore& store, std::string_view my_bytes,
-                                           const std::string& my_id, int slack, bool with_hidden) {
+// Hands each stored tafel that matches mine, in id order, with its
+// matches to `each`, one tafel's at a time.
+void ForEachMatchingTafel(TafelStore& store, std::string_view my_bytes, const std::string& my_id,
+                          int slack, bool with_hidden,
+                          const std::function<void(const std::string&, TafelMatches&&)>& each) {
   const std::vector<StoredLine> mine = StoredLines(my_bytes);
   const Matcher matcher(SplitLines(my_bytes), slack);
   const CandidateLines found = store.FindCandidateLines(mine, slack, my_id, with_hidden);
   const auto& lines = found.lines;
-  std::vector<ResearcherMatches> out;
   std::string text;
   for (std::size_t first = 0; first < lines.size();) {
     std::size_t end = first;
@@ -43,9 +44,20 @@ std::vector<ResearcherMatches> MatchStored(TafelStore& store, std::string_view m
     PlaceLines(std::span(lines).subspan(first, end - first), text);
     const std::string& id = found.ids[lines[first].tafel];
     TafelMatches matches = matcher.MatchText(text, id);
-    if (!matches.matches.empty()) out.push_back(ResearcherMatches{id, "", std::move(matches)});
+    if (!matches.matches.empty()) each(id, std::move(matches));
     first = end;
   }
+}
+
+}  // namespace
+
+std::vector<ResearcherMatches> MatchStored(TafelStore& store, std::string_view my_bytes,
+                                           const std::string& my_id, int slack, bool with_hidden) {
+  std::vector<ResearcherMatches> out;
+  ForEachMatchingTafel(store, my_bytes, my_id, slack, with_hidden,
+                       [&](const std::string& id, TafelMatches&& matches) {
+                         out.push_back(ResearcherMatches{id, "", std::move(matches)});
+                       });
   return out;
 }
 
@@ -109,9 +121,11 @@ Pairing PairingOf(std::string_view my_bytes) {
 SummaryBuild BuildSummary(TafelStore& store, std::string_view my_bytes, const std::string& my_id) {
   SummaryBuild build;
   build.clock = store.SummaryClock();
-  for (const ResearcherMatches& r : MatchStored(store, my_bytes, my_id, 0, true)) {
-    build.pairs.push_back({r.id, RankPair(r.found)});
-  }
+  // Each tafel's matches are folded into its ranks and let go.
+  ForEachMatchingTafel(store, my_bytes, my_id, 0, true,
+                       [&](const std::string& id, TafelMatches&& matches) {
+                         build.pairs.push_back({id, RankPair(matches)});
+                       });
   build.pairing = PairingOf(my_bytes);
   return build;
 }

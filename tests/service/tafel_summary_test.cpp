@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <set>
@@ -14,9 +15,12 @@
 #include <vector>
 
 #include "document/soundex.h"
+#include "host/files.h"
 #include "service/postgres_server.h"
 #include "service/secrets.h"
+#include "service/service.h"
 #include "service/tafel_admission.h"
+#include "service/tafel_import.h"
 #include "service/tafel_matching.h"
 #include "support/temp_dir.h"
 
@@ -228,6 +232,132 @@ TEST_P(Summary, EqualsAFullMatchAfterEveryChange) {
     EXPECT_EQ(middle->researchers, static_cast<int>(all.size()));
     EXPECT_TRUE(store().ReadSummary(id, static_cast<int>(all.size()), 20)->page.empty());
   }
+}
+
+// The store as it is, but for the summaries: it has none and keeps none,
+// so that every page is made from a full match.
+class WithoutSummaries : public TafelStore {
+ public:
+  explicit WithoutSummaries(TafelStore& store) : s_(store) {}
+  std::string Describe() const override { return s_.Describe(); }
+  std::int64_t SummaryClock() override { return s_.SummaryClock(); }
+  void Insert(const std::string& id, const std::string& hash, const NewTafel& tafel,
+              const SummaryBuild& summary) override {
+    s_.Insert(id, hash, tafel, summary);
+  }
+  void InsertMany(std::span<const Insertion> tafels, const PairingFor& pairing_for) override {
+    s_.InsertMany(tafels, pairing_for);
+  }
+  bool Replace(const std::string& id, const NewTafel& tafel, const SummaryBuild& summary) override {
+    return s_.Replace(id, tafel, summary);
+  }
+  bool Remove(const std::string& id) override { return s_.Remove(id); }
+  bool SaveSummary(const std::string&, const SummaryBuild&) override { return false; }
+  std::optional<SummaryPage> ReadSummary(const std::string&, int, int) override {
+    return std::nullopt;
+  }
+  std::optional<TafelRecord> Find(const std::string& id, bool with_bytes) override {
+    return s_.Find(id, with_bytes);
+  }
+  CandidateLines FindCandidateLines(std::span<const StoredLine> mine, int slack,
+                                    const std::string& exclude, bool with_hidden) override {
+    return s_.FindCandidateLines(mine, slack, exclude, with_hidden);
+  }
+  std::map<std::string, std::string> Names(std::span<const std::string> ids) override {
+    return s_.Names(ids);
+  }
+  void AddMessage(const std::string& to, const MessageRecord& message) override {
+    s_.AddMessage(to, message);
+  }
+  std::vector<MessageRecord> Messages(const std::string& to) override { return s_.Messages(to); }
+  bool RemoveMessage(const std::string& to, const std::string& id) override {
+    return s_.RemoveMessage(to, id);
+  }
+  bool HasWritten(const std::string& from, const std::string& to) override {
+    return s_.HasWritten(from, to);
+  }
+  std::vector<SurnameCount> Surnames(int code) override { return s_.Surnames(code); }
+  StoreCounts Counts() override { return s_.Counts(); }
+  bool Ping() override { return s_.Ping(); }
+
+ private:
+  TafelStore& s_;
+};
+
+std::string SourceDir() {
+  const char* dir = std::getenv("KINFOLD_SOURCE_DIR");
+  return dir ? dir : ".";
+}
+
+HttpRequest Request(std::string method, std::string target, std::string body = "",
+                    const std::string& secret = "") {
+  HttpRequest r;
+  r.method = std::move(method);
+  r.target = std::move(target);
+  r.body = std::move(body);
+  r.client = "192.0.2.1";
+  if (!secret.empty()) r.headers.emplace_back("authorization", "Bearer " + secret);
+  return r;
+}
+
+TEST_P(Summary, APageIsThePageOfAFullMatch) {
+  using nlohmann::json;
+  struct Owner {
+    std::string id, secret, what;
+  };
+  std::vector<Owner> owners;
+  // The sample library imported (no summaries of their own yet), then
+  // random tafels and the sample's own uploaded, some hidden, enough for
+  // several pages.
+  ImportCallbacks callbacks;
+  callbacks.stored = [&](const std::string& id, const std::string& secret,
+                         const std::string& path) {
+    owners.push_back({id, secret, path});
+  };
+  ASSERT_EQ(ImportTafels(store(), {SourceDir() + "/samples/LIBRARY"}, callbacks).stored, 5);
+  ServiceLimits limits;
+  limits.uploads.count = 1000;
+  Service fast(store(), limits);
+  WithoutSummaries plain_store(store(1));
+  Service plain(plain_store, limits);
+  TafelMaker maker(7);
+  Result<std::string> mine = ReadFile(SourceDir() + "/samples/MYTAFEL.TT", 1 << 16);
+  ASSERT_TRUE(mine);
+  std::vector<std::string> uploads = {*mine};
+  for (int i = 0; i < 50; ++i) uploads.push_back(maker.Make());
+  for (std::size_t i = 0; i < uploads.size(); ++i) {
+    const bool hidden = i % 7 == 3;
+    const HttpResponse r = HandleRequest(
+        Request("POST", hidden ? "/api/tafels?hidden=1" : "/api/tafels", uploads[i]), fast);
+    ASSERT_EQ(r.status, 201) << r.body << uploads[i];
+    const json j = json::parse(r.body);
+    owners.push_back({j["id"], j["secret"], "upload " + std::to_string(i)});
+  }
+  // One replaced, one withdrawn through the API.
+  ASSERT_EQ(HandleRequest(
+                Request("PUT", "/api/tafels/" + owners[8].id, maker.Make(), owners[8].secret), fast)
+                .status,
+            200);
+  ASSERT_EQ(
+      HandleRequest(Request("DELETE", "/api/tafels/" + owners[9].id, "", owners[9].secret), fast)
+          .status,
+      204);
+  owners.erase(owners.begin() + 9);
+  int several_pages = 0;
+  for (const Owner& o : owners) {
+    for (int page = 1;; ++page) {
+      const std::string target = "/api/tafels/" + o.id + "/matches?page=" + std::to_string(page);
+      const HttpResponse expected = HandleRequest(Request("GET", target, "", o.secret), plain);
+      const HttpResponse got = HandleRequest(Request("GET", target, "", o.secret), fast);
+      ASSERT_EQ(expected.status, 200) << expected.body;
+      ASSERT_EQ(got.status, 200) << got.body;
+      ASSERT_EQ(got.body, expected.body) << o.what << ", page " << page;
+      const json j = json::parse(got.body);
+      if (page > j["pages"].get<int>()) break;
+      if (page == 2) ++several_pages;
+    }
+  }
+  EXPECT_GT(several_pages, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Summary, ::testing::Values("sqlite", "postgresql"));
