@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -247,21 +248,132 @@ HttpResponse DeleteTafel(const HttpRequest& request, Service& service, const std
   return NoContent();
 }
 
-json ResearcherJson(const std::string& id, const std::string& name, const TafelMatches& found) {
-  json matches = json::array();
-  for (const FoundMatch& m : found.matches) matches.push_back(MatchJson(found, m, true));
-  return {{"id", id}, {"name", name}, {"matches", matches}};
+// Whether the bytes are UTF-8 as the JSON writer takes it.
+bool ValidUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80         ? 1
+                          : (c >> 5) == 6  ? 2
+                          : (c >> 4) == 14 ? 3
+                          : (c >> 3) == 30 ? 4
+                                           : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
 }
 
-json PageJson(int page, int researchers, json results) {
-  const int pages = (researchers + kResearchersPerPage - 1) / kResearchersPerPage;
-  return {{"page", page}, {"pages", pages}, {"researchers", researchers}, {"results", results}};
-}
+// A page of researchers written straight as JSON text, exactly as Dump
+// writes the same values (compact, keys in byte order): a page holds a
+// thousand matches and more, and a tree of them cost most of its time.
+class PageWriter {
+ public:
+  void Researcher(const std::string& id, const std::string& name, const TafelMatches& found) {
+    results_ += results_.empty() ? "{\"id\":" : ",{\"id\":";
+    String(id);
+    results_ += ",\"matches\":[";
+    bool first = true;
+    for (const FoundMatch& m : found.matches) {
+      if (!first) results_ += ',';
+      first = false;
+      Match(found, m);
+    }
+    results_ += "],\"name\":";
+    String(name);
+    results_ += '}';
+  }
+
+  HttpResponse Finish(int page, int researchers) {
+    const int pages = (researchers + kResearchersPerPage - 1) / kResearchersPerPage;
+    HttpResponse r;
+    r.status = 200;
+    r.content_type = "application/json";
+    r.body = "{\"page\":" + std::to_string(page) + ",\"pages\":" + std::to_string(pages) +
+             ",\"researchers\":" + std::to_string(researchers) + ",\"results\":[";
+    r.body += results_;
+    r.body += "]}\n";
+    return r;
+  }
+
+ private:
+  void Match(const TafelMatches& tafel, const FoundMatch& m) {
+    const std::optional<LineYears> overlap = m.overlap();
+    const MyLine& mine = tafel.Mine(m);
+    results_ += "{\"from\":";
+    results_ += overlap ? std::to_string(overlap->from) : "null";
+    results_ += m.gap() ? ",\"gap\":true,\"kind\":" : ",\"gap\":false,\"kind\":";
+    String(MatchKindName(m.kind()));
+    results_ += ",\"mine\":{\"line\":";
+    String(Cp437ToUtf8(mine.text));
+    results_ += ",\"number\":" + std::to_string(mine.number) + "},\"places\":[";
+    bool first = true;
+    for (std::string_view p : tafel.SharedPlaces(m)) {
+      if (!first) results_ += ',';
+      first = false;
+      String(Cp437ToUtf8(p));
+    }
+    results_ += "],\"theirs\":{\"line\":";
+    String(Cp437ToUtf8(tafel.Theirs(m)));
+    results_ += ",\"number\":" + std::to_string(m.theirs_number) + "},\"to\":";
+    results_ += overlap ? std::to_string(overlap->to) : "null";
+    results_ += '}';
+  }
+
+  // As Dump escapes a string: quotes, backslashes and control characters;
+  // other text as it is. Bytes that are not UTF-8 go through Dump itself.
+  void String(std::string_view s) {
+    if (!ValidUtf8(s)) {
+      results_ += Dump(json(std::string(s)));
+      return;
+    }
+    results_ += '"';
+    for (const char c : s) {
+      switch (c) {
+        case '"':
+          results_ += "\\\"";
+          break;
+        case '\\':
+          results_ += "\\\\";
+          break;
+        case '\b':
+          results_ += "\\b";
+          break;
+        case '\t':
+          results_ += "\\t";
+          break;
+        case '\n':
+          results_ += "\\n";
+          break;
+        case '\f':
+          results_ += "\\f";
+          break;
+        case '\r':
+          results_ += "\\r";
+          break;
+        default:
+          if (static_cast<unsigned char>(c) < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
+            results_ += code;
+          } else {
+            results_ += c;
+          }
+      }
+    }
+    results_ += '"';
+  }
+
+  std::string results_;
+};
 
 // A page at no slack from the tafel's summary: only the researchers shown
 // are matched. A tafel without one (an imported one) gets it first.
 // Nothing when the summary cannot be kept (the tafel changed meanwhile).
-std::optional<json> SummaryPageJson(Service& service, const TafelRecord& tafel, int page) {
+std::optional<HttpResponse> SummaryPageAnswer(Service& service, const TafelRecord& tafel,
+                                              int page) {
   const int first = (page - 1) * kResearchersPerPage;
   std::optional<SummaryPage> shown =
       service.store.ReadSummary(tafel.id, first, kResearchersPerPage);
@@ -272,11 +384,11 @@ std::optional<json> SummaryPageJson(Service& service, const TafelRecord& tafel, 
     if (!shown) return std::nullopt;
   }
   const Matcher matcher(SplitLines(tafel.bytes), 0);
-  json results = json::array();
+  PageWriter writer;
   for (const SummaryPage::Researcher& r : shown->page) {
-    results.push_back(ResearcherJson(r.id, r.name, matcher.MatchText(r.bytes, r.id)));
+    writer.Researcher(r.id, r.name, matcher.MatchText(r.bytes, r.id));
   }
-  return PageJson(page, shown->researchers, std::move(results));
+  return writer.Finish(page, shown->researchers);
 }
 
 HttpResponse GetMatches(const HttpRequest& request, Service& service, const std::string& id,
@@ -288,8 +400,8 @@ HttpResponse GetMatches(const HttpRequest& request, Service& service, const std:
   Owner owner = Authorize(request, service, id, true);
   if (owner.refusal) return *owner.refusal;
   if (!tsv && *slack == 0) {
-    if (std::optional<json> answer = SummaryPageJson(service, *owner.tafel, *page)) {
-      return Json(200, *answer);
+    if (std::optional<HttpResponse> answer = SummaryPageAnswer(service, *owner.tafel, *page)) {
+      return *answer;
     }
   }
   std::vector<ResearcherMatches> found = MatchStored(service.store, owner.tafel->bytes, id, *slack);
@@ -300,15 +412,14 @@ HttpResponse GetMatches(const HttpRequest& request, Service& service, const std:
     return r;
   }
   RankResearchers(found);
-  json results = json::array();
   const std::size_t first =
       std::min(found.size(), static_cast<std::size_t>(*page - 1) * kResearchersPerPage);
   const std::size_t end = std::min(found.size(), first + kResearchersPerPage);
   NameResearchers(service.store, std::span(found).subspan(first, end - first));
-  for (std::size_t i = first; i < end; ++i) {
-    results.push_back(ResearcherJson(found[i].id, found[i].name, found[i].found));
-  }
-  return Json(200, PageJson(*page, static_cast<int>(found.size()), std::move(results)));
+  PageWriter writer;
+  for (std::size_t i = first; i < end; ++i)
+    writer.Researcher(found[i].id, found[i].name, found[i].found);
+  return writer.Finish(*page, static_cast<int>(found.size()));
 }
 
 HttpResponse PostMatch(const HttpRequest& request, Service& service) {

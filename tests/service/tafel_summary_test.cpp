@@ -41,7 +41,8 @@ class TafelMaker {
   std::string Make() {
     static const char* const kSurnames[] = {"SMITH", "SMYTH",  "JONES",  "JANES", "BROWN",
                                             "BRAUN", "MILLER", "MULLER", "ABBOTT"};
-    static const char* const kPlaces[] = {"BOSTON", "LONDON", "YORK", "KENT", "DEVON"};
+    static const char* const kPlaces[] = {"BOSTON", "LONDON",     "YORK",
+                                          "KENT",   "M\x81NCHEN", "\"LYNN\""};
     std::string out = "N Researcher " + std::to_string(++made_) + "\r\n";
     const int lines = Pick(1, 6);
     for (int i = 0; i < lines; ++i) {
@@ -353,6 +354,8 @@ TEST_P(Summary, APageIsThePageOfAFullMatch) {
       ASSERT_EQ(got.status, 200) << got.body;
       ASSERT_EQ(got.body, expected.body) << o.what << ", page " << page;
       const json j = json::parse(got.body);
+      // Written as the JSON library itself writes it.
+      ASSERT_EQ(j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n", got.body);
       if (page > j["pages"].get<int>()) break;
       if (page == 2) ++several_pages;
     }
