@@ -1060,10 +1060,6 @@ void GedcomReader::AppendPlaceOfRef(std::uint32_t ref, std::string& out) const {
   AppendPlace(ref, 2, out);
 }
 
-void GedcomReader::PrefetchPlaceOfRef(std::uint32_t ref) const {
-  if (ref != 0 && ref <= Text().size()) PrefetchAt(Text().data() + ref - 1);
-}
-
 std::string GedcomReader::GivenNames(PersonId person) const {
   std::string name;
   AppendTafelText(ValueAt(name_offsets_, person), text_.charset, name);

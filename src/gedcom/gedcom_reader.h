@@ -76,7 +76,6 @@ class GedcomReader : public FamilyDatabase {
   // is where its value stands.
   std::uint32_t BirthPlaceRef(PersonId person) const override;
   void AppendPlaceOfRef(std::uint32_t ref, std::string& out) const override;
-  void PrefetchPlaceOfRef(std::uint32_t ref) const override;
   // Whether the mapped file was cut short since it was opened: the places
   // read since are not the file's.
   bool Changed() const override { return file_.Changed(); }
