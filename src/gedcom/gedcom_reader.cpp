@@ -156,10 +156,82 @@ class LineCursor {
   std::uint64_t mask_ = 0;  // its breaks not yet passed
 };
 
+// The tags the reader acts on; every other is kOther.
+enum class Tag : std::uint8_t {
+  kOther,
+  kIndi,
+  kFam,
+  kName,
+  kSex,
+  kBirt,
+  kChr,
+  kBapm,
+  kFamc,
+  kFams,
+  kHusb,
+  kWife,
+  kChil,
+  kDate,
+  kPlac,
+};
+
+// A tag of at most 7 bytes as one number: its bytes from the lowest, and its
+// length in the highest byte (so that a tag holding a NUL byte is another).
+constexpr std::uint64_t TagKey(std::uint64_t bytes, std::size_t length) {
+  return bytes | std::uint64_t{length} << 56;
+}
+constexpr std::uint64_t TagKey(std::string_view tag) {
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < tag.size(); ++i) {
+    bytes |= std::uint64_t{static_cast<unsigned char>(tag[i])} << (8 * i);
+  }
+  return TagKey(bytes, tag.size());
+}
+
+// The tag a key stands for: one switch in place of a string comparison for
+// each tag, on every line.
+Tag TagOfKey(std::uint64_t key) {
+  switch (key) {
+    case TagKey("INDI"):
+      return Tag::kIndi;
+    case TagKey("FAM"):
+      return Tag::kFam;
+    case TagKey("NAME"):
+      return Tag::kName;
+    case TagKey("SEX"):
+      return Tag::kSex;
+    case TagKey("BIRT"):
+      return Tag::kBirt;
+    case TagKey("CHR"):
+      return Tag::kChr;
+    case TagKey("BAPM"):
+      return Tag::kBapm;
+    case TagKey("FAMC"):
+      return Tag::kFamc;
+    case TagKey("FAMS"):
+      return Tag::kFams;
+    case TagKey("HUSB"):
+      return Tag::kHusb;
+    case TagKey("WIFE"):
+      return Tag::kWife;
+    case TagKey("CHIL"):
+      return Tag::kChil;
+    case TagKey("DATE"):
+      return Tag::kDate;
+    case TagKey("PLAC"):
+      return Tag::kPlac;
+    default:
+      return Tag::kOther;
+  }
+}
+
+Tag TagOf(std::string_view tag) { return tag.size() > 7 ? Tag::kOther : TagOfKey(TagKey(tag)); }
+
 struct ParsedLine {
   int level = 0;
   std::string_view xref;  // without its "@"s
   std::string_view tag;
+  Tag known = Tag::kOther;
   std::string_view value;
   std::size_t value_offset = 0;  // within the line
 };
@@ -191,6 +263,7 @@ struct ParsedLine {
   while (i < line.size() && line[i] != ' ') ++i;
   if (i == tag_start) return std::nullopt;
   p.tag = line.substr(tag_start, i - tag_start);
+  p.known = TagOf(p.tag);
   if (i < line.size()) {
     p.value_offset = i + 1;
     p.value = line.substr(i + 1);
@@ -198,6 +271,44 @@ struct ParsedLine {
     p.value_offset = line.size();
   }
   return p;
+}
+
+// ParseLine of the lines nearly every file is made of, a level of one digit,
+// one space and a tag, read as words: the line stands in text at offset, and
+// the 8 bytes from its tag on are there to read. False for any other line,
+// which ParseLine then reads.
+[[gnu::always_inline]] inline bool ParsePlainLine(std::string_view text, std::size_t offset,
+                                                  std::string_view line, ParsedLine& p) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    if (line.size() < 3 || line[1] != ' ' || line[0] < '0' || line[0] > '9' || line[2] == ' ' ||
+        line[2] == '@' || text.size() - offset < 10) {
+      return false;
+    }
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + offset + 2, 8);
+    // The first blank among the 8 bytes: the lowest byte that is zero once
+    // the blanks are made zeros.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    const std::uint64_t x = word ^ (kOnes * ' ');
+    const std::uint64_t zeros = (x - kOnes) & ~x & (kOnes * 0x80);
+    std::size_t length = zeros == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+    length = std::min(length, line.size() - 2);
+    if (length > 7) return false;
+    p.level = line[0] - '0';
+    p.xref = {};
+    p.tag = line.substr(2, length);
+    p.known = TagOfKey(TagKey(word & ((std::uint64_t{1} << (8 * length)) - 1), length));
+    if (2 + length < line.size()) {
+      p.value_offset = 3 + length;
+      p.value = line.substr(3 + length);
+    } else {
+      p.value_offset = line.size();
+      p.value = {};
+    }
+    return true;
+  }
 }
 
 }  // namespace
@@ -553,8 +664,13 @@ class GedcomParser {
     std::size_t offset;
     while (lines.Next(line, offset)) {
       if (!MayMatter(line)) continue;
-      const std::optional<ParsedLine> p = ParseLine(line);
-      if (!p) continue;
+      std::optional<ParsedLine> p;
+      if (ParsedLine plain; ParsePlainLine(text_, offset, line, plain)) {
+        p = plain;
+      } else {
+        p = ParseLine(line);
+        if (!p) continue;
+      }
       const std::uint32_t value_at = static_cast<std::uint32_t>(offset + p->value_offset);
       if (p->level == 0) {
         if (pause_due_ && kind_ == Kind::kIndividual) {
@@ -635,8 +751,8 @@ class GedcomParser {
 
   void StartRecord(const ParsedLine& p) {
     kind_ = Kind::kOther;
-    if (p.xref.empty() || (p.tag != "INDI" && p.tag != "FAM")) return;
-    const bool is_family = p.tag == "FAM";
+    if (p.xref.empty() || (p.known != Tag::kIndi && p.known != Tag::kFam)) return;
+    const bool is_family = p.known == Tag::kFam;
     const std::uint32_t id =
         static_cast<std::uint32_t>(is_family ? r_.families_.size() : r_.people_.size());
     if (id >= kFamilyBit) return;
@@ -695,35 +811,35 @@ class GedcomParser {
     if (p.level == 1) {
       event_ = Event::kOther;
       event_date_seen_ = event_place_seen_ = false;
-      if (p.tag == "NAME" && !seen_name_) {
+      if (p.known == Tag::kName && !seen_name_) {
         seen_name_ = true;
         name_ = value_at;
         surname_ = Surname(p.value);
-      } else if (p.tag == "SEX" && !seen_sex_) {
+      } else if (p.known == Tag::kSex && !seen_sex_) {
         seen_sex_ = true;
         const char c = p.value.empty() ? ' ' : p.value.front();
         who.sex = c == 'M' || c == 'm'   ? Sex::kMale
                   : c == 'F' || c == 'f' ? Sex::kFemale
                                          : Sex::kUnknown;
-      } else if (p.tag == "BIRT" && !seen_birth_) {
+      } else if (p.known == Tag::kBirt && !seen_birth_) {
         seen_birth_ = true;
         event_ = Event::kBirth;
-      } else if (p.tag == "CHR" || p.tag == "BAPM") {
+      } else if (p.known == Tag::kChr || p.known == Tag::kBapm) {
         event_ = Event::kChristening;
-        event_baptism_ = p.tag == "BAPM";
+        event_baptism_ = p.known == Tag::kBapm;
       } else if (!links_) {
         return;
-      } else if (p.tag == "FAMC" && !seen_famc_) {
+      } else if (p.known == Tag::kFamc && !seen_famc_) {
         seen_famc_ = true;
         who.parents = PendingPointer(p.value);
-      } else if (p.tag == "FAMS") {
+      } else if (p.known == Tag::kFams) {
         if (const std::uint32_t pointer = PendingPointer(p.value))
           r_.family_lists_.push_back(pointer);
       }
       return;
     }
     if (p.level != 2 || (event_ != Event::kBirth && event_ != Event::kChristening)) return;
-    if (p.tag == "DATE" && !event_date_seen_) {
+    if (p.known == Tag::kDate && !event_date_seen_) {
       event_date_seen_ = true;
       const int year = GedcomBirthYear(p.value);
       if (event_ == Event::kBirth) {
@@ -734,7 +850,7 @@ class GedcomParser {
         christening_date_ = value_at;
         christening_baptism_ = event_baptism_;
       }
-    } else if (p.tag == "PLAC" && !event_place_seen_) {
+    } else if (p.known == Tag::kPlac && !event_place_seen_) {
       event_place_seen_ = true;
       if (TrimBlanks(p.value).empty()) return;
       if (event_ == Event::kBirth) {
@@ -748,13 +864,13 @@ class GedcomParser {
   void FamilyLine(const ParsedLine& p) {
     if (p.level != 1) return;
     GedcomReader::Family& fam = family();
-    if (p.tag == "HUSB" && !seen_husband_) {
+    if (p.known == Tag::kHusb && !seen_husband_) {
       seen_husband_ = true;
       fam.husband = PendingPointer(p.value);
-    } else if (p.tag == "WIFE" && !seen_wife_) {
+    } else if (p.known == Tag::kWife && !seen_wife_) {
       seen_wife_ = true;
       fam.wife = PendingPointer(p.value);
-    } else if (p.tag == "CHIL") {
+    } else if (p.known == Tag::kChil) {
       if (const std::uint32_t pointer = PendingPointer(p.value)) r_.child_lists_.push_back(pointer);
     }
   }
