@@ -6,12 +6,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "gedcom/gedcom_date.h"
@@ -274,35 +279,45 @@ struct ParsedLine {
 }
 
 // ParseLine of the lines nearly every file is made of, a level of one digit,
-// one space and a tag, read as words: the line stands in text at offset, and
-// the 8 bytes from its tag on are there to read. False for any other line,
+// one space, maybe an xref and one space, and a tag, with the tag read as a
+// word: the line stands in text at offset. False for any other line (and
+// for one whose tag ends less than 8 bytes before the end of the text),
 // which ParseLine then reads.
 [[gnu::always_inline]] inline bool ParsePlainLine(std::string_view text, std::size_t offset,
                                                   std::string_view line, ParsedLine& p) {
   if constexpr (std::endian::native != std::endian::little) {
     return false;
   } else {
-    if (line.size() < 3 || line[1] != ' ' || line[0] < '0' || line[0] > '9' || line[2] == ' ' ||
-        line[2] == '@' || text.size() - offset < 10) {
-      return false;
+    if (line.size() < 3 || line[1] != ' ' || line[0] < '0' || line[0] > '9') return false;
+    std::size_t tag_at = 2;
+    p.xref = {};
+    if (line[2] == '@') {
+      const std::size_t close = FindShort(line, '@', 3);
+      if (close == std::string_view::npos || close == 3 || close + 2 >= line.size() ||
+          line[close + 1] != ' ') {
+        return false;
+      }
+      p.xref = line.substr(3, close - 3);
+      tag_at = close + 2;
     }
+    if (line[tag_at] == ' ' || text.size() - offset - tag_at < 8) return false;
     std::uint64_t word;
-    std::memcpy(&word, text.data() + offset + 2, 8);
+    std::memcpy(&word, text.data() + offset + tag_at, 8);
     // The first blank among the 8 bytes: the lowest byte that is zero once
     // the blanks are made zeros.
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     const std::uint64_t x = word ^ (kOnes * ' ');
     const std::uint64_t zeros = (x - kOnes) & ~x & (kOnes * 0x80);
     std::size_t length = zeros == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
-    length = std::min(length, line.size() - 2);
+    length = std::min(length, line.size() - tag_at);
     if (length > 7) return false;
     p.level = line[0] - '0';
-    p.xref = {};
-    p.tag = line.substr(2, length);
+    p.tag = line.substr(tag_at, length);
     p.known = TagOfKey(TagKey(word & ((std::uint64_t{1} << (8 * length)) - 1), length));
-    if (2 + length < line.size()) {
-      p.value_offset = 3 + length;
-      p.value = line.substr(3 + length);
+    const std::size_t tag_end = tag_at + length;
+    if (tag_end < line.size()) {
+      p.value_offset = tag_end + 1;
+      p.value = line.substr(tag_end + 1);
     } else {
       p.value_offset = line.size();
       p.value = {};
@@ -415,13 +430,24 @@ class XrefTable {
     std::string_view letters;
     std::uint32_t number = 0;
     if (!SplitNumbered(xref, letters, number) || number >= kCodeNumbers - 1) return 0;
+    const std::optional<std::uint32_t> run = RunOf(letters);
+    if (!run) return 0;
+    return kCodeBit | *run << 28 | number;
+  }
+
+  // The runs of letters of the codes given so far, by their number.
+  const std::vector<std::string_view>& CodeLetters() const { return code_letters_; }
+
+  // The number of a run of letters in the codes, given one when it has
+  // none; nothing when the codes have no room for another.
+  std::optional<std::uint32_t> RunOf(std::string_view letters) {
     std::size_t run = 0;
     while (run < code_letters_.size() && !SameShort(code_letters_[run], letters)) ++run;
     if (run == code_letters_.size()) {
-      if (run == kMostCodeRuns) return 0;
+      if (run == kMostCodeRuns) return std::nullopt;
       code_letters_.push_back(letters);
     }
-    return kCodeBit | static_cast<std::uint32_t>(run) << 28 | number;
+    return static_cast<std::uint32_t>(run);
   }
 
   // Whether every xref is in the arrays by number.
@@ -607,6 +633,7 @@ class SurnameIds {
   }
 
   std::string TakeRecords() { return std::move(records_); }
+  std::string_view Records() const { return records_; }
 
  private:
   struct Slot {
@@ -641,35 +668,81 @@ class SurnameIds {
 // record is known.
 class GedcomParser {
  public:
-  GedcomParser(GedcomReader& reader, GedcomTexts texts)
+  // A parser of the reader's text; with part, of a part of text into a
+  // reader of its own, to be joined to the others by Join.
+  GedcomParser(GedcomReader& reader, GedcomTexts texts, std::string_view text,
+               GedcomCharset charset, bool part = false)
       : r_(reader),
-        text_(reader.Text()),
+        text_(text),
+        charset_(charset),
         xrefs_(text_),
         coded_(text_.size() < XrefTable::kCodeBit),
         links_(texts != GedcomTexts::kIndividuals),
-        display_(texts == GedcomTexts::kDisplay) {}
+        display_(texts == GedcomTexts::kDisplay),
+        part_(part) {}
 
   void Run() {
+    Reserve(text_.size());
+    Parse(0, text_.size());
+    EndParts();
+    Finish();
+  }
+
+  // Reads the records of the text from begin to end, which starts a record
+  // or the text and ends one or the text, as a part.
+  void RunPart(std::size_t begin, std::size_t end) {
+    Reserve(end - begin);
+    Parse(begin, end);
+    EndParts();
+  }
+
+  // Joins the parts read in file order into this parser's reader, as one
+  // parser reading the whole text would have read them, and finishes it.
+  // False when they cannot be joined (an xref given to two records, more
+  // runs of letters in the pointers than codes keep): the text is then read
+  // in one piece.
+  struct Part;
+  bool Join(std::vector<std::unique_ptr<Part>>& parts, std::size_t text_size);
+
+  // Reads a large text in parts at once, each on a thread of its own, into
+  // reader; false when it is read in one piece instead (a small text, or
+  // parts that cannot be joined), with reader as it was.
+  static bool ReadInParts(GedcomReader& reader, GedcomTexts texts);
+
+ private:
+  // An xref a part met, entered into the table once the parts are joined.
+  struct PartXref {
+    std::uint32_t offset;
+    std::uint32_t length;
+    std::uint32_t value;  // the part's own id, with kFamilyBit for a family
+  };
+
+  void Reserve(std::size_t text_size) {
     // Room for as many records as the text could hold (up to 16 million),
     // so that the arrays are seldom copied while they grow; pages never
     // written cost no memory.
-    const std::size_t most = std::min<std::size_t>(text_.size() / 16 + 1, std::size_t{1} << 24);
+    const std::size_t most = std::min<std::size_t>(text_size / 16 + 1, std::size_t{1} << 24);
     r_.people_.reserve(most);
     r_.families_.reserve(most);
     r_.family_lists_.reserve(most);
     r_.child_lists_.reserve(most);
     numbers_.reserve(most);
-    LineCursor lines(text_);
+  }
+
+  void Parse(std::size_t begin, std::size_t end) {
+    LineCursor lines(text_.substr(begin, end - begin));
     std::string_view line;
     std::size_t offset;
     while (lines.Next(line, offset)) {
+      offset += begin;
       if (!MayMatter(line)) continue;
-      std::optional<ParsedLine> p;
-      if (ParsedLine plain; ParsePlainLine(text_, offset, line, plain)) {
-        p = plain;
-      } else {
-        p = ParseLine(line);
-        if (!p) continue;
+      ParsedLine plain;
+      const ParsedLine* p = &plain;
+      std::optional<ParsedLine> other;
+      if (!ParsePlainLine(text_, offset, line, plain)) {
+        other = ParseLine(line);
+        if (!other) continue;
+        p = &*other;
       }
       const std::uint32_t value_at = static_cast<std::uint32_t>(offset + p->value_offset);
       if (p->level == 0) {
@@ -685,8 +758,16 @@ class GedcomParser {
         FamilyLine(*p);
       }
     }
+  }
+
+  // The end of the text read: the last record ends, and every surname is
+  // numbered.
+  void EndParts() {
     EndRecord();
     while (numbered_ < pending_) NumberSurname();
+  }
+
+  void Finish() {
     if (links_) {
       xrefs_.EndRecords();
       // When every pointer is a code of a numbered xref, the reader finds
@@ -699,6 +780,70 @@ class GedcomParser {
     }
     Number();
     r_.surname_records_ = surname_keys_.TakeRecords();
+  }
+
+  // Appends what a part read: its ids follow those before it, its list
+  // positions and surname keys become this reader's, and its codes name
+  // this table's runs of letters.
+  bool JoinPart(GedcomParser& part) {
+    GedcomReader& from = part.r_;
+    const auto person_base = static_cast<std::uint32_t>(r_.people_.size() - 1);
+    const auto family_base = static_cast<std::uint32_t>(r_.families_.size() - 1);
+    for (const PartXref& x : part.part_xrefs_) {
+      const std::uint32_t value = (x.value & kFamilyBit) != 0
+                                      ? ((x.value & ~kFamilyBit) + family_base) | kFamilyBit
+                                      : x.value + person_base;
+      const std::uint32_t base = (x.value & kFamilyBit) != 0 ? family_base : person_base;
+      if ((x.value & ~kFamilyBit) >= kFamilyBit - base || !xrefs_.Insert(x.offset, x.length, value))
+        return false;
+    }
+    std::array<std::uint32_t, 8> runs{};
+    const std::vector<std::string_view>& letters = part.xrefs_.CodeLetters();
+    for (std::size_t run = 0; run < letters.size(); ++run) {
+      const std::optional<std::uint32_t> mine = xrefs_.RunOf(letters[run]);
+      if (!mine) return false;
+      runs[run] = *mine;
+    }
+    const auto code = [&](std::uint32_t link) {
+      if (!IsCode(link) || link == GedcomReader::kNone) return link;
+      return (link & ~(std::uint32_t{7} << 28)) | runs[(link >> 28) & 7] << 28;
+    };
+    std::vector<std::uint32_t> keys(1, 0);
+    const std::string_view records = part.surname_keys_.Records();
+    for (std::uint32_t n = 0; n < records.size() / SurnameIds::kRecord; ++n) {
+      const std::string_view surname = SurnameIds::Text(records, n);
+      keys.push_back(surname_keys_.Intern(surname, surname_keys_.Prefetch(surname)).first + 1);
+    }
+    const auto family_shift = static_cast<std::uint32_t>(r_.family_lists_.size() - 1);
+    const auto child_shift = static_cast<std::uint32_t>(r_.child_lists_.size() - 1);
+    for (std::size_t i = 1; i < from.people_.size(); ++i) {
+      GedcomReader::Person who = from.people_[i];
+      who.surname_key = keys[who.surname_key];
+      if (who.families != 0) who.families += family_shift;
+      who.parents = code(who.parents);
+      r_.people_.push_back(who);
+    }
+    for (std::size_t i = 1; i < from.families_.size(); ++i) {
+      GedcomReader::Family fam = from.families_[i];
+      fam.husband = code(fam.husband);
+      fam.wife = code(fam.wife);
+      if (fam.children != 0) fam.children += child_shift;
+      r_.families_.push_back(fam);
+    }
+    for (std::size_t i = 1; i < from.family_lists_.size(); ++i) {
+      r_.family_lists_.push_back(code(from.family_lists_[i]));
+    }
+    for (std::size_t i = 1; i < from.child_lists_.size(); ++i) {
+      r_.child_lists_.push_back(code(from.child_lists_[i]));
+    }
+    numbers_.insert(numbers_.end(), part.numbers_.begin(), part.numbers_.end());
+    r_.name_offsets_.insert(r_.name_offsets_.end(), from.name_offsets_.begin(),
+                            from.name_offsets_.end());
+    r_.date_offsets_.insert(r_.date_offsets_.end(), from.date_offsets_.begin(),
+                            from.date_offsets_.end());
+    r_.date_kinds_.insert(r_.date_kinds_.end(), from.date_kinds_.begin(), from.date_kinds_.end());
+    all_coded_ = all_coded_ && part.all_coded_;
+    return true;
   }
 
  private:
@@ -756,8 +901,11 @@ class GedcomParser {
     const std::uint32_t id =
         static_cast<std::uint32_t>(is_family ? r_.families_.size() : r_.people_.size());
     if (id >= kFamilyBit) return;
-    if (!xrefs_.Insert(OffsetOf(p.xref), static_cast<std::uint32_t>(p.xref.size()),
-                       is_family ? (id | kFamilyBit) : id)) {
+    const std::uint32_t value = is_family ? (id | kFamilyBit) : id;
+    if (part_) {
+      // Whether another part has the xref is known once they are joined.
+      part_xrefs_.push_back({OffsetOf(p.xref), static_cast<std::uint32_t>(p.xref.size()), value});
+    } else if (!xrefs_.Insert(OffsetOf(p.xref), static_cast<std::uint32_t>(p.xref.size()), value)) {
       return;
     }
     if (is_family) {
@@ -888,7 +1036,7 @@ class GedcomParser {
       surname = TrimBlanks(raw).substr(0, kGedcomSurnameWidth);
     } else {
       scratch_.clear();
-      AppendTrimmedText(raw, r_.text_.charset, kGedcomSurnameWidth, scratch_);
+      AppendTrimmedText(raw, charset_, kGedcomSurnameWidth, scratch_);
       surname = scratch_;
     }
     return surname;
@@ -987,12 +1135,15 @@ class GedcomParser {
 
   GedcomReader& r_;
   std::string_view text_;
+  GedcomCharset charset_;
   XrefTable xrefs_;
   // Whether pointers may be codes: offsets then leave the code bit clear.
   bool coded_;
   bool all_coded_ = true;
   bool links_;
   bool display_;
+  bool part_;
+  std::vector<PartXref> part_xrefs_;
   SurnameIds surname_keys_;
   std::vector<std::uint32_t> numbers_;  // of the xrefs, by id - 1; 0 when none
   std::string scratch_;
@@ -1048,6 +1199,109 @@ class GedcomParser {
 
 void SetGedcomReadPause(std::function<void()> pause) { ReadPause() = std::move(pause); }
 
+namespace {
+
+std::atomic<std::size_t> g_read_parts{0};
+
+// How many parts a text of this size is read in.
+std::size_t PartsFor(std::size_t text_size) {
+  if (const std::size_t parts = g_read_parts.load()) return parts;
+  // A text smaller than this is read before threads would have started.
+  constexpr std::size_t kSmallestPart = std::size_t{8} << 20;
+  constexpr std::size_t kMostParts = 4;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::min({kMostParts, cores, text_size / kSmallestPart + 1});
+}
+
+// Where the parts of a text start: the first at 0, each other at the first
+// line after a LF, at or after its share of the text, that starts a record
+// ("0 ..."), so that no part needs what the one before it read.
+std::vector<std::size_t> PartStarts(std::string_view text, std::size_t parts) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t k = 1; k < parts; ++k) {
+    std::size_t lf = text.find('\n', std::max(text.size() / parts * k, starts.back()));
+    while (lf != std::string_view::npos && lf + 1 < text.size()) {
+      const std::size_t start = lf + 1;
+      const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+      if (text[start] == '0') {
+        const std::optional<ParsedLine> p = ParseLine(text.substr(start, end - start));
+        if (p && p->level == 0) {
+          starts.push_back(start);
+          break;
+        }
+      }
+      lf = text.find('\n', start);
+    }
+    if (starts.size() == k) break;  // no record starts after this one
+  }
+  return starts;
+}
+
+}  // namespace
+
+void SetGedcomReadParts(std::size_t parts) { g_read_parts = parts; }
+
+// A part of a text and the reader it is read into.
+struct GedcomParser::Part {
+  Part(GedcomTexts texts, std::string_view text, GedcomCharset charset)
+      : parser(reader, texts, text, charset, /*part=*/true) {}
+  GedcomReader reader;
+  GedcomParser parser;
+};
+
+bool GedcomParser::Join(std::vector<std::unique_ptr<Part>>& parts, std::size_t text_size) {
+  Reserve(text_size);
+  for (std::unique_ptr<Part>& part : parts) {
+    if (!JoinPart(part->parser)) return false;
+    part.reset();  // its memory goes before the next is copied
+  }
+  Finish();
+  return true;
+}
+
+bool GedcomParser::ReadInParts(GedcomReader& reader, GedcomTexts texts) {
+  const std::string_view text = reader.Text();
+  // The test pause stops the read at a point of one pass.
+  if (PartsFor(text.size()) < 2 || ReadPause()) return false;
+  const std::vector<std::size_t> starts = PartStarts(text, PartsFor(text.size()));
+  if (starts.size() < 2) return false;
+  std::vector<std::unique_ptr<Part>> parts;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    parts.push_back(std::make_unique<Part>(texts, text, reader.text_.charset));
+  }
+  std::vector<std::exception_ptr> errors(parts.size());
+  const auto run = [&](std::size_t k) {
+    try {
+      parts[k]->parser.RunPart(starts[k], k + 1 < starts.size() ? starts[k + 1] : text.size());
+    } catch (...) {
+      errors[k] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    try {
+      threads.emplace_back(run, k);
+    } catch (const std::system_error&) {
+      run(k);  // no thread to be had: read here
+    }
+  }
+  run(0);
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+  GedcomParser whole(reader, texts, text, reader.text_.charset);
+  if (whole.Join(parts, text.size())) return true;
+  reader.people_.assign(1, {});
+  reader.families_.assign(1, {});
+  reader.family_lists_.assign(1, GedcomReader::kNone);
+  reader.child_lists_.assign(1, GedcomReader::kNone);
+  reader.name_offsets_.clear();
+  reader.date_offsets_.clear();
+  reader.date_kinds_.clear();
+  return false;
+}
+
 std::optional<GedcomReader> GedcomReader::FromBytes(FileBytes bytes, GedcomTexts texts,
                                                     bool* changed) {
   GedcomReader reader;
@@ -1055,7 +1309,9 @@ std::optional<GedcomReader> GedcomReader::FromBytes(FileBytes bytes, GedcomTexts
   reader.text_ = PrepareGedcomText(reader.file_.view());
   // Offsets into the text are 32-bit.
   if (reader.Text().size() >= kNone) return std::nullopt;
-  GedcomParser(reader, texts).Run();
+  if (!GedcomParser::ReadInParts(reader, texts)) {
+    GedcomParser(reader, texts, reader.Text(), reader.text_.charset).Run();
+  }
   if (changed) *changed = reader.file_.Changed();
   // What is read of the file from now on is a few places.
   reader.file_.LetPagesGo();

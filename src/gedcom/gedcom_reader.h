@@ -161,6 +161,11 @@ class GedcomReader : public FamilyDatabase {
 // file, so that a test can change the file in mid-read.
 void SetGedcomReadPause(std::function<void()> pause);
 
+// For tests: a text is read in this many parts at once whatever its size
+// (0: as its size and the machine's cores say; a large text is read in
+// parts on threads of their own, a small one in one piece).
+void SetGedcomReadParts(std::size_t parts);
+
 // The number of "0 @...@ INDI" lines of a GEDCOM file, read in pieces so that
 // the file is never held whole; nothing when it cannot be read, is larger
 // than the read limit (no reader takes it: it is not read at all) or does

@@ -601,6 +601,9 @@ TEST(GedcomReader, HugeValuesKeepOnlyWhatTheLinesShow) {
         pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 5 * file_size + (64 << 20);
     const rlimit rl{limit, limit};
     setrlimit(RLIMIT_AS, &rl);
+    // Read in one piece: a thread reserves tens of megabytes of address
+    // space for its stack and heap that it never uses.
+    SetGedcomReadParts(1);
     Result<GedcomReader> reader =
         GedcomReader::Open(dir / "HUGE.GED", GedcomTexts::kIndividuals, /*may_map=*/true);
     if (!reader.ok()) _exit(2);
