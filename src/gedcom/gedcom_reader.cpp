@@ -407,12 +407,31 @@ class XrefTable {
 
   // Adds an xref standing at offset; false when it is there already.
   bool Insert(std::uint32_t offset, std::uint32_t length, std::uint32_t value) {
-    if (std::uint32_t* slot = NumberedSlot(offset, length, /*grow=*/true)) {
-      if (*slot != 0 || by_text_.Find(text_.substr(offset, length)) != 0) return false;
-      *slot = value;
-      return true;
+    return InsertIn(NumberedSlot(offset, length, /*grow=*/true), offset, length, value);
+  }
+
+  // The same of an xref of letters and a number whose letters were looked
+  // up already: series is what SeriesOf gave for them.
+  struct Series {
+    std::string_view letters;
+    std::vector<std::uint32_t> by_number;
+    std::size_t added = 0;
+  };
+  bool InsertNumbered(Series* series, std::uint32_t number, std::uint32_t offset,
+                      std::uint32_t length, std::uint32_t value) {
+    return InsertIn(series ? SlotIn(*series, number, /*grow=*/true) : nullptr, offset, length,
+                    value);
+  }
+
+  // The series of xrefs of these letters, made when there is none and room
+  // for one; null when there is no room.
+  Series* SeriesOf(std::string_view letters) {
+    Series* series = FindSeries(letters);
+    if (series == nullptr && series_.size() < kMostSeries) {
+      series = &series_.emplace_back();
+      series->letters = letters;
     }
-    return by_text_.Insert(offset, length, value);
+    return series;
   }
 
   // The value of an xref, 0 when there is none.
@@ -448,6 +467,12 @@ class XrefTable {
       code_letters_.push_back(letters);
     }
     return static_cast<std::uint32_t>(run);
+  }
+
+  // Letters then a number of at most 9 digits and no leading zero, as the
+  // arrays by number keep them; xref stands in the text.
+  bool Numbered(std::string_view xref, std::string_view& letters, std::uint32_t& number) const {
+    return SplitNumbered(xref, letters, number);
   }
 
   // Whether every xref is in the arrays by number.
@@ -488,11 +513,6 @@ class XrefTable {
   }
 
  private:
-  struct Series {
-    std::string_view letters;
-    std::vector<std::uint32_t> by_number;
-    std::size_t added = 0;
-  };
   static constexpr std::size_t kMostSeries = 8;
   static constexpr std::size_t kMostCodeRuns = 8;
   static constexpr std::uint32_t kCodeNumbers = 1u << 28;
@@ -556,18 +576,28 @@ class XrefTable {
     std::string_view letters;
     std::uint32_t number = 0;
     if (!SplitNumbered(text_.substr(offset, length), letters, number)) return nullptr;
-    Series* series = FindSeries(letters);
-    if (series == nullptr) {
-      if (!grow || series_.size() == kMostSeries) return nullptr;
-      series = &series_.emplace_back();
-      series->letters = letters;
+    Series* series = grow ? SeriesOf(letters) : FindSeries(letters);
+    return series ? SlotIn(*series, number, grow) : nullptr;
+  }
+
+  std::uint32_t* SlotIn(Series& series, std::uint32_t number, bool grow) {
+    if (number >= series.by_number.size()) {
+      if (!grow || number > 4 * series.added + 4096) return nullptr;
+      series.by_number.resize(std::max<std::size_t>(number + 1, 2 * series.by_number.size()));
     }
-    if (number >= series->by_number.size()) {
-      if (!grow || number > 4 * series->added + 4096) return nullptr;
-      series->by_number.resize(std::max<std::size_t>(number + 1, 2 * series->by_number.size()));
+    if (grow) ++series.added;
+    return &series.by_number[number];
+  }
+
+  // Enters an xref into its numbered slot, or by its text when it has none.
+  bool InsertIn(std::uint32_t* slot, std::uint32_t offset, std::uint32_t length,
+                std::uint32_t value) {
+    if (slot) {
+      if (*slot != 0 || by_text_.Find(text_.substr(offset, length)) != 0) return false;
+      *slot = value;
+      return true;
     }
-    if (grow) ++series->added;
-    return &series->by_number[number];
+    return by_text_.Insert(offset, length, value);
   }
 
   std::string_view text_;
@@ -592,9 +622,13 @@ class SurnameIds {
   // asked for from memory so that it is at hand when Intern looks.
   std::uint32_t Prefetch(std::string_view surname) const {
     const std::uint32_t hash = Hash(surname);
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    PrefetchSlot(hash);
     return hash;
   }
+  void PrefetchSlot(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
+  static std::uint32_t HashOf(std::string_view surname) { return Hash(surname); }
 
   // Once the slot is at hand, asks for the record of the surname it likely
   // holds.
@@ -714,8 +748,28 @@ class GedcomParser {
   struct PartXref {
     std::uint32_t offset;
     std::uint32_t length;
-    std::uint32_t value;  // the part's own id, with kFamilyBit for a family
+    std::uint32_t value;   // the part's own id, with kFamilyBit for a family
+    std::uint32_t number;  // of an xref of letters and a number
+    std::uint8_t run;      // its letters in part_runs_, kNoRun for another xref
   };
+  static constexpr std::size_t kPartRuns = 16;
+  static constexpr std::uint8_t kNoRun = 0xFF;
+
+  // What a part keeps of a record's xref, split into letters and a number
+  // here, on the part's thread.
+  PartXref PartXrefOf(std::string_view xref, std::uint32_t value) {
+    PartXref x{OffsetOf(xref), static_cast<std::uint32_t>(xref.size()), value, 0, kNoRun};
+    std::string_view letters;
+    if (!xrefs_.Numbered(xref, letters, x.number)) return x;
+    std::size_t run = 0;
+    while (run < part_runs_.size() && !SameShort(part_runs_[run], letters)) ++run;
+    if (run == part_runs_.size()) {
+      if (run == kPartRuns) return x;
+      part_runs_.push_back(letters);
+    }
+    x.run = static_cast<std::uint8_t>(run);
+    return x;
+  }
 
   void Reserve(std::size_t text_size) {
     // Room for as many records as the text could hold (up to 16 million),
@@ -789,13 +843,26 @@ class GedcomParser {
     GedcomReader& from = part.r_;
     const auto person_base = static_cast<std::uint32_t>(r_.people_.size() - 1);
     const auto family_base = static_cast<std::uint32_t>(r_.families_.size() - 1);
+    // The series of each run of letters of the part, looked up when first
+    // met, as a reading of the whole text would have made it.
+    std::array<XrefTable::Series*, kPartRuns> series{};
+    std::array<bool, kPartRuns> looked_up{};
     for (const PartXref& x : part.part_xrefs_) {
-      const std::uint32_t value = (x.value & kFamilyBit) != 0
-                                      ? ((x.value & ~kFamilyBit) + family_base) | kFamilyBit
-                                      : x.value + person_base;
-      const std::uint32_t base = (x.value & kFamilyBit) != 0 ? family_base : person_base;
-      if ((x.value & ~kFamilyBit) >= kFamilyBit - base || !xrefs_.Insert(x.offset, x.length, value))
-        return false;
+      const bool family = (x.value & kFamilyBit) != 0;
+      const std::uint32_t base = family ? family_base : person_base;
+      if ((x.value & ~kFamilyBit) >= kFamilyBit - base) return false;
+      const std::uint32_t value = x.value + base;
+      bool inserted;
+      if (x.run == kNoRun) {
+        inserted = xrefs_.Insert(x.offset, x.length, value);
+      } else {
+        if (!looked_up[x.run]) {
+          looked_up[x.run] = true;
+          series[x.run] = xrefs_.SeriesOf(part.part_runs_[x.run]);
+        }
+        inserted = xrefs_.InsertNumbered(series[x.run], x.number, x.offset, x.length, value);
+      }
+      if (!inserted) return false;
     }
     std::array<std::uint32_t, 8> runs{};
     const std::vector<std::string_view>& letters = part.xrefs_.CodeLetters();
@@ -808,11 +875,19 @@ class GedcomParser {
       if (!IsCode(link) || link == GedcomReader::kNone) return link;
       return (link & ~(std::uint32_t{7} << 28)) | runs[(link >> 28) & 7] << 28;
     };
-    std::vector<std::uint32_t> keys(1, 0);
+    // The part's surnames are numbered again here, each slot asked for from
+    // memory some surnames before it is looked at.
     const std::string_view records = part.surname_keys_.Records();
-    for (std::uint32_t n = 0; n < records.size() / SurnameIds::kRecord; ++n) {
-      const std::string_view surname = SurnameIds::Text(records, n);
-      keys.push_back(surname_keys_.Intern(surname, surname_keys_.Prefetch(surname)).first + 1);
+    const std::size_t count = records.size() / SurnameIds::kRecord;
+    std::vector<std::uint32_t> hashes(count);
+    for (std::uint32_t n = 0; n < count; ++n) {
+      hashes[n] = SurnameIds::HashOf(SurnameIds::Text(records, n));
+    }
+    std::vector<std::uint32_t> keys(count + 1, 0);
+    constexpr std::size_t kAhead = 16;
+    for (std::uint32_t n = 0; n < count; ++n) {
+      if (n + kAhead < count) surname_keys_.PrefetchSlot(hashes[n + kAhead]);
+      keys[n + 1] = surname_keys_.Intern(SurnameIds::Text(records, n), hashes[n]).first + 1;
     }
     const auto family_shift = static_cast<std::uint32_t>(r_.family_lists_.size() - 1);
     const auto child_shift = static_cast<std::uint32_t>(r_.child_lists_.size() - 1);
@@ -904,7 +979,7 @@ class GedcomParser {
     const std::uint32_t value = is_family ? (id | kFamilyBit) : id;
     if (part_) {
       // Whether another part has the xref is known once they are joined.
-      part_xrefs_.push_back({OffsetOf(p.xref), static_cast<std::uint32_t>(p.xref.size()), value});
+      part_xrefs_.push_back(PartXrefOf(p.xref, value));
     } else if (!xrefs_.Insert(OffsetOf(p.xref), static_cast<std::uint32_t>(p.xref.size()), value)) {
       return;
     }
@@ -1144,6 +1219,7 @@ class GedcomParser {
   bool display_;
   bool part_;
   std::vector<PartXref> part_xrefs_;
+  std::vector<std::string_view> part_runs_;
   SurnameIds surname_keys_;
   std::vector<std::uint32_t> numbers_;  // of the xrefs, by id - 1; 0 when none
   std::string scratch_;
