@@ -417,10 +417,22 @@ class XrefTable {
     std::vector<std::uint32_t> by_number;
     std::size_t added = 0;
   };
+  // Its text is read only when it is not kept by number or other xrefs are
+  // kept by text.
   bool InsertNumbered(Series* series, std::uint32_t number, std::uint32_t offset,
-                      std::uint32_t length, std::uint32_t value) {
-    return InsertIn(series ? SlotIn(*series, number, /*grow=*/true) : nullptr, offset, length,
-                    value);
+                      std::uint32_t value) {
+    std::uint32_t* slot = series ? SlotIn(*series, number, /*grow=*/true) : nullptr;
+    if (slot && by_text_.empty()) {
+      if (*slot != 0) return false;
+      *slot = value;
+      return true;
+    }
+    return InsertIn(slot, offset, LengthAt(offset), value);
+  }
+
+  // The length of the xref at offset, which an "@" ends.
+  std::uint32_t LengthAt(std::uint32_t offset) const {
+    return static_cast<std::uint32_t>(FindShort(text_, '@', offset) - offset);
   }
 
   // The series of xrefs of these letters, made when there is none and room
@@ -704,9 +716,12 @@ class GedcomParser {
  public:
   // A parser of the reader's text; with part, of a part of text into a
   // reader of its own, to be joined to the others by Join.
+  // The pages of the text read are let go of source's file as the reading
+  // goes on.
   GedcomParser(GedcomReader& reader, GedcomTexts texts, std::string_view text,
-               GedcomCharset charset, bool part = false)
+               GedcomCharset charset, const GedcomReader* source, bool part = false)
       : r_(reader),
+        source_(source),
         text_(text),
         charset_(charset),
         xrefs_(text_),
@@ -745,20 +760,20 @@ class GedcomParser {
 
  private:
   // An xref a part met, entered into the table once the parts are joined.
+  // Its record is the part's next individual, or its next family.
   struct PartXref {
     std::uint32_t offset;
-    std::uint32_t length;
-    std::uint32_t value;   // the part's own id, with kFamilyBit for a family
     std::uint32_t number;  // of an xref of letters and a number
     std::uint8_t run;      // its letters in part_runs_, kNoRun for another xref
+    bool family;
   };
   static constexpr std::size_t kPartRuns = 16;
   static constexpr std::uint8_t kNoRun = 0xFF;
 
   // What a part keeps of a record's xref, split into letters and a number
   // here, on the part's thread.
-  PartXref PartXrefOf(std::string_view xref, std::uint32_t value) {
-    PartXref x{OffsetOf(xref), static_cast<std::uint32_t>(xref.size()), value, 0, kNoRun};
+  PartXref PartXrefOf(std::string_view xref, bool family) {
+    PartXref x{OffsetOf(xref), 0, kNoRun, family};
     std::string_view letters;
     if (!xrefs_.Numbered(xref, letters, x.number)) return x;
     std::size_t run = 0;
@@ -781,14 +796,23 @@ class GedcomParser {
     r_.family_lists_.reserve(most);
     r_.child_lists_.reserve(most);
     numbers_.reserve(most);
+    if (part_) part_xrefs_.reserve(most);
   }
 
   void Parse(std::size_t begin, std::size_t end) {
     LineCursor lines(text_.substr(begin, end - begin));
     std::string_view line;
     std::size_t offset;
+    // What lies behind the reading is let go in steps of this many bytes: a
+    // large file is not held whole while its records are read.
+    constexpr std::size_t kLetGoStep = std::size_t{4} << 20;
+    std::size_t let_go = begin;
     while (lines.Next(line, offset)) {
       offset += begin;
+      if (offset - let_go >= kLetGoStep && source_) {
+        source_->LetTextGo(let_go, offset);
+        let_go = offset;
+      }
       if (!MayMatter(line)) continue;
       ParsedLine plain;
       const ParsedLine* p = &plain;
@@ -847,20 +871,20 @@ class GedcomParser {
     // met, as a reading of the whole text would have made it.
     std::array<XrefTable::Series*, kPartRuns> series{};
     std::array<bool, kPartRuns> looked_up{};
+    std::uint32_t person = person_base, family = family_base;
     for (const PartXref& x : part.part_xrefs_) {
-      const bool family = (x.value & kFamilyBit) != 0;
-      const std::uint32_t base = family ? family_base : person_base;
-      if ((x.value & ~kFamilyBit) >= kFamilyBit - base) return false;
-      const std::uint32_t value = x.value + base;
+      const std::uint32_t id = x.family ? ++family : ++person;
+      if (id >= kFamilyBit) return false;
+      const std::uint32_t value = x.family ? id | kFamilyBit : id;
       bool inserted;
       if (x.run == kNoRun) {
-        inserted = xrefs_.Insert(x.offset, x.length, value);
+        inserted = xrefs_.Insert(x.offset, xrefs_.LengthAt(x.offset), value);
       } else {
         if (!looked_up[x.run]) {
           looked_up[x.run] = true;
           series[x.run] = xrefs_.SeriesOf(part.part_runs_[x.run]);
         }
-        inserted = xrefs_.InsertNumbered(series[x.run], x.number, x.offset, x.length, value);
+        inserted = xrefs_.InsertNumbered(series[x.run], x.number, x.offset, value);
       }
       if (!inserted) return false;
     }
@@ -979,7 +1003,7 @@ class GedcomParser {
     const std::uint32_t value = is_family ? (id | kFamilyBit) : id;
     if (part_) {
       // Whether another part has the xref is known once they are joined.
-      part_xrefs_.push_back(PartXrefOf(p.xref, value));
+      part_xrefs_.push_back(PartXrefOf(p.xref, is_family));
     } else if (!xrefs_.Insert(OffsetOf(p.xref), static_cast<std::uint32_t>(p.xref.size()), value)) {
       return;
     }
@@ -1209,6 +1233,7 @@ class GedcomParser {
   }
 
   GedcomReader& r_;
+  const GedcomReader* source_;
   std::string_view text_;
   GedcomCharset charset_;
   XrefTable xrefs_;
@@ -1319,8 +1344,8 @@ void SetGedcomReadParts(std::size_t parts) { g_read_parts = parts; }
 
 // A part of a text and the reader it is read into.
 struct GedcomParser::Part {
-  Part(GedcomTexts texts, std::string_view text, GedcomCharset charset)
-      : parser(reader, texts, text, charset, /*part=*/true) {}
+  Part(GedcomTexts texts, std::string_view text, GedcomCharset charset, const GedcomReader& source)
+      : parser(reader, texts, text, charset, &source, /*part=*/true) {}
   GedcomReader reader;
   GedcomParser parser;
 };
@@ -1343,7 +1368,7 @@ bool GedcomParser::ReadInParts(GedcomReader& reader, GedcomTexts texts) {
   if (starts.size() < 2) return false;
   std::vector<std::unique_ptr<Part>> parts;
   for (std::size_t k = 0; k < starts.size(); ++k) {
-    parts.push_back(std::make_unique<Part>(texts, text, reader.text_.charset));
+    parts.push_back(std::make_unique<Part>(texts, text, reader.text_.charset, reader));
   }
   std::vector<std::exception_ptr> errors(parts.size());
   const auto run = [&](std::size_t k) {
@@ -1366,7 +1391,7 @@ bool GedcomParser::ReadInParts(GedcomReader& reader, GedcomTexts texts) {
   for (const std::exception_ptr& error : errors) {
     if (error) std::rethrow_exception(error);
   }
-  GedcomParser whole(reader, texts, text, reader.text_.charset);
+  GedcomParser whole(reader, texts, text, reader.text_.charset, nullptr);
   if (whole.Join(parts, text.size())) return true;
   reader.people_.assign(1, {});
   reader.families_.assign(1, {});
@@ -1386,7 +1411,7 @@ std::optional<GedcomReader> GedcomReader::FromBytes(FileBytes bytes, GedcomTexts
   // Offsets into the text are 32-bit.
   if (reader.Text().size() >= kNone) return std::nullopt;
   if (!GedcomParser::ReadInParts(reader, texts)) {
-    GedcomParser(reader, texts, reader.Text(), reader.text_.charset).Run();
+    GedcomParser(reader, texts, reader.Text(), reader.text_.charset, &reader).Run();
   }
   if (changed) *changed = reader.file_.Changed();
   // What is read of the file from now on is a few places.
@@ -1429,8 +1454,9 @@ std::string_view GedcomReader::ValueAt(const std::vector<std::uint32_t>& offsets
   if (person == 0 || person > offsets.size() || offsets[person - 1] == kNone) return {};
   const std::string_view text = Text();
   const std::size_t offset = offsets[person - 1];
-  const std::size_t end = text.find_first_of("\r\n", offset);
-  return text.substr(offset, end == std::string_view::npos ? std::string_view::npos : end - offset);
+  std::size_t end = offset;
+  while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+  return text.substr(offset, end - offset);
 }
 
 std::uint32_t GedcomReader::Found(std::uint32_t link, bool family) const {
@@ -1485,7 +1511,9 @@ void GedcomReader::AppendPlace(std::uint32_t place, int first_level, std::string
   const std::string_view value = PlaceValue(place);
   if (value.empty()) return;
   const std::size_t start = out.size();
-  AppendPlaceLevels(SplitPlace(value, text_.charset), first_level, out);
+  if (!AppendPlainPlaceLevels(value, first_level, out)) {
+    AppendPlaceLevels(SplitPlace(value, text_.charset), first_level, out);
+  }
   if (out.size() - start > kGedcomPlaceWidth) out.resize(start + kGedcomPlaceWidth);
 }
 
@@ -1506,6 +1534,13 @@ std::uint32_t GedcomReader::BirthPlaceRef(PersonId person) const {
 
 void GedcomReader::AppendPlaceOfRef(std::uint32_t ref, std::string& out) const {
   AppendPlace(ref, 2, out);
+  // A walk asks for its places front to back: what lies well behind the
+  // last one read is let go.
+  constexpr std::size_t kLetGoStep = std::size_t{4} << 20;
+  if (ref > places_let_go_ + kLetGoStep) {
+    LetTextGo(places_let_go_, ref - 1);
+    places_let_go_ = ref - 1;
+  }
 }
 
 std::string GedcomReader::GivenNames(PersonId person) const {

@@ -123,6 +123,11 @@ class GedcomReader : public FamilyDatabase {
   // Sets *changed when the file was cut short while it was read.
   static std::optional<GedcomReader> FromBytes(FileBytes bytes, GedcomTexts texts, bool* changed);
   std::string_view Text() const { return text_.In(file_.view()); }
+  // Lets the mapped pages of the text between two offsets go (they are
+  // mapped again when read).
+  void LetTextGo(std::size_t begin, std::size_t end) const {
+    if (!text_.converted) file_.LetPagesGo(text_.start + begin, text_.start + end);
+  }
   // The id a link (a family when family) stands for: itself, or 0 when it is
   // the code of an xref of no record of its kind.
   std::uint32_t Found(std::uint32_t link, bool family) const;
@@ -133,6 +138,8 @@ class GedcomReader : public FamilyDatabase {
 
   // The file, whose text holds the places and the display texts.
   FileBytes file_;
+  // How far the places, read front to back, have let the text go.
+  mutable std::size_t places_let_go_ = 0;
   GedcomText text_;
   std::vector<Person> people_{1};
   std::vector<Family> families_{1};

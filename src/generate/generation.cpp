@@ -21,6 +21,7 @@ class Enterer {
         table_(table),
         surname_ids_(db.SurnameKeyLimit(), kUnknown),
         by_ref_(db.BirthPlaceRef(0) != kPlaceText) {
+    table.ReserveSurnames(db.SurnameKeyLimit());
     if (by_ref_) {
       table.ReadPlacesWith(
           [&db](std::uint32_t place, std::string& out) { db.AppendPlaceOfRef(place, out); });

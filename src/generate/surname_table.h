@@ -47,6 +47,11 @@ class SurnameTable {
   // a walk that meets one name record or one place many times fits and looks
   // up its text once.
   std::uint32_t SurnameId(std::string_view surname);
+  // Room for this many surnames, so that the table of them grows at once.
+  void ReserveSurnames(std::size_t count) {
+    surname_ids_.reserve(count);
+    summaries_.reserve(count);
+  }
   std::uint32_t PlaceId(std::string_view birth_place);
   // With a place reader, the place numbers of the rows are not the table's
   // but the caller's (0 still blank), and their texts are asked of the
