@@ -207,6 +207,28 @@ TEST(GedcomNumbers, AreTheXrefNumbersWhenEveryOneHasItsOwn) {
   }
 }
 
+// A tag is the whole run of bytes up to the blank after it, however long,
+// and wherever the file ends: only those tags that are the known ones count.
+TEST(GedcomReader, ATagCountsOnlyWhenItIsTheWholeTag) {
+  const struct {
+    std::string name;
+    std::string lines;
+    std::string surname;
+  } cases[] = {
+      {"a longer tag that starts alike", "1 NAMES Ann /LONGER/\n1 NAME Ann /KEPT/\n", "KEPT"},
+      {"a tag of eight bytes and more", "1 NAMENAME Ann /X/\n1 NAMENAMENAME Ann /Y/\n", ""},
+      {"a tag and a tab", "1 NAME\tAnn /TAB/\n", ""},
+      {"a shorter tag", "1 NAM Ann /SHORT/\n", ""},
+      {"the last line of the file, without its end", "1 NAME Ann /END/", "END"},
+      {"a name at the very end", "1 NAME /E/", "E"},
+      {"a tag alone at the very end", "1 NAME", ""},
+  };
+  for (const auto& c : cases) {
+    const GedcomReader reader = Read("0 HEAD\n0 @I1@ INDI\n" + c.lines);
+    EXPECT_EQ(reader.SurnameText(reader.ReadFacts(1).surname_key), c.surname) << c.name;
+  }
+}
+
 TEST(GedcomReader, ReadsTheFirstOfEachFactAndIgnoresWhatDoesNotParse) {
   const GedcomReader reader = Read(
       "0 HEAD\n"
