@@ -252,14 +252,15 @@ void Canvas::Text(int row, int col, std::string_view text, int fg, int bg) {
   Cell* cells = &screen_->cell(r, from);
   const auto f = static_cast<unsigned char>(fg);
   const auto b = static_cast<unsigned char>(bg);
-  bool changed = false;
-  for (int x = from; x < to; ++x, ++cells) {
-    const Cell cell{static_cast<unsigned char>(text[static_cast<size_t>(x - first)]), f, b};
-    if (*cells == cell) continue;
+  // Each cell is written as a word, and whether any differed is kept aside.
+  const char* bytes = text.data() + (from - first);
+  uint32_t differ = 0;
+  for (int n = to - from; n > 0; --n, ++cells, ++bytes) {
+    const Cell cell{static_cast<unsigned char>(*bytes), f, b};
+    differ |= Bits(*cells) ^ Bits(cell);
     *cells = cell;
-    changed = true;
   }
-  if (changed) screen_->RowChanged(r);
+  if (differ != 0) screen_->RowChanged(r);
 }
 
 void Canvas::Fill(const Rect& r, unsigned char ch, int fg, int bg) {
