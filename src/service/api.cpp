@@ -383,7 +383,9 @@ std::optional<HttpResponse> SummaryPageAnswer(Service& service, const TafelRecor
     shown = service.store.ReadSummary(tafel.id, first, kResearchersPerPage);
     if (!shown) return std::nullopt;
   }
-  const Matcher matcher(SplitLines(tafel.bytes), 0);
+  // The tafel as the summary knows it: a replace since the secret was
+  // checked shows the new version whole.
+  const Matcher matcher(SplitLines(shown->bytes), 0);
   PageWriter writer;
   for (const SummaryPage::Researcher& r : shown->page) {
     writer.Researcher(r.id, r.name, matcher.MatchText(r.bytes, r.id));

@@ -316,9 +316,10 @@ class SqlTafelStore : public TafelStore {
         c.RunScript("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
       }
       const SqlParam key[] = {id};
-      const auto mark = c.Run("SELECT summarized FROM tafels WHERE id = $1", key);
+      const auto mark = c.Run("SELECT summarized, body FROM tafels WHERE id = $1", key);
       if (mark.empty() || SqlInt(mark[0][0]) == 0) return std::nullopt;
       SummaryPage page;
+      page.bytes = SqlText(mark[0][1]);
       // All rows but those of hidden tafels, which are few: counted from
       // their side.
       const std::int64_t all =

@@ -126,8 +126,8 @@ struct SummaryBuild {
 };
 
 // One page of a tafel's researchers as the summary orders them (hidden
-// ones left out): their ids, names and bytes, and how many there are in
-// all.
+// ones left out): their ids, names and bytes, how many there are in all,
+// and the tafel's own bytes that the summary was made of.
 struct SummaryPage {
   struct Researcher {
     std::string id;
@@ -136,6 +136,7 @@ struct SummaryPage {
   };
   int researchers = 0;
   std::vector<Researcher> page;
+  std::string bytes;
 };
 
 struct StoreCounts {

@@ -150,6 +150,7 @@ class Summary : public ::testing::TestWithParam<std::string> {
       const std::optional<SummaryPage> page = store().ReadSummary(id, 0, 1000);
       ASSERT_EQ(page.has_value(), summarized.count(id) == 1) << step << ": " << id;
       if (!page) continue;
+      ASSERT_EQ(page->bytes, bytes) << step;
       const std::vector<std::string> expected = FullRanking(id, bytes);
       ASSERT_EQ(Ids(*page), expected) << step << ": the page of " << id;
       ASSERT_EQ(page->researchers, static_cast<int>(expected.size())) << step;
