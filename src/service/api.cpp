@@ -5,6 +5,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -253,13 +255,22 @@ HttpResponse GetMatches(const HttpRequest& request, Service& service, const std:
   if (!page) return JsonError(400, "page is a number from 1");
   Owner owner = Authorize(request, service, id, true);
   if (owner.refusal) return *owner.refusal;
-  std::vector<ResearcherMatches> found = MatchStored(service.store, owner.tafel->bytes, id, *slack);
   if (tsv) {
     HttpResponse r;
     r.content_type = "text/tab-separated-values";
-    for (const ResearcherMatches& m : found) r.body += FormatMatchesTsv(m.found);
+    StoredMatchOptions options;
+    options.slack = *slack;
+    options.render = [](const TafelMatches& tafel) { return FormatMatchesTsv(tafel); };
+    StoredMatchStream stream(service.store, owner.tafel->bytes, id, options);
+    while (stream.Next([&](std::string_view text) { r.body += text; },
+                       [&](const TafelMatches& tafel, std::span<const FoundMatch> part, bool) {
+                         for (const FoundMatch& m : part)
+                           AppendMatchTsv(tafel.path, tafel, m, r.body);
+                       })) {
+    }
     return r;
   }
+  std::vector<ResearcherMatches> found = MatchStored(service.store, owner.tafel->bytes, id, *slack);
   RankResearchers(found);
   const int count = static_cast<int>(found.size());
   const int pages = (count + kResearchersPerPage - 1) / kResearchersPerPage;
@@ -297,19 +308,25 @@ HttpResponse PostMatch(const HttpRequest& request, Service& service) {
     int researchers = 0;
   };
   std::map<std::pair<std::uint32_t, std::string>, Row> rows;
-  for (const ResearcherMatches& r : MatchStored(service.store, request.body, "", *slack)) {
-    std::map<std::pair<std::uint32_t, std::string>, bool> seen;
-    for (const FoundMatch& m : r.found.matches) {
-      auto key = std::make_pair(m.mine, std::string(r.found.Theirs(m)));
-      if (seen[key]) continue;
-      seen[key] = true;
-      Row& row = rows[key];
-      if (row.researchers++ == 0) {
-        row.order = m;
-        row.order.theirs_number = 0;
-        row.match = MatchJson(r.found, m, false);
-      }
-    }
+  // The rows one tafel has added to, so far: a researcher counts once.
+  std::set<std::pair<std::uint32_t, std::string>> seen;
+  StoredMatchOptions options;
+  options.slack = *slack;
+  StoredMatchStream stream(service.store, request.body, "", options);
+  while (
+      stream.Next({}, [&](const TafelMatches& tafel, std::span<const FoundMatch> part, bool first) {
+        if (first) seen.clear();
+        for (const FoundMatch& m : part) {
+          auto key = std::make_pair(m.mine, std::string(tafel.Theirs(m)));
+          if (!seen.insert(key).second) continue;
+          Row& row = rows[key];
+          if (row.researchers++ == 0) {
+            row.order = m;
+            row.order.theirs_number = 0;
+            row.match = MatchJson(tafel, m, false);
+          }
+        }
+      })) {
   }
   std::vector<Row> sorted;
   for (auto& [key, row] : rows) sorted.push_back(std::move(row));
