@@ -1,5 +1,7 @@
 // tafeld: the matching service. Researchers upload their tafels and learn
 // who shares their lines; `tafeld import` loads a folder of tafels.
+#include <arpa/inet.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,7 +25,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tafeld [--db PATH|postgresql://...] [--listen HOST:PORT] [--threads N]\n"
-    "              [--max-connections N] [--uploads-per-hour N]\n"
+    "              [--max-connections N] [--max-connections-per-address N]\n"
+    "              [--trusted-proxy ADDRESS]... [--uploads-per-hour N]\n"
     "              [--failed-secrets-per-minute N] [--messages-per-day N] [--cache-mb N]\n"
     "       tafeld import [--db PATH|postgresql://...] [--cache-mb N] DIR|FILE...\n"
     "       tafeld --help | --version\n";
@@ -37,9 +40,17 @@ constexpr const char* kHelp =
     "                       missing) or a postgresql:// address\n"
     "  --listen HOST:PORT   where to listen (default 127.0.0.1:8080; port 0 takes\n"
     "                       a free one)\n"
-    "  --threads N          threads serving requests (default: the processors, at\n"
-    "                       most 8)\n"
+    "  --threads N          threads answering requests that read (default: the\n"
+    "                       processors, at most 8); uploads, replacements,\n"
+    "                       withdrawals and messages have two of their own\n"
     "  --max-connections N  open connections at once; past them 503 (default 512)\n"
+    "  --max-connections-per-address N\n"
+    "                       open connections from one client address; past them\n"
+    "                       429 (default 64; none for a trusted proxy)\n"
+    "  --trusted-proxy ADDRESS\n"
+    "                       a proxy or load balancer in front: for requests from\n"
+    "                       this address the client is the last address of\n"
+    "                       X-Forwarded-For (may be given more than once)\n"
     "  --uploads-per-hour N, --failed-secrets-per-minute N, --messages-per-day N\n"
     "                       per client address (defaults 20, 10, 50)\n"
     "  --cache-mb N         SQLite's page cache in MiB, shared by the connections\n"
@@ -62,7 +73,7 @@ int Fail(const std::string& message) {
 }
 
 std::optional<int> Count(const std::string& text, int low, int high) {
-  const std::optional<std::uint64_t> value = DigitsValue(text, 6);
+  const std::optional<std::uint64_t> value = DigitsValue(text, std::to_string(high).size());
   if (!value || static_cast<int>(*value) < low || static_cast<int>(*value) > high) {
     return std::nullopt;
   }
@@ -154,7 +165,10 @@ int Import(const Options& options) {
 int Serve(const Options& options) {
   std::unique_ptr<TafelStore> store;
   try {
-    store = OpenTafelStore(options.db, options.server.threads + 1, options.cache_mib);
+    // A connection for every worker: the readers never wait for one, and
+    // the writers (one at a time on SQLite) have their own.
+    store = OpenTafelStore(options.db, options.server.threads + options.server.write_threads,
+                           options.cache_mib);
   } catch (const std::exception& e) {
     return Fail(e.what());
   }
@@ -223,6 +237,16 @@ int Main(int argc, char** argv) {
       options.names.push_back(arg);
       continue;
     }
+    if (arg == "--trusted-proxy") {
+      auto v = value("--trusted-proxy");
+      unsigned char bytes[16];
+      if (!v || (inet_pton(AF_INET, v->c_str(), bytes) != 1 &&
+                 inet_pton(AF_INET6, v->c_str(), bytes) != 1)) {
+        return Usage("--trusted-proxy needs an IP address");
+      }
+      options.server.trusted_proxies.push_back(*v);
+      continue;
+    }
     if (arg == "--listen") {
       auto v = value("--listen");
       if (!v || !ParseListen(*v, options.server)) return Usage("--listen needs HOST:PORT");
@@ -236,6 +260,8 @@ int Main(int argc, char** argv) {
     const CountOption counts[] = {
         {"--threads", 1, 256, [&](int n) { options.server.threads = n; }},
         {"--max-connections", 1, 100000, [&](int n) { options.server.max_connections = n; }},
+        {"--max-connections-per-address", 1, 100000,
+         [&](int n) { options.server.max_connections_per_address = n; }},
         {"--uploads-per-hour", 1, 1000000, [&](int n) { options.limits.uploads.count = n; }},
         {"--failed-secrets-per-minute", 1, 1000000,
          [&](int n) { options.limits.failed_secrets.count = n; }},
@@ -255,6 +281,9 @@ int Main(int argc, char** argv) {
     }
     if (!known) return Usage("unexpected argument '" + arg + "'");
   }
+  // Reading and writing sockets takes little; a thread of them for every
+  // four workers.
+  options.server.io_threads = std::clamp((options.server.threads + 3) / 4, 1, 4);
   return import ? Import(options) : Serve(options);
 }
 

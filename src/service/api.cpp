@@ -489,6 +489,13 @@ std::size_t BodyLimit(std::string_view method, std::string_view path) {
   return kPageBodyLimit;
 }
 
+bool ChangesStore(std::string_view method, std::string_view path) {
+  if (method != "POST" && method != "PUT" && method != "DELETE") return false;
+  // Matching a tafel in the body, and the page's form showing the matches,
+  // only read.
+  return path != "/api/match" && path != "/matches";
+}
+
 std::string RouteName(std::string_view method, std::string_view path) {
   (void)method;
   if (path == "/healthz" || path == "/metrics") return std::string(path);

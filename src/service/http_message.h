@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,21 @@ struct HttpResponse {
   std::string content_type;  // empty for a body-less answer
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // beyond the content type
+
+  // A body too large to hold, made piece by piece while it is sent (then
+  // `body` is ignored). The server calls it on a worker thread, one call at
+  // a time, with `piece` empty; it appends the next piece and returns true
+  // while more may follow, false with the last one (which may be empty).
+  // The server asks for the next piece only while few are waiting to be
+  // sent, so a slow reader holds back the producer, not the memory.
+  // The first piece is asked for before anything is sent: if that call
+  // throws, the client gets the error's status (503 when the database does
+  // not answer, else 500). A later throw ends the connection without the
+  // body's end, so the client cannot take the part for the whole.
+  // Sent with chunked transfer encoding (to an HTTP/1.0 client: until the
+  // connection closes).
+  using Producer = std::function<bool(std::string& piece)>;
+  Producer producer;
 };
 
 // "%41+b" as "A b"; nothing for a bad escape.

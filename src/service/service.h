@@ -28,6 +28,11 @@ struct Service {
 // it arrives.
 std::size_t BodyLimit(std::string_view method, std::string_view path);
 
+// Whether a request may change the store (upload, replace, withdraw, a
+// message and the page's forms for them): the server answers those on
+// workers of their own, so that they never wait behind long reads.
+bool ChangesStore(std::string_view method, std::string_view path);
+
 // Answers one request: /api/..., /healthz and /metrics here, every other
 // path through HandlePage. Never throws: a database that cannot answer is
 // a 503 with a JSON error.

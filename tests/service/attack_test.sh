@@ -24,7 +24,9 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; [ ! -f "$work/tafeld.err" ] || tail -n 5 "$work/tafeld.err" >&2; exit 1; }
 
 # Port 0: the system picks a free port, and the start line names it.
-"$tafeld" --db "$work/tafels.sqlite" --listen 127.0.0.1:0 --max-connections 2048 > "$work/tafeld.out" 2> "$work/tafeld.err" &
+# The default limits: one address holds at most its share of the
+# connections, and the others are still served.
+"$tafeld" --db "$work/tafels.sqlite" --listen 127.0.0.1:0 > "$work/tafeld.out" 2> "$work/tafeld.err" &
 pid=$!
 for _ in $(seq 100); do
   port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/tafeld.out" | head -n 1 | cut -d: -f2 || true)
@@ -35,7 +37,12 @@ done
 url=http://127.0.0.1:$port
 
 kib() { awk -v k="$1" '$1 == k":" { print $2 }' "/proc/$pid/status"; }
-healthy() { [ "$(curl -s --noproxy '*' -m 5 -o "$work/h" -w '%{http_code}' "$url/healthz")" = 200 ]; }
+# The attacker is 127.0.0.1; the client asking meanwhile is another
+# address (127.0.0.2, loopback too).
+healthy() {
+  [ "$(curl -s --noproxy '*' --interface 127.0.0.2 -m 5 -o "$work/h" -w '%{http_code}' \
+    "$url/healthz")" = 200 ]
+}
 healthy || fail "no answer from /healthz before the attack"
 start_rss=$(kib VmRSS)
 
@@ -53,7 +60,6 @@ while kill -0 "$slow" 2>> "$work/quiet.log"; do
 done
 wait "$slow" || true
 sed -i 's/\x1b\[[0-9;]*m//g' "$work/slow.log"
-cp "$work/slow.log" /tmp/w19b-slow.log
 ! grep -q 'service available: *NO' "$work/slow.log" ||
   fail "slowhttptest found the service unavailable: $(grep -i 'available' "$work/slow.log" | sort | uniq -c)"
 [ "$answered" -eq "$asked" ] || fail "only $answered of $asked requests were answered under slowloris"

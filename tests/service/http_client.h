@@ -20,6 +20,7 @@ struct HttpResult {
   int status = 0;  // 0: no answer (refused, reset, timed out)
   std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
   std::string body;
+  bool cut = false;  // a chunked body that ended without its last chunk
 
   std::optional<std::string> Header(std::string_view lower_name) const {
     for (const auto& [k, v] : headers) {
@@ -32,8 +33,20 @@ struct HttpResult {
 // One TCP connection to a server on 127.0.0.1, every wait bounded.
 class HttpConnection {
  public:
-  explicit HttpConnection(unsigned short port) {
+  // from: the local address to connect from (another of 127.0.0.0/8 is
+  // another client).
+  explicit HttpConnection(unsigned short port, const char* from = nullptr) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (from != nullptr) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      inet_pton(AF_INET, from, &local.sin_addr);
+      if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -63,8 +76,10 @@ class HttpConnection {
     return fd_ >= 0;
   }
 
-  // Reads one answer; status 0 when none came within the time.
-  HttpResult Read(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  // Reads one answer; status 0 when none came within the time. no_body:
+  // the answer to a HEAD.
+  HttpResult Read(std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                  bool no_body = false) {
     HttpResult result;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::size_t end;
@@ -78,7 +93,7 @@ class HttpConnection {
     if (status_line.size() < 12) return result;
     result.status = std::stoi(status_line.substr(9, 3));
     std::size_t length = 0;
-    bool has_length = false;
+    bool has_length = false, chunked = false;
     while (line_end != std::string::npos) {
       const std::size_t start = line_end + 2;
       line_end = head.find("\r\n", start);
@@ -94,8 +109,13 @@ class HttpConnection {
         length = std::stoul(value);
         has_length = true;
       }
+      if (name == "transfer-encoding" && value == "chunked") chunked = true;
       result.headers.emplace_back(name, value);
     }
+    if (no_body || result.status / 100 == 1 || result.status == 204 || result.status == 304) {
+      return result;
+    }
+    if (chunked) return ReadChunks(std::move(result), deadline);
     if (!has_length) {
       while (result.status != 204 && Fill(deadline)) {
       }
@@ -112,6 +132,11 @@ class HttpConnection {
     return result;
   }
 
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
   // Whether the server closed the connection within the time.
   bool ClosedWithin(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -121,6 +146,28 @@ class HttpConnection {
   }
 
  private:
+  HttpResult ReadChunks(HttpResult result, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+      std::size_t end;
+      while ((end = pending_.find("\r\n")) == std::string::npos) {
+        if (!Fill(deadline)) {
+          result.cut = true;
+          return result;
+        }
+      }
+      const std::size_t size = std::stoul(pending_.substr(0, end), nullptr, 16);
+      while (pending_.size() < end + 2 + size + 2) {
+        if (!Fill(deadline)) {
+          result.cut = true;
+          return result;
+        }
+      }
+      result.body += pending_.substr(end + 2, size);
+      pending_.erase(0, end + 2 + size + 2);
+      if (size == 0) return result;  // no trailers are sent
+    }
+  }
+
   bool Fill(std::chrono::steady_clock::time_point deadline) {
     if (fd_ < 0 || closed_) return false;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

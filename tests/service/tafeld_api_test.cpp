@@ -372,6 +372,10 @@ TEST(TafeldCli, HelpVersionUsageAndImportRefusals) {
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out.rfind("tafeld ", 0), 0u);
   for (const std::vector<std::string>& bad : {std::vector<std::string>{"--threads", "0"},
+                                              {"--uploads-per-hour", "1000001"},
+                                              {"--max-connections-per-address", "0"},
+                                              {"--trusted-proxy", "proxy.example"},
+                                              {"--trusted-proxy", "10.0.0.1/8"},
                                               {"--listen", "nowhere"},
                                               {"--frobnicate"},
                                               {"import"}}) {
@@ -380,6 +384,14 @@ TEST(TafeldCli, HelpVersionUsageAndImportRefusals) {
     auto r = RunProcess(argv, dir.path());
     EXPECT_EQ(r.exit_code, 2) << bad[0];
     EXPECT_NE(r.err.find("usage: tafeld"), std::string::npos);
+  }
+  // Every limit's own upper bound is taken.
+  {
+    testing::TafeldProcess at_bounds(
+        {"--db", dir / "bounds.sqlite", "--uploads-per-hour", "1000000", "--messages-per-day",
+         "1000000", "--max-connections", "100000", "--trusted-proxy", "::1"},
+        dir.path());
+    EXPECT_NE(at_bounds.port(), 0) << at_bounds.Err();
   }
   // A password in the address is never written out.
   auto unreachable =
