@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -29,6 +30,8 @@ constexpr std::size_t kMessageBodyLimit = 16 * 1024;
 constexpr std::size_t kPageBodyLimit = 4 * kMaxTafelBytes;
 constexpr std::size_t kMaxMessageCharacters = 2000;
 constexpr int kResearchersPerPage = 20;
+// The TSV export is sent in pieces of about this size.
+constexpr std::size_t kTsvPieceBytes = 64 << 10;
 // Two tafels may write to each other when they match with no slack (or
 // when the other one wrote first).
 constexpr int kMessageSlack = 0;
@@ -247,6 +250,45 @@ HttpResponse DeleteTafel(const HttpRequest& request, Service& service, const std
   return NoContent();
 }
 
+// Every match as `tafel match --tsv` writes it, streamed as it is found:
+// the matching starts with the first piece asked for, so that a database
+// that cannot answer is still a 503.
+HttpResponse MatchesTsv(TafelStore& store, std::string mine, const std::string& id, int slack,
+                        unsigned workers) {
+  struct Export {
+    TafelStore& store;
+    std::string mine, id;
+    int slack;
+    unsigned workers;
+    std::unique_ptr<StoredMatchStream> stream;
+  };
+  auto e = std::make_shared<Export>(Export{store, std::move(mine), id, slack, workers, nullptr});
+  HttpResponse r;
+  r.content_type = "text/tab-separated-values";
+  r.producer = [e](std::string& piece) {
+    if (!e->stream) {
+      StoredMatchOptions options;
+      options.slack = e->slack;
+      options.workers = e->workers;
+      options.render = [](const TafelMatches& tafel) { return FormatMatchesTsv(tafel); };
+      e->stream = std::make_unique<StoredMatchStream>(e->store, e->mine, e->id, options);
+      e->mine = std::string();
+    }
+    while (piece.size() < kTsvPieceBytes) {
+      if (!e->stream->Next([&](std::string_view text) { piece += text; },
+                           [&](const TafelMatches& tafel, std::span<const FoundMatch> part, bool) {
+                             for (const FoundMatch& m : part) {
+                               AppendMatchTsv(tafel.path, tafel, m, piece);
+                             }
+                           })) {
+        return false;
+      }
+    }
+    return true;
+  };
+  return r;
+}
+
 HttpResponse GetMatches(const HttpRequest& request, Service& service, const std::string& id,
                         bool tsv) {
   const std::optional<int> slack = NumberParam(request, "slack", 0, 0);
@@ -256,19 +298,8 @@ HttpResponse GetMatches(const HttpRequest& request, Service& service, const std:
   Owner owner = Authorize(request, service, id, true);
   if (owner.refusal) return *owner.refusal;
   if (tsv) {
-    HttpResponse r;
-    r.content_type = "text/tab-separated-values";
-    StoredMatchOptions options;
-    options.slack = *slack;
-    options.render = [](const TafelMatches& tafel) { return FormatMatchesTsv(tafel); };
-    StoredMatchStream stream(service.store, owner.tafel->bytes, id, options);
-    while (stream.Next([&](std::string_view text) { r.body += text; },
-                       [&](const TafelMatches& tafel, std::span<const FoundMatch> part, bool) {
-                         for (const FoundMatch& m : part)
-                           AppendMatchTsv(tafel.path, tafel, m, r.body);
-                       })) {
-    }
-    return r;
+    return MatchesTsv(service.store, std::move(owner.tafel->bytes), id, *slack,
+                      service.match_workers);
   }
   std::vector<ResearcherMatches> found = MatchStored(service.store, owner.tafel->bytes, id, *slack);
   RankResearchers(found);
@@ -312,6 +343,7 @@ HttpResponse PostMatch(const HttpRequest& request, Service& service) {
   std::set<std::pair<std::uint32_t, std::string>> seen;
   StoredMatchOptions options;
   options.slack = *slack;
+  options.workers = service.match_workers;
   StoredMatchStream stream(service.store, request.body, "", options);
   while (
       stream.Next({}, [&](const TafelMatches& tafel, std::span<const FoundMatch> part, bool first) {
