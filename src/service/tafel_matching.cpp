@@ -4,11 +4,13 @@
 #include <condition_variable>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "host/lines.h"
@@ -375,6 +377,77 @@ void RankResearchers(std::vector<ResearcherMatches>& researchers) {
                      }
                      return a.id < b.id;
                    });
+}
+
+namespace {
+
+// The best match of a pair seen from either side, folded over a tafel's
+// matches as they come.
+class PairFold {
+ public:
+  using Key = std::tuple<std::int64_t, int, int>;
+
+  void Add(const TafelMatches& found, std::span<const FoundMatch> part) {
+    for (const FoundMatch& m : part) {
+      const int my_number = found.Mine(m).number, their_number = static_cast<int>(m.theirs_number);
+      // The rank without its low bits, which hold my line's index: the
+      // line numbers that follow order the same way, and are the same seen
+      // from either side.
+      const auto rank = static_cast<std::int64_t>(m.rank >> 24);
+      const Key mine(rank, my_number, their_number), theirs(rank, their_number, my_number);
+      if (count_ == 0 || mine < mine_) mine_ = mine;
+      if (count_ == 0 || theirs < theirs_) theirs_ = theirs;
+      ++count_;
+    }
+  }
+
+  PairRanks Ranks() const {
+    auto rank = [this](const Key& k) {
+      return PairRank{std::get<0>(k), std::get<1>(k), std::get<2>(k), count_};
+    };
+    return PairRanks{rank(mine_), rank(theirs_)};
+  }
+
+ private:
+  Key mine_, theirs_;
+  int count_ = 0;
+};
+
+}  // namespace
+
+PairRanks RankPair(const TafelMatches& found) {
+  PairFold fold;
+  fold.Add(found, found.matches);
+  return fold.Ranks();
+}
+
+Pairing PairingOf(std::string_view my_bytes) {
+  auto matcher = std::make_shared<const Matcher>(SplitLines(my_bytes), 0);
+  return [matcher](std::string_view theirs) -> std::optional<PairRanks> {
+    const TafelMatches found = matcher->MatchText(theirs, "");
+    if (found.matches.empty()) return std::nullopt;
+    return RankPair(found);
+  };
+}
+
+SummaryBuild BuildSummary(TafelStore& store, std::string_view my_bytes, const std::string& my_id) {
+  SummaryBuild build;
+  build.clock = store.SummaryClock();
+  // Each tafel's matches are folded into its ranks as they come and let go.
+  std::string id;
+  PairFold fold;
+  StreamStored(store, my_bytes, my_id, 0, true,
+               [&](const TafelMatches& tafel, std::span<const FoundMatch> part, bool first) {
+                 if (first) {
+                   if (!id.empty()) build.pairs.push_back({id, fold.Ranks()});
+                   id = tafel.path;
+                   fold = PairFold();
+                 }
+                 fold.Add(tafel, part);
+               });
+  if (!id.empty()) build.pairs.push_back({id, fold.Ranks()});
+  build.pairing = PairingOf(my_bytes);
+  return build;
 }
 
 bool TafelsMatch(std::string_view a, std::string_view b, int slack) {

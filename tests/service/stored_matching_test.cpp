@@ -32,12 +32,24 @@ class Watched : public TafelStore {
   std::function<void()> before_read;
 
   std::string Describe() const override { return s_.Describe(); }
-  void Insert(const std::string& id, const std::string& hash, const NewTafel& t) override {
-    s_.Insert(id, hash, t);
+  std::int64_t SummaryClock() override { return s_.SummaryClock(); }
+  void Insert(const std::string& id, const std::string& hash, const NewTafel& t,
+              const SummaryBuild& summary) override {
+    s_.Insert(id, hash, t, summary);
   }
-  void InsertMany(std::span<const Insertion> t) override { s_.InsertMany(t); }
-  bool Replace(const std::string& id, const NewTafel& t) override { return s_.Replace(id, t); }
+  void InsertMany(std::span<const Insertion> t, const PairingFor& pairing_for) override {
+    s_.InsertMany(t, pairing_for);
+  }
+  bool Replace(const std::string& id, const NewTafel& t, const SummaryBuild& summary) override {
+    return s_.Replace(id, t, summary);
+  }
   bool Remove(const std::string& id) override { return s_.Remove(id); }
+  bool SaveSummary(const std::string& id, const SummaryBuild& summary) override {
+    return s_.SaveSummary(id, summary);
+  }
+  std::optional<SummaryPage> ReadSummary(const std::string& id, int first, int count) override {
+    return s_.ReadSummary(id, first, count);
+  }
   std::optional<TafelRecord> Find(const std::string& id, bool bytes) override {
     return s_.Find(id, bytes);
   }
@@ -113,7 +125,8 @@ class StoredMatching : public ::testing::TestWithParam<std::string> {
   void Put(const std::string& id, const std::string& bytes, bool hidden) {
     NewTafel t = AdmitTafel(bytes, hidden).tafel;
     t.bytes = bytes;
-    store_->Insert(id, "hash", t);
+    const TafelStore::Insertion one[] = {{id, "hash", t}};
+    store_->InsertMany(one, [](std::string_view mine) { return PairingOf(mine); });
     bytes_[id] = {bytes, hidden};
   }
 
