@@ -379,46 +379,30 @@ void RankResearchers(std::vector<ResearcherMatches>& researchers) {
                    });
 }
 
-namespace {
-
-// The best match of a pair seen from either side, folded over a tafel's
-// matches as they come.
-class PairFold {
- public:
-  using Key = std::tuple<std::int64_t, int, int>;
-
-  void Add(const TafelMatches& found, std::span<const FoundMatch> part) {
-    for (const FoundMatch& m : part) {
-      const int my_number = found.Mine(m).number, their_number = static_cast<int>(m.theirs_number);
-      // The rank without its low bits, which hold my line's index: the
-      // line numbers that follow order the same way, and are the same seen
-      // from either side.
-      const auto rank = static_cast<std::int64_t>(m.rank >> 24);
-      const Key mine(rank, my_number, their_number), theirs(rank, their_number, my_number);
-      if (count_ == 0 || mine < mine_) mine_ = mine;
-      if (count_ == 0 || theirs < theirs_) theirs_ = theirs;
-      ++count_;
-    }
+void PairRanker::Add(const TafelMatches& tafel, std::span<const FoundMatch> part) {
+  // The rank without its low bits, which hold my line's index: the line
+  // numbers that follow order the same way, and are the same seen from
+  // either side.
+  for (const FoundMatch& m : part) {
+    const auto rank = static_cast<std::int64_t>(m.rank >> 24);
+    const int my_number = tafel.Mine(m).number, their_number = static_cast<int>(m.theirs_number);
+    mine_ = std::min(mine_, Key(rank, my_number, their_number));
+    theirs_ = std::min(theirs_, Key(rank, their_number, my_number));
   }
+  count_ += static_cast<int>(part.size());
+}
 
-  PairRanks Ranks() const {
-    auto rank = [this](const Key& k) {
-      return PairRank{std::get<0>(k), std::get<1>(k), std::get<2>(k), count_};
-    };
-    return PairRanks{rank(mine_), rank(theirs_)};
-  }
-
- private:
-  Key mine_, theirs_;
-  int count_ = 0;
-};
-
-}  // namespace
+PairRanks PairRanker::ranks() const {
+  auto rank = [this](const Key& k) {
+    return PairRank{std::get<0>(k), std::get<1>(k), std::get<2>(k), count_};
+  };
+  return PairRanks{rank(mine_), rank(theirs_)};
+}
 
 PairRanks RankPair(const TafelMatches& found) {
-  PairFold fold;
-  fold.Add(found, found.matches);
-  return fold.Ranks();
+  PairRanker ranker;
+  ranker.Add(found, found.matches);
+  return ranker.ranks();
 }
 
 Pairing PairingOf(std::string_view my_bytes) {
@@ -435,17 +419,17 @@ SummaryBuild BuildSummary(TafelStore& store, std::string_view my_bytes, const st
   build.clock = store.SummaryClock();
   // Each tafel's matches are folded into its ranks as they come and let go.
   std::string id;
-  PairFold fold;
+  PairRanker ranker;
   StreamStored(store, my_bytes, my_id, 0, true,
                [&](const TafelMatches& tafel, std::span<const FoundMatch> part, bool first) {
                  if (first) {
-                   if (!id.empty()) build.pairs.push_back({id, fold.Ranks()});
+                   if (!id.empty()) build.pairs.push_back({id, ranker.ranks()});
                    id = tafel.path;
-                   fold = PairFold();
+                   ranker = PairRanker();
                  }
-                 fold.Add(tafel, part);
+                 ranker.Add(tafel, part);
                });
-  if (!id.empty()) build.pairs.push_back({id, fold.Ranks()});
+  if (!id.empty()) build.pairs.push_back({id, ranker.ranks()});
   build.pairing = PairingOf(my_bytes);
   return build;
 }
