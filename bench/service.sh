@@ -135,7 +135,7 @@ start_server() {  # DB THREADS
   (
     ulimit -v $((8 * 1024 * 1024))
     exec "$tafeld" --db "$1" --listen 127.0.0.1:0 --threads "$2" --uploads-per-hour 100000 \
-      --max-connections 4096
+      --max-connections 4096 --max-connections-per-address 4096
   ) > "$out" 2> "$work/server.err" &
   server=$!
   servers+=("$server")
