@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -205,7 +206,8 @@ HttpResponse PostTafel(const HttpRequest& request, Service& service) {
   Admission admission = AdmitTafel(request.body, *hidden);
   if (!admission.accepted()) return Refused(admission);
   const std::string id = NewTafelId(), secret = NewSecret();
-  service.store.Insert(id, HashSecret(secret), admission.tafel);
+  const SummaryBuild summary = BuildSummary(service.store, admission.tafel.bytes, id);
+  service.store.Insert(id, HashSecret(secret), admission.tafel, summary);
   HttpResponse r = Json(201, {{"id", id},
                               {"secret", secret},
                               {"lines", admission.tafel.lines.size()},
@@ -229,7 +231,8 @@ HttpResponse PutTafel(const HttpRequest& request, Service& service, const std::s
   if (auto limited = UploadLimit(request, service)) return *limited;
   Admission admission = AdmitTafel(request.body, *hidden);
   if (!admission.accepted()) return Refused(admission);
-  if (!service.store.Replace(id, admission.tafel)) {
+  const SummaryBuild summary = BuildSummary(service.store, admission.tafel.bytes, id);
+  if (!service.store.Replace(id, admission.tafel, summary)) {
     return JsonError(404, "no tafel has that id and secret");
   }
   return Json(200, {{"id", id},
@@ -245,6 +248,149 @@ HttpResponse DeleteTafel(const HttpRequest& request, Service& service, const std
   return NoContent();
 }
 
+// Whether the bytes are UTF-8 as the JSON writer takes it.
+bool ValidUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80         ? 1
+                          : (c >> 5) == 6  ? 2
+                          : (c >> 4) == 14 ? 3
+                          : (c >> 3) == 30 ? 4
+                                           : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+// A page of researchers written straight as JSON text, exactly as Dump
+// writes the same values (compact, keys in byte order): a page holds a
+// thousand matches and more, and a tree of them cost most of its time.
+class PageWriter {
+ public:
+  void Researcher(const std::string& id, const std::string& name, const TafelMatches& found) {
+    results_ += results_.empty() ? "{\"id\":" : ",{\"id\":";
+    String(id);
+    results_ += ",\"matches\":[";
+    bool first = true;
+    for (const FoundMatch& m : found.matches) {
+      if (!first) results_ += ',';
+      first = false;
+      Match(found, m);
+    }
+    results_ += "],\"name\":";
+    String(name);
+    results_ += '}';
+  }
+
+  HttpResponse Finish(int page, int researchers) {
+    const int pages = (researchers + kResearchersPerPage - 1) / kResearchersPerPage;
+    HttpResponse r;
+    r.status = 200;
+    r.content_type = "application/json";
+    r.body = "{\"page\":" + std::to_string(page) + ",\"pages\":" + std::to_string(pages) +
+             ",\"researchers\":" + std::to_string(researchers) + ",\"results\":[";
+    r.body += results_;
+    r.body += "]}\n";
+    return r;
+  }
+
+ private:
+  void Match(const TafelMatches& tafel, const FoundMatch& m) {
+    const std::optional<LineYears> overlap = m.overlap();
+    const MyLine& mine = tafel.Mine(m);
+    results_ += "{\"from\":";
+    results_ += overlap ? std::to_string(overlap->from) : "null";
+    results_ += m.gap() ? ",\"gap\":true,\"kind\":" : ",\"gap\":false,\"kind\":";
+    String(MatchKindName(m.kind()));
+    results_ += ",\"mine\":{\"line\":";
+    String(Cp437ToUtf8(mine.text));
+    results_ += ",\"number\":" + std::to_string(mine.number) + "},\"places\":[";
+    bool first = true;
+    for (std::string_view p : tafel.SharedPlaces(m)) {
+      if (!first) results_ += ',';
+      first = false;
+      String(Cp437ToUtf8(p));
+    }
+    results_ += "],\"theirs\":{\"line\":";
+    String(Cp437ToUtf8(tafel.Theirs(m)));
+    results_ += ",\"number\":" + std::to_string(m.theirs_number) + "},\"to\":";
+    results_ += overlap ? std::to_string(overlap->to) : "null";
+    results_ += '}';
+  }
+
+  // As Dump escapes a string: quotes, backslashes and control characters;
+  // other text as it is. Bytes that are not UTF-8 go through Dump itself.
+  void String(std::string_view s) {
+    if (!ValidUtf8(s)) {
+      results_ += Dump(json(std::string(s)));
+      return;
+    }
+    results_ += '"';
+    for (const char c : s) {
+      switch (c) {
+        case '"':
+          results_ += "\\\"";
+          break;
+        case '\\':
+          results_ += "\\\\";
+          break;
+        case '\b':
+          results_ += "\\b";
+          break;
+        case '\t':
+          results_ += "\\t";
+          break;
+        case '\n':
+          results_ += "\\n";
+          break;
+        case '\f':
+          results_ += "\\f";
+          break;
+        case '\r':
+          results_ += "\\r";
+          break;
+        default:
+          if (static_cast<unsigned char>(c) < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
+            results_ += code;
+          } else {
+            results_ += c;
+          }
+      }
+    }
+    results_ += '"';
+  }
+
+  std::string results_;
+};
+
+// A page at no slack from the tafel's summary: only the researchers shown
+// are matched. A tafel without one (an imported one) gets it first.
+// Nothing when the summary cannot be kept (the tafel changed meanwhile).
+std::optional<HttpResponse> SummaryPageAnswer(Service& service, const TafelRecord& tafel,
+                                              int page) {
+  const int first = (page - 1) * kResearchersPerPage;
+  std::optional<SummaryPage> shown =
+      service.store.ReadSummary(tafel.id, first, kResearchersPerPage);
+  if (!shown) {
+    const SummaryBuild summary = BuildSummary(service.store, tafel.bytes, tafel.id);
+    if (!service.store.SaveSummary(tafel.id, summary)) return std::nullopt;
+    shown = service.store.ReadSummary(tafel.id, first, kResearchersPerPage);
+    if (!shown) return std::nullopt;
+  }
+  const Matcher matcher(SplitLines(tafel.bytes), 0);
+  PageWriter writer;
+  for (const SummaryPage::Researcher& r : shown->page) {
+    writer.Researcher(r.id, r.name, matcher.MatchText(r.bytes, r.id));
+  }
+  return writer.Finish(page, shown->researchers);
+}
+
 HttpResponse GetMatches(const HttpRequest& request, Service& service, const std::string& id,
                         bool tsv) {
   const std::optional<int> slack = NumberParam(request, "slack", 0, 0);
@@ -253,6 +399,11 @@ HttpResponse GetMatches(const HttpRequest& request, Service& service, const std:
   if (!page) return JsonError(400, "page is a number from 1");
   Owner owner = Authorize(request, service, id, true);
   if (owner.refusal) return *owner.refusal;
+  if (!tsv && *slack == 0) {
+    if (std::optional<HttpResponse> answer = SummaryPageAnswer(service, *owner.tafel, *page)) {
+      return *answer;
+    }
+  }
   std::vector<ResearcherMatches> found = MatchStored(service.store, owner.tafel->bytes, id, *slack);
   if (tsv) {
     HttpResponse r;
@@ -261,22 +412,14 @@ HttpResponse GetMatches(const HttpRequest& request, Service& service, const std:
     return r;
   }
   RankResearchers(found);
-  const int count = static_cast<int>(found.size());
-  const int pages = (count + kResearchersPerPage - 1) / kResearchersPerPage;
-  json results = json::array();
   const std::size_t first =
       std::min(found.size(), static_cast<std::size_t>(*page - 1) * kResearchersPerPage);
   const std::size_t end = std::min(found.size(), first + kResearchersPerPage);
   NameResearchers(service.store, std::span(found).subspan(first, end - first));
-  for (std::size_t i = first; i < end; ++i) {
-    json matches = json::array();
-    for (const FoundMatch& m : found[i].found.matches) {
-      matches.push_back(MatchJson(found[i].found, m, true));
-    }
-    results.push_back({{"id", found[i].id}, {"name", found[i].name}, {"matches", matches}});
-  }
-  return Json(200,
-              {{"page", *page}, {"pages", pages}, {"researchers", count}, {"results", results}});
+  PageWriter writer;
+  for (std::size_t i = first; i < end; ++i)
+    writer.Researcher(found[i].id, found[i].name, found[i].found);
+  return writer.Finish(*page, static_cast<int>(found.size()));
 }
 
 HttpResponse PostMatch(const HttpRequest& request, Service& service) {

@@ -53,6 +53,29 @@ CREATE TABLE messages (
 CREATE INDEX messages_to ON messages (to_tafel, seq);
 CREATE INDEX messages_from ON messages (from_tafel, to_tafel);
 )",
+    // Each tafel's summary: a row for every other tafel that matches it at
+    // no slack, in the order of its page. The change clock moves on with
+    // every tafel stored or replaced, and every write that changes tafels
+    // or summaries takes its row first, so that such writes go one at a
+    // time, also from several servers.
+    R"(ALTER TABLE tafels ADD COLUMN changed BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE tafels ADD COLUMN summarized INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX tafels_changed ON tafels (changed);
+CREATE INDEX tafels_summarized ON tafels (id) WHERE summarized = 1;
+CREATE TABLE change_clock (value BIGINT NOT NULL);
+INSERT INTO change_clock (value) VALUES (0);
+CREATE TABLE tafel_pairs (
+  tafel_id TEXT NOT NULL,
+  other_id TEXT NOT NULL,
+  best_rank BIGINT NOT NULL,
+  best_mine INTEGER NOT NULL,
+  best_theirs INTEGER NOT NULL,
+  match_count INTEGER NOT NULL
+);
+CREATE INDEX tafel_pairs_in_order ON tafel_pairs (tafel_id, best_rank, best_mine, best_theirs,
+  match_count DESC, other_id);
+CREATE UNIQUE INDEX tafel_pairs_by_other ON tafel_pairs (other_id, tafel_id);
+)",
 };
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 
@@ -85,6 +108,37 @@ SqlParam Years(const std::optional<LineYears>& years, bool from) {
 }
 
 constexpr std::size_t kLinesPerInsert = 50;
+constexpr std::size_t kPairsPerInsert = 50;
+constexpr std::size_t kIdsPerLookup = 100;
+// Stored tafels with a summary read at once while an import pairs them
+// with its tafels.
+constexpr std::int64_t kSummarizedPerRead = 50;
+
+std::string PairInsert(std::size_t rows) {
+  std::string sql =
+      "INSERT INTO tafel_pairs (tafel_id, other_id, best_rank, best_mine, best_theirs, "
+      "match_count) VALUES ";
+  for (std::size_t r = 0; r < rows; ++r) {
+    sql += r ? ", (" : "(";
+    for (std::size_t c = 0; c < 6; ++c) sql += (c ? ", $" : "$") + std::to_string(r * 6 + c + 1);
+    sql += ")";
+  }
+  return sql;
+}
+
+std::string IdLookup() {
+  std::string sql = "SELECT id, summarized, changed FROM tafels WHERE id IN (";
+  for (std::size_t i = 1; i <= kIdsPerLookup; ++i) sql += (i > 1 ? ", $" : "$") + std::to_string(i);
+  return sql + ")";
+}
+
+// One row of a summary: the tafel whose page it is, the other, and how
+// the other stands there.
+struct PairRow {
+  std::string tafel;
+  std::string other;
+  PairRank rank;
+};
 
 std::string LineInsert(std::size_t rows) {
   std::string sql =
@@ -139,6 +193,7 @@ class SqlTafelStore : public TafelStore {
   SqlTafelStore(std::unique_ptr<SqlPool> pool, std::string description)
       : pool_(std::move(pool)), description_(std::move(description)) {
     for (std::size_t n = 1; n <= kLinesPerInsert; ++n) line_inserts_.push_back(LineInsert(n));
+    for (std::size_t n = 1; n <= kPairsPerInsert; ++n) pair_inserts_.push_back(PairInsert(n));
   }
 
   void Migrate() {
@@ -169,44 +224,132 @@ class SqlTafelStore : public TafelStore {
 
   std::string Describe() const override { return description_; }
 
-  void Insert(const std::string& id, const std::string& secret_hash,
-              const NewTafel& tafel) override {
+  std::int64_t SummaryClock() override {
+    return InTransaction(*pool_, false, [&](SqlConnection& c) {
+      return SqlInt(c.Run("SELECT value FROM change_clock", {}).at(0)[0]);
+    });
+  }
+
+  void Insert(const std::string& id, const std::string& secret_hash, const NewTafel& tafel,
+              const SummaryBuild& summary) override {
     InTransaction(*pool_, true, [&](SqlConnection& c) {
-      InsertOne(c, id, secret_hash, tafel);
+      const std::int64_t clock = Tick(c);
+      InsertOne(c, id, secret_hash, tafel, clock, true);
+      WriteSummary(c, id, summary, true);
       return 0;
     });
   }
 
-  void InsertMany(std::span<const Insertion> tafels) override {
+  void InsertMany(std::span<const Insertion> tafels, const PairingFor& pairing_for) override {
     InTransaction(*pool_, true, [&](SqlConnection& c) {
-      for (const Insertion& t : tafels) InsertOne(c, t.id, t.secret_hash, t.tafel);
+      const std::int64_t clock = Tick(c);
+      for (const Insertion& t : tafels) InsertOne(c, t.id, t.secret_hash, t.tafel, clock, false);
+      // Into the summaries there are: each stored tafel that has one is
+      // paired with every new tafel.
+      std::vector<PairRow> rows;
+      std::string after;
+      for (;;) {
+        const SqlParam p[] = {after, kSummarizedPerRead};
+        const auto found = c.Run(
+            "SELECT id, body FROM tafels WHERE summarized = 1 AND id > $1 ORDER BY id LIMIT $2", p);
+        for (const SqlRow& row : found) {
+          const std::string other = SqlText(row[0]);
+          const Pairing pairing = pairing_for(SqlText(row[1]));
+          for (const Insertion& t : tafels) {
+            if (const std::optional<PairRanks> ranks = pairing(t.tafel.bytes)) {
+              rows.push_back({other, t.id, ranks->seen_by_me});
+            }
+          }
+          after = other;
+        }
+        InsertPairs(c, rows);
+        rows.clear();
+        if (found.size() < static_cast<std::size_t>(kSummarizedPerRead)) break;
+      }
       return 0;
     });
   }
 
-  bool Replace(const std::string& id, const NewTafel& tafel) override {
+  bool Replace(const std::string& id, const NewTafel& tafel, const SummaryBuild& summary) override {
     return InTransaction(*pool_, true, [&](SqlConnection& c) {
+      const std::int64_t clock = Tick(c);
       const SqlParam p[] = {id,
                             SqlBlob{tafel.bytes},
                             tafel.name,
                             std::int64_t{tafel.hidden ? 1 : 0},
                             static_cast<std::int64_t>(tafel.lines.size()),
-                            Now()};
+                            Now(),
+                            clock};
       const auto rows = c.Run(
-          "UPDATE tafels SET body = $2, name = $3, hidden = $4, line_count = $5, updated_at = $6 "
-          "WHERE id = $1 RETURNING id",
+          "UPDATE tafels SET body = $2, name = $3, hidden = $4, line_count = $5, updated_at = $6, "
+          "changed = $7, summarized = 1 WHERE id = $1 RETURNING id",
           p);
       if (rows.empty()) return false;
       const SqlParam key[] = {id};
       c.Run("DELETE FROM tafel_lines WHERE tafel_id = $1", key);
       InsertLines(c, id, tafel.lines);
+      RemovePairs(c, id);
+      WriteSummary(c, id, summary, true);
       return true;
+    });
+  }
+
+  bool SaveSummary(const std::string& id, const SummaryBuild& summary) override {
+    return InTransaction(*pool_, true, [&](SqlConnection& c) {
+      Tick(c);
+      const SqlParam key[] = {id};
+      const auto rows = c.Run("SELECT summarized, changed FROM tafels WHERE id = $1", key);
+      if (rows.empty() || SqlInt(rows[0][0]) != 0 || SqlInt(rows[0][1]) > summary.clock) {
+        return false;
+      }
+      c.Run("DELETE FROM tafel_pairs WHERE tafel_id = $1", key);
+      WriteSummary(c, id, summary, false);
+      c.Run("UPDATE tafels SET summarized = 1 WHERE id = $1", key);
+      return true;
+    });
+  }
+
+  std::optional<SummaryPage> ReadSummary(const std::string& id, int first, int count) override {
+    return InTransaction(*pool_, false, [&](SqlConnection& c) -> std::optional<SummaryPage> {
+      if (pool_->dialect() == SqlDialect::kPostgres) {
+        // The count and the page from one snapshot.
+        c.RunScript("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+      }
+      const SqlParam key[] = {id};
+      const auto mark = c.Run("SELECT summarized FROM tafels WHERE id = $1", key);
+      if (mark.empty() || SqlInt(mark[0][0]) == 0) return std::nullopt;
+      SummaryPage page;
+      // All rows but those of hidden tafels, which are few: counted from
+      // their side.
+      const std::int64_t all =
+          SqlInt(c.Run("SELECT COUNT(*) FROM tafel_pairs WHERE tafel_id = $1", key).at(0)[0]);
+      const std::int64_t hidden =
+          SqlInt(c.Run("SELECT COUNT(*) FROM tafels t WHERE t.hidden = 1 AND EXISTS (SELECT 1 FROM "
+                       "tafel_pairs p WHERE p.other_id = t.id AND p.tafel_id = $1)",
+                       key)
+                     .at(0)[0]);
+      page.researchers = static_cast<int>(all - hidden);
+      const SqlParam p[] = {id, std::int64_t{count}, std::int64_t{first}};
+      const auto ids = c.Run(
+          "SELECT p.other_id FROM tafel_pairs p WHERE p.tafel_id = $1 AND NOT EXISTS (SELECT 1 "
+          "FROM tafels t WHERE t.id = p.other_id AND t.hidden = 1) ORDER BY p.best_rank, "
+          "p.best_mine, p.best_theirs, p.match_count DESC, p.other_id LIMIT $2 OFFSET $3",
+          p);
+      for (const SqlRow& row : ids) {
+        const SqlParam other[] = {SqlText(row[0])};
+        const auto t = c.Run("SELECT name, body FROM tafels WHERE id = $1", other);
+        if (t.empty()) continue;
+        page.page.push_back({SqlText(row[0]), SqlText(t[0][0]), SqlText(t[0][1])});
+      }
+      return page;
     });
   }
 
   bool Remove(const std::string& id) override {
     return InTransaction(*pool_, true, [&](SqlConnection& c) {
+      Tick(c);
       const SqlParam key[] = {id};
+      RemovePairs(c, id);
       c.Run("DELETE FROM messages WHERE to_tafel = $1", key);
       c.Run("DELETE FROM messages WHERE from_tafel = $1", key);
       c.Run("DELETE FROM tafel_lines WHERE tafel_id = $1", key);
@@ -228,13 +371,15 @@ class SqlTafelStore : public TafelStore {
   }
 
   CandidateLines FindCandidateLines(std::span<const StoredLine> mine, int slack,
-                                    const std::string& exclude) override {
+                                    const std::string& exclude, bool with_hidden) override {
     return InTransaction(*pool_, false, [&](SqlConnection& c) {
       // Hidden tafels are few: they are left out by a set rather than by
       // a join for every line.
       std::set<std::string> hidden = {exclude};
-      for (const SqlRow& row : c.Run("SELECT id FROM tafels WHERE hidden = 1", {})) {
-        hidden.insert(SqlText(row[0]));
+      if (!with_hidden) {
+        for (const SqlRow& row : c.Run("SELECT id FROM tafels WHERE hidden = 1", {})) {
+          hidden.insert(SqlText(row[0]));
+        }
       }
       // Each tafel's id once, its lines by its index.
       CandidateLines found;
@@ -416,8 +561,15 @@ class SqlTafelStore : public TafelStore {
     return r;
   }
 
+  // Moves the change clock on and returns its new value. Its row is held
+  // to the end of the transaction: the writes that change tafels or
+  // summaries go one at a time (SQLite's one writer does that too).
+  static std::int64_t Tick(SqlConnection& c) {
+    return SqlInt(c.Run("UPDATE change_clock SET value = value + 1 RETURNING value", {}).at(0)[0]);
+  }
+
   void InsertOne(SqlConnection& c, const std::string& id, const std::string& secret_hash,
-                 const NewTafel& tafel) {
+                 const NewTafel& tafel, std::int64_t clock, bool summarized) {
     const std::int64_t now = Now();
     const SqlParam p[] = {id,
                           SqlBlob{secret_hash},
@@ -425,12 +577,79 @@ class SqlTafelStore : public TafelStore {
                           tafel.name,
                           std::int64_t{tafel.hidden ? 1 : 0},
                           static_cast<std::int64_t>(tafel.lines.size()),
-                          now};
+                          now,
+                          clock,
+                          std::int64_t{summarized ? 1 : 0}};
     c.Run(
         "INSERT INTO tafels (id, secret_hash, body, name, hidden, line_count, created_at, "
-        "updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $7)",
+        "updated_at, changed, summarized) VALUES ($1, $2, $3, $4, $5, $6, $7, $7, $8, $9)",
         p);
     InsertLines(c, id, tafel.lines);
+  }
+
+  static void RemovePairs(SqlConnection& c, const std::string& id) {
+    const SqlParam key[] = {id};
+    c.Run("DELETE FROM tafel_pairs WHERE tafel_id = $1", key);
+    c.Run("DELETE FROM tafel_pairs WHERE other_id = $1", key);
+  }
+
+  // Writes the tafel's summary from the build, and with `into_others` its
+  // rows in the summaries of the others that have one. The tafels stored
+  // or replaced since the build began are paired now; those withdrawn
+  // since are left out.
+  void WriteSummary(SqlConnection& c, const std::string& id, const SummaryBuild& summary,
+                    bool into_others) {
+    std::vector<PairRow> rows;
+    auto add = [&](const std::string& other, const PairRanks& ranks, bool summarized) {
+      rows.push_back({id, other, ranks.seen_by_me});
+      if (into_others && summarized) rows.push_back({other, id, ranks.seen_by_other});
+    };
+    const SqlParam since[] = {summary.clock, id};
+    for (const SqlRow& row :
+         c.Run("SELECT id, body, summarized FROM tafels WHERE changed > $1 AND id <> $2", since)) {
+      if (const std::optional<PairRanks> ranks = summary.pairing(SqlText(row[1]))) {
+        add(SqlText(row[0]), *ranks, SqlInt(row[2]) != 0);
+      }
+    }
+    // The others of the build as they stand now: gone, changed since (and
+    // so paired above), or there with or without a summary.
+    static const std::string kLookup = IdLookup();
+    std::vector<SqlParam> ids;
+    for (std::size_t at = 0; at < summary.pairs.size(); at += kIdsPerLookup) {
+      const std::size_t n = std::min(kIdsPerLookup, summary.pairs.size() - at);
+      ids.clear();
+      for (std::size_t i = 0; i < kIdsPerLookup; ++i) {
+        ids.emplace_back(summary.pairs[at + std::min(i, n - 1)].other);
+      }
+      std::unordered_map<std::string, bool> there;  // id: whether it has a summary
+      for (const SqlRow& row : c.Run(kLookup, ids)) {
+        if (SqlInt(row[2]) <= summary.clock) there[SqlText(row[0])] = SqlInt(row[1]) != 0;
+      }
+      for (std::size_t i = at; i < at + n; ++i) {
+        const SummaryBuild::Pair& pair = summary.pairs[i];
+        auto it = there.find(pair.other);
+        if (it != there.end()) add(pair.other, pair.ranks, it->second);
+      }
+    }
+    InsertPairs(c, rows);
+  }
+
+  void InsertPairs(SqlConnection& c, const std::vector<PairRow>& rows) {
+    std::vector<SqlParam> params;
+    for (std::size_t at = 0; at < rows.size(); at += kPairsPerInsert) {
+      const std::size_t n = std::min(kPairsPerInsert, rows.size() - at);
+      params.clear();
+      for (std::size_t i = at; i < at + n; ++i) {
+        const PairRow& r = rows[i];
+        params.emplace_back(r.tafel);
+        params.emplace_back(r.other);
+        params.emplace_back(r.rank.rank);
+        params.emplace_back(std::int64_t{r.rank.mine});
+        params.emplace_back(std::int64_t{r.rank.theirs});
+        params.emplace_back(std::int64_t{r.rank.count});
+      }
+      c.Run(pair_inserts_[n - 1], params);
+    }
   }
 
   void InsertLines(SqlConnection& c, const std::string& id, const std::vector<StoredLine>& lines) {
@@ -455,6 +674,7 @@ class SqlTafelStore : public TafelStore {
   std::unique_ptr<SqlPool> pool_;
   std::string description_;
   std::vector<std::string> line_inserts_;
+  std::vector<std::string> pair_inserts_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "host/files.h"
 #include "match/library.h"
 #include "service/secrets.h"
+#include "service/tafel_matching.h"
 
 namespace kinfold {
 namespace {
@@ -23,7 +24,7 @@ ImportRun ImportTafels(TafelStore& store, const std::vector<std::string>& names,
   std::vector<std::pair<std::string, std::string>> shown;  // secret, path of each in the batch
   auto flush = [&] {
     if (batch.empty()) return;
-    store.InsertMany(batch);
+    store.InsertMany(batch, PairingOf);
     for (std::size_t i = 0; i < batch.size(); ++i) {
       if (callbacks.stored) callbacks.stored(batch[i].id, shown[i].first, shown[i].second);
     }

@@ -1,7 +1,10 @@
 #include "service/tafel_matching.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <memory>
+#include <tuple>
 
 #include "host/lines.h"
 #include "service/tafel_admission.h"
@@ -25,15 +28,15 @@ void PlaceLines(std::span<const CandidateLines::Line> lines, std::string& text) 
   }
 }
 
-}  // namespace
-
-std::vector<ResearcherMatches> MatchStored(TafelStore& store, std::string_view my_bytes,
-                                           const std::string& my_id, int slack) {
+// Hands each stored tafel that matches mine, in id order, with its
+// matches to `each`, one tafel's at a time.
+void ForEachMatchingTafel(TafelStore& store, std::string_view my_bytes, const std::string& my_id,
+                          int slack, bool with_hidden,
+                          const std::function<void(const std::string&, TafelMatches&&)>& each) {
   const std::vector<StoredLine> mine = StoredLines(my_bytes);
   const Matcher matcher(SplitLines(my_bytes), slack);
-  const CandidateLines found = store.FindCandidateLines(mine, slack, my_id);
+  const CandidateLines found = store.FindCandidateLines(mine, slack, my_id, with_hidden);
   const auto& lines = found.lines;
-  std::vector<ResearcherMatches> out;
   std::string text;
   for (std::size_t first = 0; first < lines.size();) {
     std::size_t end = first;
@@ -41,9 +44,20 @@ std::vector<ResearcherMatches> MatchStored(TafelStore& store, std::string_view m
     PlaceLines(std::span(lines).subspan(first, end - first), text);
     const std::string& id = found.ids[lines[first].tafel];
     TafelMatches matches = matcher.MatchText(text, id);
-    if (!matches.matches.empty()) out.push_back(ResearcherMatches{id, "", std::move(matches)});
+    if (!matches.matches.empty()) each(id, std::move(matches));
     first = end;
   }
+}
+
+}  // namespace
+
+std::vector<ResearcherMatches> MatchStored(TafelStore& store, std::string_view my_bytes,
+                                           const std::string& my_id, int slack, bool with_hidden) {
+  std::vector<ResearcherMatches> out;
+  ForEachMatchingTafel(store, my_bytes, my_id, slack, with_hidden,
+                       [&](const std::string& id, TafelMatches&& matches) {
+                         out.push_back(ResearcherMatches{id, "", std::move(matches)});
+                       });
   return out;
 }
 
@@ -71,6 +85,49 @@ void RankResearchers(std::vector<ResearcherMatches>& researchers) {
                      }
                      return a.id < b.id;
                    });
+}
+
+PairRanks RankPair(const TafelMatches& found) {
+  // The rank without its low bits, which hold my line's index: the line
+  // numbers that follow order the same way, and are the same seen from
+  // either side.
+  auto key = [](const FoundMatch& m, int mine, int theirs) {
+    return std::tuple(static_cast<std::int64_t>(m.rank >> 24), mine, theirs);
+  };
+  const FoundMatch& first = found.matches.front();
+  auto mine = key(first, found.Mine(first).number, static_cast<int>(first.theirs_number));
+  auto theirs = key(first, static_cast<int>(first.theirs_number), found.Mine(first).number);
+  for (const FoundMatch& m : found.matches) {
+    const int my_number = found.Mine(m).number, their_number = static_cast<int>(m.theirs_number);
+    mine = std::min(mine, key(m, my_number, their_number));
+    theirs = std::min(theirs, key(m, their_number, my_number));
+  }
+  const int count = static_cast<int>(found.matches.size());
+  auto rank = [count](const std::tuple<std::int64_t, int, int>& k) {
+    return PairRank{std::get<0>(k), std::get<1>(k), std::get<2>(k), count};
+  };
+  return PairRanks{rank(mine), rank(theirs)};
+}
+
+Pairing PairingOf(std::string_view my_bytes) {
+  auto matcher = std::make_shared<const Matcher>(SplitLines(my_bytes), 0);
+  return [matcher](std::string_view theirs) -> std::optional<PairRanks> {
+    const TafelMatches found = matcher->MatchText(theirs, "");
+    if (found.matches.empty()) return std::nullopt;
+    return RankPair(found);
+  };
+}
+
+SummaryBuild BuildSummary(TafelStore& store, std::string_view my_bytes, const std::string& my_id) {
+  SummaryBuild build;
+  build.clock = store.SummaryClock();
+  // Each tafel's matches are folded into its ranks and let go.
+  ForEachMatchingTafel(store, my_bytes, my_id, 0, true,
+                       [&](const std::string& id, TafelMatches&& matches) {
+                         build.pairs.push_back({id, RankPair(matches)});
+                       });
+  build.pairing = PairingOf(my_bytes);
+  return build;
 }
 
 bool TafelsMatch(std::string_view a, std::string_view b, int slack) {

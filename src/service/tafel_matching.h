@@ -22,8 +22,10 @@ struct ResearcherMatches {
 // my_bytes within slack years, in byte order of their ids. The store
 // narrows the candidates; the matcher decides, so the answer is what `tafel
 // match` says of the same files.
+// with_hidden: hidden tafels too.
 std::vector<ResearcherMatches> MatchStored(TafelStore& store, std::string_view my_bytes,
-                                           const std::string& my_id, int slack);
+                                           const std::string& my_id, int slack,
+                                           bool with_hidden = false);
 
 // Fills in the names of the researchers (those shown: a page).
 void NameResearchers(TafelStore& store, std::span<ResearcherMatches> researchers);
@@ -31,6 +33,20 @@ void NameResearchers(TafelStore& store, std::span<ResearcherMatches> researchers
 // Strongest first: by each one's best match in the match order, then more
 // matches, then by id.
 void RankResearchers(std::vector<ResearcherMatches>& researchers);
+
+// How the two tafels of the matches rank each other (the matches of mine
+// with another tafel at no slack, at least one): the best match and the
+// count in the order RankResearchers takes, with line numbers in place of
+// my lines' indexes, which stand in the same order.
+PairRanks RankPair(const TafelMatches& found);
+
+// The pairing of a tafel with others at no slack.
+Pairing PairingOf(std::string_view my_bytes);
+
+// The summary of the tafel my_bytes (to be stored as my_id, or stored):
+// its pairs with every stored tafel, hidden ones too, from the clock read
+// first.
+SummaryBuild BuildSummary(TafelStore& store, std::string_view my_bytes, const std::string& my_id);
 
 // Whether the two tafels have a match at slack years.
 bool TafelsMatch(std::string_view a, std::string_view b, int slack);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -85,6 +86,58 @@ struct SurnameCount {
   std::optional<int> earliest, latest;
 };
 
+// How one tafel stands among another's researchers at no slack, in the
+// order of their page: its best match's sort key (the kind, the shared
+// places and the years; the lower the stronger), that match's line number
+// of the tafel whose page it is ("mine") and of the other, and how many
+// matches the two have.
+struct PairRank {
+  std::int64_t rank = 0;
+  int mine = 0;
+  int theirs = 0;
+  int count = 0;
+  bool operator==(const PairRank&) const = default;
+};
+
+// Two tafels that match, from both sides: how the other stands among my
+// researchers, and how I stand among the other's.
+struct PairRanks {
+  PairRank seen_by_me;
+  PairRank seen_by_other;
+};
+
+// How my tafel pairs with another's bytes; nothing when they do not match.
+using Pairing = std::function<std::optional<PairRanks>(std::string_view theirs)>;
+// The pairing of the tafel `mine`.
+using PairingFor = std::function<Pairing(std::string_view mine)>;
+
+// The pairs of one tafel with every stored tafel that matches it, made
+// before it is stored: the store's change clock when the making began, the
+// pairs with the tafels stored by then, and the pairing, with which the
+// store pairs the tafel with those stored or replaced since.
+struct SummaryBuild {
+  struct Pair {
+    std::string other;
+    PairRanks ranks;
+  };
+  std::int64_t clock = 0;
+  std::vector<Pair> pairs;
+  Pairing pairing;
+};
+
+// One page of a tafel's researchers as the summary orders them (hidden
+// ones left out): their ids, names and bytes, and how many there are in
+// all.
+struct SummaryPage {
+  struct Researcher {
+    std::string id;
+    std::string name;
+    std::string bytes;
+  };
+  int researchers = 0;
+  std::vector<Researcher> page;
+};
+
 struct StoreCounts {
   std::int64_t tafels = 0;
   std::int64_t lines = 0;
@@ -101,28 +154,54 @@ class TafelStore {
   // address without its password.
   virtual std::string Describe() const = 0;
 
-  virtual void Insert(const std::string& id, const std::string& secret_hash,
-                      const NewTafel& tafel) = 0;
+  // Every tafel may have a summary: one row for each other tafel that
+  // matches it at no slack, with how that one ranks among its researchers
+  // (PairRank). A tafel whose summary is complete has a row for every such
+  // tafel, hidden ones too; the rows of others are kept as they are stored,
+  // replaced and withdrawn. A tafel stored without one (an import) gets it
+  // when its page is first read (SaveSummary).
+
+  // The change clock: it moves on with every tafel stored or replaced.
+  // Read it before making a SummaryBuild.
+  virtual std::int64_t SummaryClock() = 0;
+
+  // Stores the tafel with its complete summary, and adds it to the
+  // summaries of the others that have one.
+  virtual void Insert(const std::string& id, const std::string& secret_hash, const NewTafel& tafel,
+                      const SummaryBuild& summary) = 0;
   struct Insertion {
     std::string id;
     std::string secret_hash;
     NewTafel tafel;
   };
-  // Several at once, in one transaction (an import).
-  virtual void InsertMany(std::span<const Insertion> tafels) = 0;
-  // Replaces bytes, lines and the hidden mark; false when the id is gone.
-  virtual bool Replace(const std::string& id, const NewTafel& tafel) = 0;
-  // Removes the tafel, its lines, the messages sent to it and by it.
+  // Several at once, in one transaction (an import), without summaries of
+  // their own; each is added to the summaries of the stored tafels that
+  // have one, paired by pairing_for (that stored tafel's pairing).
+  virtual void InsertMany(std::span<const Insertion> tafels, const PairingFor& pairing_for) = 0;
+  // Replaces bytes, lines, the hidden mark and the summary (its own and its
+  // rows in the others'); false when the id is gone.
+  virtual bool Replace(const std::string& id, const NewTafel& tafel,
+                       const SummaryBuild& summary) = 0;
+  // Removes the tafel, its lines, its summary and its rows in the others',
+  // the messages sent to it and by it.
   virtual bool Remove(const std::string& id) = 0;
+  // Keeps the summary of a stored tafel that has none; false (nothing
+  // kept) when the tafel is gone, has one, or was replaced since the
+  // build's clock was read.
+  virtual bool SaveSummary(const std::string& id, const SummaryBuild& summary) = 0;
+  // The researchers from `first` (from 0) to `first + count` of the
+  // tafel's summary, best first; nothing when it has no summary.
+  virtual std::optional<SummaryPage> ReadSummary(const std::string& id, int first, int count) = 0;
   virtual std::optional<TafelRecord> Find(const std::string& id, bool with_bytes) = 0;
 
   // The lines of tafels other than `exclude` and not hidden that may match
   // one of `mine` within slack years: the code is equal and either both
   // have years that meet within the slack, or either has none and the
   // surname keys are equal. Every line that matches is among them; the
-  // matcher decides. Each line once.
+  // matcher decides. Each line once. with_hidden: hidden tafels too.
   virtual CandidateLines FindCandidateLines(std::span<const StoredLine> mine, int slack,
-                                            const std::string& exclude) = 0;
+                                            const std::string& exclude,
+                                            bool with_hidden = false) = 0;
   // The N line texts of the tafels, by id (those that exist).
   virtual std::map<std::string, std::string> Names(std::span<const std::string> ids) = 0;
 

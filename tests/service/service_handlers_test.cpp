@@ -141,13 +141,19 @@ TEST_F(Handlers, AStoreThatCannotAnswerIs503) {
   class Gone : public TafelStore {
    public:
     std::string Describe() const override { return "gone"; }
-    void Insert(const std::string&, const std::string&, const NewTafel&) override { Fail(); }
-    void InsertMany(std::span<const Insertion>) override { Fail(); }
-    bool Replace(const std::string&, const NewTafel&) override { Fail(); }
+    std::int64_t SummaryClock() override { Fail(); }
+    void Insert(const std::string&, const std::string&, const NewTafel&,
+                const SummaryBuild&) override {
+      Fail();
+    }
+    void InsertMany(std::span<const Insertion>, const PairingFor&) override { Fail(); }
+    bool Replace(const std::string&, const NewTafel&, const SummaryBuild&) override { Fail(); }
     bool Remove(const std::string&) override { Fail(); }
+    bool SaveSummary(const std::string&, const SummaryBuild&) override { Fail(); }
+    std::optional<SummaryPage> ReadSummary(const std::string&, int, int) override { Fail(); }
     std::optional<TafelRecord> Find(const std::string&, bool) override { Fail(); }
-    CandidateLines FindCandidateLines(std::span<const StoredLine>, int,
-                                      const std::string&) override {
+    CandidateLines FindCandidateLines(std::span<const StoredLine>, int, const std::string&,
+                                      bool) override {
       Fail();
     }
     std::map<std::string, std::string> Names(std::span<const std::string>) override { Fail(); }
