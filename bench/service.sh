@@ -16,13 +16,14 @@
 # SERVICE_PARTS="import match load" (the default) chooses the figures;
 # SERVICE_DATABASES="sqlite postgresql" the databases. The library is
 # always made and loaded with tafeld import; the bulk loads are only timed
-# for "import".
+# for "import". SERVICE_KEEP=DIR keeps the library and its SQLite database
+# in DIR (under /tmp) for the next run with the same DIR, which then loads
+# nothing again (SQLite only: it leaves PostgreSQL out).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 count=${2:-20000}
 shape=${3:-clustered}
 parts=" ${SERVICE_PARTS:-import match load} "
-databases=" ${SERVICE_DATABASES:-sqlite postgresql} "
 part() { [[ $parts == *" $1 "* ]]; }
 tafeld=$build/src/app/tafeld
 tafel=$build/src/app/tafel
@@ -39,16 +40,25 @@ pgbin=/usr/lib/postgresql/15/bin
 # threads included, except where the threads themselves are measured.
 cpus=$(nproc)
 
-work=$(mktemp -d /tmp/kinfold-service-bench.XXXXXX)
+keep=${SERVICE_KEEP:-}
+if [ -n "$keep" ]; then
+  case $keep in /tmp/*) ;; *) echo "SERVICE_KEEP must be a directory under /tmp"; exit 1 ;; esac
+  mkdir -p "$keep"
+  work=$keep
+  SERVICE_DATABASES=sqlite
+else
+  work=$(mktemp -d /tmp/kinfold-service-bench.XXXXXX)
+fi
 chmod 711 "$work"  # PostgreSQL runs as its own user below it
 servers=()
 pg_up=
 cleanup() {
   for p in "${servers[@]}"; do kill "$p" 2>> "$work/quiet.log" || true; wait "$p" 2>> "$work/quiet.log" || true; done
   [ -z "$pg_up" ] || as_pg "$pgbin/pg_ctl" -D "$work/pg/data" -m fast stop >> "$work/quiet.log" 2>&1 || true
-  rm -rf "$work"
+  if [ -n "$keep" ]; then rm -rf "$work/pg" "$work/csv" "$work"/server-*.out; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
+databases=" ${SERVICE_DATABASES:-sqlite postgresql} "
 
 as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
 now_us() { echo $(($(date +%s%N) / 1000)); }
@@ -64,7 +74,14 @@ time_us() {
 }
 
 echo "library: $count tafels of 500 lines, shape $shape"
-"$maker" "$work/lib" "$count" 500 1999 "$shape"
+loaded=
+if [ -n "$keep" ] && [ -f "$work/made" ] && [ "$(cat "$work/made")" = "$count $shape" ]; then
+  echo "the library and its database kept in $work from an earlier run"
+  loaded=1
+else
+  rm -rf "$work/lib" "$work/import.sqlite"*
+  "$maker" "$work/lib" "$count" 500 1999 "$shape"
+fi
 library=$work/lib/LIB
 mine=$work/lib/MINE.TT
 
@@ -85,12 +102,16 @@ fi
 
 # ---- tafeld import beside the bulk load of the same rows.
 echo "== import: tafeld import beside the database's own bulk load"
-time_us "$tafeld" import --db "$work/import.sqlite" "$library" \
-  > "$work/ids.tsv" 2> "$work/import.err"
-sqlite_import=$elapsed
-[ "$(wc -l < "$work/ids.tsv")" -eq "$count" ] ||
-  { echo "tafeld import loaded $(wc -l < "$work/ids.tsv") of $count"; tail -n 3 "$work/import.err"; exit 1; }
-if part import; then
+if [ -z "$loaded" ]; then
+  time_us "$tafeld" import --db "$work/import.sqlite" "$library" \
+    > "$work/ids.tsv" 2> "$work/import.err"
+  sqlite_import=$elapsed
+  [ "$(wc -l < "$work/ids.tsv")" -eq "$count" ] ||
+    { echo "tafeld import loaded $(wc -l < "$work/ids.tsv") of $count"; tail -n 3 "$work/import.err"; exit 1; }
+  [ -z "$keep" ] || echo "$count $shape" > "$work/made"
+fi
+if part import && [ -z "$loaded" ]; then
+rm -f "$work/copy.sqlite"*
 tables=$(sqlite3 "$work/import.sqlite" \
   "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")
 mkdir "$work/csv"
@@ -263,7 +284,7 @@ load_figures() {  # DB LABEL
   else
     printf '%-11s uploads under that load (2 connections): none answered within 9 s\n' ''
   fi
-  printf '%-11s resident memory under load: peak %.1f MB on 8 threads, %.1f MB on 1\n' "" \
+  printf '%-11s resident memory under load: peak %.1f MB on 8 threads, %.1f MB on 1 (goal: 64 MB + the 64 MiB cache)\n' "" \
     "$(echo "${rss_peak[8]} / 1024" | bc -l)" "$(echo "${rss_peak[1]} / 1024" | bc -l)"
 }
 declare -A rps rss_peak failed p99
