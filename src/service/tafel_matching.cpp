@@ -87,26 +87,30 @@ void RankResearchers(std::vector<ResearcherMatches>& researchers) {
                    });
 }
 
-PairRanks RankPair(const TafelMatches& found) {
+void PairRanker::Add(const TafelMatches& tafel, std::span<const FoundMatch> part) {
   // The rank without its low bits, which hold my line's index: the line
   // numbers that follow order the same way, and are the same seen from
   // either side.
-  auto key = [](const FoundMatch& m, int mine, int theirs) {
-    return std::tuple(static_cast<std::int64_t>(m.rank >> 24), mine, theirs);
-  };
-  const FoundMatch& first = found.matches.front();
-  auto mine = key(first, found.Mine(first).number, static_cast<int>(first.theirs_number));
-  auto theirs = key(first, static_cast<int>(first.theirs_number), found.Mine(first).number);
-  for (const FoundMatch& m : found.matches) {
-    const int my_number = found.Mine(m).number, their_number = static_cast<int>(m.theirs_number);
-    mine = std::min(mine, key(m, my_number, their_number));
-    theirs = std::min(theirs, key(m, their_number, my_number));
+  for (const FoundMatch& m : part) {
+    const auto rank = static_cast<std::int64_t>(m.rank >> 24);
+    const int my_number = tafel.Mine(m).number, their_number = static_cast<int>(m.theirs_number);
+    mine_ = std::min(mine_, Key(rank, my_number, their_number));
+    theirs_ = std::min(theirs_, Key(rank, their_number, my_number));
   }
-  const int count = static_cast<int>(found.matches.size());
-  auto rank = [count](const std::tuple<std::int64_t, int, int>& k) {
-    return PairRank{std::get<0>(k), std::get<1>(k), std::get<2>(k), count};
+  count_ += static_cast<int>(part.size());
+}
+
+PairRanks PairRanker::ranks() const {
+  auto rank = [this](const Key& k) {
+    return PairRank{std::get<0>(k), std::get<1>(k), std::get<2>(k), count_};
   };
-  return PairRanks{rank(mine), rank(theirs)};
+  return PairRanks{rank(mine_), rank(theirs_)};
+}
+
+PairRanks RankPair(const TafelMatches& found) {
+  PairRanker ranker;
+  ranker.Add(found, found.matches);
+  return ranker.ranks();
 }
 
 Pairing PairingOf(std::string_view my_bytes) {

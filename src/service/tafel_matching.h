@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "match/matcher.h"
@@ -39,6 +41,19 @@ void RankResearchers(std::vector<ResearcherMatches>& researchers);
 // count in the order RankResearchers takes, with line numbers in place of
 // my lines' indexes, which stand in the same order.
 PairRanks RankPair(const TafelMatches& found);
+
+// The same, folded part by part as a stream hands a tafel's matches on.
+class PairRanker {
+ public:
+  void Add(const TafelMatches& tafel, std::span<const FoundMatch> part);
+  // After at least one match.
+  PairRanks ranks() const;
+
+ private:
+  using Key = std::tuple<std::int64_t, int, int>;
+  Key mine_{INT64_MAX, 0, 0}, theirs_{INT64_MAX, 0, 0};
+  int count_ = 0;
+};
 
 // The pairing of a tafel with others at no slack.
 Pairing PairingOf(std::string_view my_bytes);

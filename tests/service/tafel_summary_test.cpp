@@ -16,6 +16,7 @@
 
 #include "document/soundex.h"
 #include "host/files.h"
+#include "host/lines.h"
 #include "service/postgres_server.h"
 #include "service/secrets.h"
 #include "service/service.h"
@@ -78,6 +79,34 @@ class TafelMaker {
   std::mt19937 random_;
   int made_ = 0;
 };
+
+// One match of two tafels gives how each ranks the other: what X's match
+// says of X among Y's researchers is what Y's own match says, and the
+// ranks folded part by part are those of the whole.
+TEST(PairRanks, EitherSideGivesBothAndPartsFoldToTheWhole) {
+  TafelMaker maker(1226);
+  int matched = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string x = maker.Make(), y = maker.Make();
+    const std::optional<PairRanks> from_x = PairingOf(x)(y), from_y = PairingOf(y)(x);
+    ASSERT_EQ(from_x.has_value(), from_y.has_value()) << x << y;
+    if (!from_x) continue;
+    ++matched;
+    EXPECT_EQ(from_x->seen_by_me, from_y->seen_by_other) << x << y;
+    EXPECT_EQ(from_x->seen_by_other, from_y->seen_by_me) << x << y;
+    const TafelMatches found = Matcher(SplitLines(x), 0).MatchText(y, "");
+    for (std::size_t part : {1, 2, 5}) {
+      PairRanker ranker;
+      const std::span<const FoundMatch> all = found.matches;
+      for (std::size_t at = 0; at < all.size(); at += part) {
+        ranker.Add(found, all.subspan(at, std::min(part, all.size() - at)));
+      }
+      EXPECT_EQ(ranker.ranks().seen_by_me, from_x->seen_by_me);
+      EXPECT_EQ(ranker.ranks().seen_by_other, from_x->seen_by_other);
+    }
+  }
+  EXPECT_GT(matched, 100);
+}
 
 class Summary : public ::testing::TestWithParam<std::string> {
  protected:
