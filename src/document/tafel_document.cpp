@@ -22,6 +22,13 @@ std::string TafelDocument::SlotCode(int slot) {
 }
 
 std::size_t TafelDocument::AddLinesNotPresent(std::vector<std::string> lines) {
+  // A document without lines holds none of them and no lineage to merge
+  // into: every line goes in, without a key made for each.
+  if (lines_.empty()) {
+    const std::size_t count = lines.size();
+    AddLines(std::move(lines));
+    return count;
+  }
   auto kept = [](std::string_view line) { return line.substr(0, kFileLineLength); };
   std::vector<std::string> added;
   // Lines of the same lineage as a generated one, by their index: each takes

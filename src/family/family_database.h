@@ -72,10 +72,9 @@ class FamilyDatabase {
   // the database keeps no such numbers and the place is read as text (asked
   // of individual 0, whom no database has, it says which).
   virtual std::uint32_t BirthPlaceRef(PersonId /*person*/) const { return kPlaceText; }
-  // Levels 2-4 of the place of a number, as AppendBirthPlace appends them;
-  // and a hint that they will be asked for soon.
+  // Levels 2-4 of the place of a number, as AppendBirthPlace appends them.
+  // A walk asks for them in the order of the numbers.
   virtual void AppendPlaceOfRef(std::uint32_t /*ref*/, std::string& /*out*/) const {}
-  virtual void PrefetchPlaceOfRef(std::uint32_t /*ref*/) const {}
   // Whether the database's files changed under it since it was opened, so
   // that what was read since may not be theirs.
   virtual bool Changed() const { return false; }

@@ -1,6 +1,7 @@
 #include "gedcom/gedcom_place.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kinfold {
 namespace {
@@ -97,6 +98,33 @@ void AppendPlaceLevels(const PlaceLevels& levels, int first_level, std::string& 
     if (out.size() != start) out += ", ";
     out += text;
   }
+}
+
+bool AppendPlainPlaceLevels(std::string_view raw, int first_level, std::string& out) {
+  if (first_level < 2 || first_level > 4) return false;
+  std::array<std::string_view, 5> levels{};  // by level
+  std::size_t end = raw.size();
+  for (int level = 4; level >= first_level; --level) {
+    const std::size_t comma = end == 0 ? std::string_view::npos : raw.rfind(',', end - 1);
+    const std::size_t from = comma == std::string_view::npos ? 0 : comma + 1;
+    std::string_view part = raw.substr(from, end - from);
+    if (!IsPlainText(part)) return false;
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    std::size_t through = part.size();
+    while (through > 0 && part[through - 1] == ' ') --through;
+    // The first characters kept, up to the last that is no blank.
+    levels[static_cast<std::size_t>(level)] = part.substr(0, std::min(through, kPlaceLevelKept));
+    if (comma == std::string_view::npos) break;
+    end = comma;
+  }
+  const std::size_t start = out.size();
+  for (int level = first_level; level <= 4; ++level) {
+    const std::string_view text = levels[static_cast<std::size_t>(level)];
+    if (text.empty()) continue;
+    if (out.size() != start) out += ", ";
+    out += text;
+  }
+  return true;
 }
 
 }  // namespace kinfold

@@ -34,4 +34,10 @@ void AppendTrimmedText(std::string_view raw, GedcomCharset charset, std::size_t 
 // Levels first_level..4 that are present, joined by ", ", appended to out.
 void AppendPlaceLevels(const PlaceLevels& levels, int first_level, std::string& out);
 
+// AppendPlaceLevels(SplitPlace(raw), first_level, out) without the split, of
+// a value whose parts for levels first_level..4 (2 or more) are printable
+// ASCII, as nearly every place is: those parts need no conversion and no
+// copy. False, with out as it was, for any other.
+bool AppendPlainPlaceLevels(std::string_view raw, int first_level, std::string& out);
+
 }  // namespace kinfold

@@ -6,12 +6,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "gedcom/gedcom_date.h"
@@ -156,10 +161,82 @@ class LineCursor {
   std::uint64_t mask_ = 0;  // its breaks not yet passed
 };
 
+// The tags the reader acts on; every other is kOther.
+enum class Tag : std::uint8_t {
+  kOther,
+  kIndi,
+  kFam,
+  kName,
+  kSex,
+  kBirt,
+  kChr,
+  kBapm,
+  kFamc,
+  kFams,
+  kHusb,
+  kWife,
+  kChil,
+  kDate,
+  kPlac,
+};
+
+// A tag of at most 7 bytes as one number: its bytes from the lowest, and its
+// length in the highest byte (so that a tag holding a NUL byte is another).
+constexpr std::uint64_t TagKey(std::uint64_t bytes, std::size_t length) {
+  return bytes | std::uint64_t{length} << 56;
+}
+constexpr std::uint64_t TagKey(std::string_view tag) {
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < tag.size(); ++i) {
+    bytes |= std::uint64_t{static_cast<unsigned char>(tag[i])} << (8 * i);
+  }
+  return TagKey(bytes, tag.size());
+}
+
+// The tag a key stands for: one switch in place of a string comparison for
+// each tag, on every line.
+Tag TagOfKey(std::uint64_t key) {
+  switch (key) {
+    case TagKey("INDI"):
+      return Tag::kIndi;
+    case TagKey("FAM"):
+      return Tag::kFam;
+    case TagKey("NAME"):
+      return Tag::kName;
+    case TagKey("SEX"):
+      return Tag::kSex;
+    case TagKey("BIRT"):
+      return Tag::kBirt;
+    case TagKey("CHR"):
+      return Tag::kChr;
+    case TagKey("BAPM"):
+      return Tag::kBapm;
+    case TagKey("FAMC"):
+      return Tag::kFamc;
+    case TagKey("FAMS"):
+      return Tag::kFams;
+    case TagKey("HUSB"):
+      return Tag::kHusb;
+    case TagKey("WIFE"):
+      return Tag::kWife;
+    case TagKey("CHIL"):
+      return Tag::kChil;
+    case TagKey("DATE"):
+      return Tag::kDate;
+    case TagKey("PLAC"):
+      return Tag::kPlac;
+    default:
+      return Tag::kOther;
+  }
+}
+
+Tag TagOf(std::string_view tag) { return tag.size() > 7 ? Tag::kOther : TagOfKey(TagKey(tag)); }
+
 struct ParsedLine {
   int level = 0;
   std::string_view xref;  // without its "@"s
   std::string_view tag;
+  Tag known = Tag::kOther;
   std::string_view value;
   std::size_t value_offset = 0;  // within the line
 };
@@ -191,6 +268,7 @@ struct ParsedLine {
   while (i < line.size() && line[i] != ' ') ++i;
   if (i == tag_start) return std::nullopt;
   p.tag = line.substr(tag_start, i - tag_start);
+  p.known = TagOf(p.tag);
   if (i < line.size()) {
     p.value_offset = i + 1;
     p.value = line.substr(i + 1);
@@ -198,6 +276,54 @@ struct ParsedLine {
     p.value_offset = line.size();
   }
   return p;
+}
+
+// ParseLine of the lines nearly every file is made of, a level of one digit,
+// one space, maybe an xref and one space, and a tag, with the tag read as a
+// word: the line stands in text at offset. False for any other line (and
+// for one whose tag ends less than 8 bytes before the end of the text),
+// which ParseLine then reads.
+[[gnu::always_inline]] inline bool ParsePlainLine(std::string_view text, std::size_t offset,
+                                                  std::string_view line, ParsedLine& p) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    if (line.size() < 3 || line[1] != ' ' || line[0] < '0' || line[0] > '9') return false;
+    std::size_t tag_at = 2;
+    p.xref = {};
+    if (line[2] == '@') {
+      const std::size_t close = FindShort(line, '@', 3);
+      if (close == std::string_view::npos || close == 3 || close + 2 >= line.size() ||
+          line[close + 1] != ' ') {
+        return false;
+      }
+      p.xref = line.substr(3, close - 3);
+      tag_at = close + 2;
+    }
+    if (line[tag_at] == ' ' || text.size() - offset - tag_at < 8) return false;
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + offset + tag_at, 8);
+    // The first blank among the 8 bytes: the lowest byte that is zero once
+    // the blanks are made zeros.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    const std::uint64_t x = word ^ (kOnes * ' ');
+    const std::uint64_t zeros = (x - kOnes) & ~x & (kOnes * 0x80);
+    std::size_t length = zeros == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+    length = std::min(length, line.size() - tag_at);
+    if (length > 7) return false;
+    p.level = line[0] - '0';
+    p.tag = line.substr(tag_at, length);
+    p.known = TagOfKey(TagKey(word & ((std::uint64_t{1} << (8 * length)) - 1), length));
+    const std::size_t tag_end = tag_at + length;
+    if (tag_end < line.size()) {
+      p.value_offset = tag_end + 1;
+      p.value = line.substr(tag_end + 1);
+    } else {
+      p.value_offset = line.size();
+      p.value = {};
+    }
+    return true;
+  }
 }
 
 }  // namespace
@@ -281,12 +407,43 @@ class XrefTable {
 
   // Adds an xref standing at offset; false when it is there already.
   bool Insert(std::uint32_t offset, std::uint32_t length, std::uint32_t value) {
-    if (std::uint32_t* slot = NumberedSlot(offset, length, /*grow=*/true)) {
-      if (*slot != 0 || by_text_.Find(text_.substr(offset, length)) != 0) return false;
+    return InsertIn(NumberedSlot(offset, length, /*grow=*/true), offset, length, value);
+  }
+
+  // The same of an xref of letters and a number whose letters were looked
+  // up already: series is what SeriesOf gave for them.
+  struct Series {
+    std::string_view letters;
+    std::vector<std::uint32_t> by_number;
+    std::size_t added = 0;
+  };
+  // Its text is read only when it is not kept by number or other xrefs are
+  // kept by text.
+  bool InsertNumbered(Series* series, std::uint32_t number, std::uint32_t offset,
+                      std::uint32_t value) {
+    std::uint32_t* slot = series ? SlotIn(*series, number, /*grow=*/true) : nullptr;
+    if (slot && by_text_.empty()) {
+      if (*slot != 0) return false;
       *slot = value;
       return true;
     }
-    return by_text_.Insert(offset, length, value);
+    return InsertIn(slot, offset, LengthAt(offset), value);
+  }
+
+  // The length of the xref at offset, which an "@" ends.
+  std::uint32_t LengthAt(std::uint32_t offset) const {
+    return static_cast<std::uint32_t>(FindShort(text_, '@', offset) - offset);
+  }
+
+  // The series of xrefs of these letters, made when there is none and room
+  // for one; null when there is no room.
+  Series* SeriesOf(std::string_view letters) {
+    Series* series = FindSeries(letters);
+    if (series == nullptr && series_.size() < kMostSeries) {
+      series = &series_.emplace_back();
+      series->letters = letters;
+    }
+    return series;
   }
 
   // The value of an xref, 0 when there is none.
@@ -304,13 +461,30 @@ class XrefTable {
     std::string_view letters;
     std::uint32_t number = 0;
     if (!SplitNumbered(xref, letters, number) || number >= kCodeNumbers - 1) return 0;
+    const std::optional<std::uint32_t> run = RunOf(letters);
+    if (!run) return 0;
+    return kCodeBit | *run << 28 | number;
+  }
+
+  // The runs of letters of the codes given so far, by their number.
+  const std::vector<std::string_view>& CodeLetters() const { return code_letters_; }
+
+  // The number of a run of letters in the codes, given one when it has
+  // none; nothing when the codes have no room for another.
+  std::optional<std::uint32_t> RunOf(std::string_view letters) {
     std::size_t run = 0;
     while (run < code_letters_.size() && !SameShort(code_letters_[run], letters)) ++run;
     if (run == code_letters_.size()) {
-      if (run == kMostCodeRuns) return 0;
+      if (run == kMostCodeRuns) return std::nullopt;
       code_letters_.push_back(letters);
     }
-    return kCodeBit | static_cast<std::uint32_t>(run) << 28 | number;
+    return static_cast<std::uint32_t>(run);
+  }
+
+  // Letters then a number of at most 9 digits and no leading zero, as the
+  // arrays by number keep them; xref stands in the text.
+  bool Numbered(std::string_view xref, std::string_view& letters, std::uint32_t& number) const {
+    return SplitNumbered(xref, letters, number);
   }
 
   // Whether every xref is in the arrays by number.
@@ -351,11 +525,6 @@ class XrefTable {
   }
 
  private:
-  struct Series {
-    std::string_view letters;
-    std::vector<std::uint32_t> by_number;
-    std::size_t added = 0;
-  };
   static constexpr std::size_t kMostSeries = 8;
   static constexpr std::size_t kMostCodeRuns = 8;
   static constexpr std::uint32_t kCodeNumbers = 1u << 28;
@@ -419,18 +588,28 @@ class XrefTable {
     std::string_view letters;
     std::uint32_t number = 0;
     if (!SplitNumbered(text_.substr(offset, length), letters, number)) return nullptr;
-    Series* series = FindSeries(letters);
-    if (series == nullptr) {
-      if (!grow || series_.size() == kMostSeries) return nullptr;
-      series = &series_.emplace_back();
-      series->letters = letters;
+    Series* series = grow ? SeriesOf(letters) : FindSeries(letters);
+    return series ? SlotIn(*series, number, grow) : nullptr;
+  }
+
+  std::uint32_t* SlotIn(Series& series, std::uint32_t number, bool grow) {
+    if (number >= series.by_number.size()) {
+      if (!grow || number > 4 * series.added + 4096) return nullptr;
+      series.by_number.resize(std::max<std::size_t>(number + 1, 2 * series.by_number.size()));
     }
-    if (number >= series->by_number.size()) {
-      if (!grow || number > 4 * series->added + 4096) return nullptr;
-      series->by_number.resize(std::max<std::size_t>(number + 1, 2 * series->by_number.size()));
+    if (grow) ++series.added;
+    return &series.by_number[number];
+  }
+
+  // Enters an xref into its numbered slot, or by its text when it has none.
+  bool InsertIn(std::uint32_t* slot, std::uint32_t offset, std::uint32_t length,
+                std::uint32_t value) {
+    if (slot) {
+      if (*slot != 0 || by_text_.Find(text_.substr(offset, length)) != 0) return false;
+      *slot = value;
+      return true;
     }
-    if (grow) ++series->added;
-    return &series->by_number[number];
+    return by_text_.Insert(offset, length, value);
   }
 
   std::string_view text_;
@@ -455,9 +634,13 @@ class SurnameIds {
   // asked for from memory so that it is at hand when Intern looks.
   std::uint32_t Prefetch(std::string_view surname) const {
     const std::uint32_t hash = Hash(surname);
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    PrefetchSlot(hash);
     return hash;
   }
+  void PrefetchSlot(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
+  static std::uint32_t HashOf(std::string_view surname) { return Hash(surname); }
 
   // Once the slot is at hand, asks for the record of the surname it likely
   // holds.
@@ -496,6 +679,7 @@ class SurnameIds {
   }
 
   std::string TakeRecords() { return std::move(records_); }
+  std::string_view Records() const { return records_; }
 
  private:
   struct Slot {
@@ -530,31 +714,114 @@ class SurnameIds {
 // record is known.
 class GedcomParser {
  public:
-  GedcomParser(GedcomReader& reader, GedcomTexts texts)
+  // A parser of the reader's text; with part, of a part of text into a
+  // reader of its own, to be joined to the others by Join.
+  // The pages of the text read are let go of source's file as the reading
+  // goes on.
+  GedcomParser(GedcomReader& reader, GedcomTexts texts, std::string_view text,
+               GedcomCharset charset, const GedcomReader* source, bool part = false)
       : r_(reader),
-        text_(reader.Text()),
+        source_(source),
+        text_(text),
+        charset_(charset),
         xrefs_(text_),
         coded_(text_.size() < XrefTable::kCodeBit),
         links_(texts != GedcomTexts::kIndividuals),
-        display_(texts == GedcomTexts::kDisplay) {}
+        display_(texts == GedcomTexts::kDisplay),
+        part_(part) {}
 
   void Run() {
+    Reserve(text_.size());
+    Parse(0, text_.size());
+    EndParts();
+    Finish();
+  }
+
+  // Reads the records of the text from begin to end, which starts a record
+  // or the text and ends one or the text, as a part.
+  void RunPart(std::size_t begin, std::size_t end) {
+    Reserve(end - begin);
+    Parse(begin, end);
+    EndParts();
+  }
+
+  // Joins the parts read in file order into this parser's reader, as one
+  // parser reading the whole text would have read them, and finishes it.
+  // False when they cannot be joined (an xref given to two records, more
+  // runs of letters in the pointers than codes keep): the text is then read
+  // in one piece.
+  struct Part;
+  bool Join(std::vector<std::unique_ptr<Part>>& parts, std::size_t text_size);
+
+  // Reads a large text in parts at once, each on a thread of its own, into
+  // reader; false when it is read in one piece instead (a small text, or
+  // parts that cannot be joined), with reader as it was.
+  static bool ReadInParts(GedcomReader& reader, GedcomTexts texts);
+
+ private:
+  // An xref a part met, entered into the table once the parts are joined.
+  // Its record is the part's next individual, or its next family.
+  struct PartXref {
+    std::uint32_t offset;
+    std::uint32_t number;  // of an xref of letters and a number
+    std::uint8_t run;      // its letters in part_runs_, kNoRun for another xref
+    bool family;
+  };
+  static constexpr std::size_t kPartRuns = 16;
+  static constexpr std::uint8_t kNoRun = 0xFF;
+
+  // What a part keeps of a record's xref, split into letters and a number
+  // here, on the part's thread.
+  PartXref PartXrefOf(std::string_view xref, bool family) {
+    PartXref x{OffsetOf(xref), 0, kNoRun, family};
+    std::string_view letters;
+    if (!xrefs_.Numbered(xref, letters, x.number)) return x;
+    std::size_t run = 0;
+    while (run < part_runs_.size() && !SameShort(part_runs_[run], letters)) ++run;
+    if (run == part_runs_.size()) {
+      if (run == kPartRuns) return x;
+      part_runs_.push_back(letters);
+    }
+    x.run = static_cast<std::uint8_t>(run);
+    return x;
+  }
+
+  void Reserve(std::size_t text_size) {
     // Room for as many records as the text could hold (up to 16 million),
     // so that the arrays are seldom copied while they grow; pages never
     // written cost no memory.
-    const std::size_t most = std::min<std::size_t>(text_.size() / 16 + 1, std::size_t{1} << 24);
+    const std::size_t most = std::min<std::size_t>(text_size / 16 + 1, std::size_t{1} << 24);
     r_.people_.reserve(most);
     r_.families_.reserve(most);
     r_.family_lists_.reserve(most);
     r_.child_lists_.reserve(most);
     numbers_.reserve(most);
-    LineCursor lines(text_);
+    if (part_) part_xrefs_.reserve(most);
+  }
+
+  void Parse(std::size_t begin, std::size_t end) {
+    LineCursor lines(text_.substr(begin, end - begin));
     std::string_view line;
     std::size_t offset;
+    // What lies behind the reading is let go in steps of this many bytes: a
+    // large file is not held whole while its records are read.
+    constexpr std::size_t kLetGoStep = std::size_t{4} << 20;
+    std::size_t let_go = begin;
     while (lines.Next(line, offset)) {
+      offset += begin;
+      if (offset - let_go >= kLetGoStep && source_) {
+        source_->LetTextGo(let_go, offset);
+        let_go = offset;
+      }
       if (!MayMatter(line)) continue;
-      const std::optional<ParsedLine> p = ParseLine(line);
-      if (!p) continue;
+      ParsedLine plain;
+      const ParsedLine* p = &plain;
+      std::optional<ParsedLine> other;
+      if (!ParsePlainLine(text_, offset, line, plain)) {
+        other = ParseLine(line);
+        if (!other) continue;
+        p = &*other;
+      }
       const std::uint32_t value_at = static_cast<std::uint32_t>(offset + p->value_offset);
       if (p->level == 0) {
         if (pause_due_ && kind_ == Kind::kIndividual) {
@@ -569,8 +836,16 @@ class GedcomParser {
         FamilyLine(*p);
       }
     }
+  }
+
+  // The end of the text read: the last record ends, and every surname is
+  // numbered.
+  void EndParts() {
     EndRecord();
     while (numbered_ < pending_) NumberSurname();
+  }
+
+  void Finish() {
     if (links_) {
       xrefs_.EndRecords();
       // When every pointer is a code of a numbered xref, the reader finds
@@ -583,6 +858,91 @@ class GedcomParser {
     }
     Number();
     r_.surname_records_ = surname_keys_.TakeRecords();
+  }
+
+  // Appends what a part read: its ids follow those before it, its list
+  // positions and surname keys become this reader's, and its codes name
+  // this table's runs of letters.
+  bool JoinPart(GedcomParser& part) {
+    GedcomReader& from = part.r_;
+    const auto person_base = static_cast<std::uint32_t>(r_.people_.size() - 1);
+    const auto family_base = static_cast<std::uint32_t>(r_.families_.size() - 1);
+    // The series of each run of letters of the part, looked up when first
+    // met, as a reading of the whole text would have made it.
+    std::array<XrefTable::Series*, kPartRuns> series{};
+    std::array<bool, kPartRuns> looked_up{};
+    std::uint32_t person = person_base, family = family_base;
+    for (const PartXref& x : part.part_xrefs_) {
+      const std::uint32_t id = x.family ? ++family : ++person;
+      if (id >= kFamilyBit) return false;
+      const std::uint32_t value = x.family ? id | kFamilyBit : id;
+      bool inserted;
+      if (x.run == kNoRun) {
+        inserted = xrefs_.Insert(x.offset, xrefs_.LengthAt(x.offset), value);
+      } else {
+        if (!looked_up[x.run]) {
+          looked_up[x.run] = true;
+          series[x.run] = xrefs_.SeriesOf(part.part_runs_[x.run]);
+        }
+        inserted = xrefs_.InsertNumbered(series[x.run], x.number, x.offset, value);
+      }
+      if (!inserted) return false;
+    }
+    std::array<std::uint32_t, 8> runs{};
+    const std::vector<std::string_view>& letters = part.xrefs_.CodeLetters();
+    for (std::size_t run = 0; run < letters.size(); ++run) {
+      const std::optional<std::uint32_t> mine = xrefs_.RunOf(letters[run]);
+      if (!mine) return false;
+      runs[run] = *mine;
+    }
+    const auto code = [&](std::uint32_t link) {
+      if (!IsCode(link) || link == GedcomReader::kNone) return link;
+      return (link & ~(std::uint32_t{7} << 28)) | runs[(link >> 28) & 7] << 28;
+    };
+    // The part's surnames are numbered again here, each slot asked for from
+    // memory some surnames before it is looked at.
+    const std::string_view records = part.surname_keys_.Records();
+    const std::size_t count = records.size() / SurnameIds::kRecord;
+    std::vector<std::uint32_t> hashes(count);
+    for (std::uint32_t n = 0; n < count; ++n) {
+      hashes[n] = SurnameIds::HashOf(SurnameIds::Text(records, n));
+    }
+    std::vector<std::uint32_t> keys(count + 1, 0);
+    constexpr std::size_t kAhead = 16;
+    for (std::uint32_t n = 0; n < count; ++n) {
+      if (n + kAhead < count) surname_keys_.PrefetchSlot(hashes[n + kAhead]);
+      keys[n + 1] = surname_keys_.Intern(SurnameIds::Text(records, n), hashes[n]).first + 1;
+    }
+    const auto family_shift = static_cast<std::uint32_t>(r_.family_lists_.size() - 1);
+    const auto child_shift = static_cast<std::uint32_t>(r_.child_lists_.size() - 1);
+    for (std::size_t i = 1; i < from.people_.size(); ++i) {
+      GedcomReader::Person who = from.people_[i];
+      who.surname_key = keys[who.surname_key];
+      if (who.families != 0) who.families += family_shift;
+      who.parents = code(who.parents);
+      r_.people_.push_back(who);
+    }
+    for (std::size_t i = 1; i < from.families_.size(); ++i) {
+      GedcomReader::Family fam = from.families_[i];
+      fam.husband = code(fam.husband);
+      fam.wife = code(fam.wife);
+      if (fam.children != 0) fam.children += child_shift;
+      r_.families_.push_back(fam);
+    }
+    for (std::size_t i = 1; i < from.family_lists_.size(); ++i) {
+      r_.family_lists_.push_back(code(from.family_lists_[i]));
+    }
+    for (std::size_t i = 1; i < from.child_lists_.size(); ++i) {
+      r_.child_lists_.push_back(code(from.child_lists_[i]));
+    }
+    numbers_.insert(numbers_.end(), part.numbers_.begin(), part.numbers_.end());
+    r_.name_offsets_.insert(r_.name_offsets_.end(), from.name_offsets_.begin(),
+                            from.name_offsets_.end());
+    r_.date_offsets_.insert(r_.date_offsets_.end(), from.date_offsets_.begin(),
+                            from.date_offsets_.end());
+    r_.date_kinds_.insert(r_.date_kinds_.end(), from.date_kinds_.begin(), from.date_kinds_.end());
+    all_coded_ = all_coded_ && part.all_coded_;
+    return true;
   }
 
  private:
@@ -635,13 +995,16 @@ class GedcomParser {
 
   void StartRecord(const ParsedLine& p) {
     kind_ = Kind::kOther;
-    if (p.xref.empty() || (p.tag != "INDI" && p.tag != "FAM")) return;
-    const bool is_family = p.tag == "FAM";
+    if (p.xref.empty() || (p.known != Tag::kIndi && p.known != Tag::kFam)) return;
+    const bool is_family = p.known == Tag::kFam;
     const std::uint32_t id =
         static_cast<std::uint32_t>(is_family ? r_.families_.size() : r_.people_.size());
     if (id >= kFamilyBit) return;
-    if (!xrefs_.Insert(OffsetOf(p.xref), static_cast<std::uint32_t>(p.xref.size()),
-                       is_family ? (id | kFamilyBit) : id)) {
+    const std::uint32_t value = is_family ? (id | kFamilyBit) : id;
+    if (part_) {
+      // Whether another part has the xref is known once they are joined.
+      part_xrefs_.push_back(PartXrefOf(p.xref, is_family));
+    } else if (!xrefs_.Insert(OffsetOf(p.xref), static_cast<std::uint32_t>(p.xref.size()), value)) {
       return;
     }
     if (is_family) {
@@ -695,35 +1058,35 @@ class GedcomParser {
     if (p.level == 1) {
       event_ = Event::kOther;
       event_date_seen_ = event_place_seen_ = false;
-      if (p.tag == "NAME" && !seen_name_) {
+      if (p.known == Tag::kName && !seen_name_) {
         seen_name_ = true;
         name_ = value_at;
         surname_ = Surname(p.value);
-      } else if (p.tag == "SEX" && !seen_sex_) {
+      } else if (p.known == Tag::kSex && !seen_sex_) {
         seen_sex_ = true;
         const char c = p.value.empty() ? ' ' : p.value.front();
         who.sex = c == 'M' || c == 'm'   ? Sex::kMale
                   : c == 'F' || c == 'f' ? Sex::kFemale
                                          : Sex::kUnknown;
-      } else if (p.tag == "BIRT" && !seen_birth_) {
+      } else if (p.known == Tag::kBirt && !seen_birth_) {
         seen_birth_ = true;
         event_ = Event::kBirth;
-      } else if (p.tag == "CHR" || p.tag == "BAPM") {
+      } else if (p.known == Tag::kChr || p.known == Tag::kBapm) {
         event_ = Event::kChristening;
-        event_baptism_ = p.tag == "BAPM";
+        event_baptism_ = p.known == Tag::kBapm;
       } else if (!links_) {
         return;
-      } else if (p.tag == "FAMC" && !seen_famc_) {
+      } else if (p.known == Tag::kFamc && !seen_famc_) {
         seen_famc_ = true;
         who.parents = PendingPointer(p.value);
-      } else if (p.tag == "FAMS") {
+      } else if (p.known == Tag::kFams) {
         if (const std::uint32_t pointer = PendingPointer(p.value))
           r_.family_lists_.push_back(pointer);
       }
       return;
     }
     if (p.level != 2 || (event_ != Event::kBirth && event_ != Event::kChristening)) return;
-    if (p.tag == "DATE" && !event_date_seen_) {
+    if (p.known == Tag::kDate && !event_date_seen_) {
       event_date_seen_ = true;
       const int year = GedcomBirthYear(p.value);
       if (event_ == Event::kBirth) {
@@ -734,7 +1097,7 @@ class GedcomParser {
         christening_date_ = value_at;
         christening_baptism_ = event_baptism_;
       }
-    } else if (p.tag == "PLAC" && !event_place_seen_) {
+    } else if (p.known == Tag::kPlac && !event_place_seen_) {
       event_place_seen_ = true;
       if (TrimBlanks(p.value).empty()) return;
       if (event_ == Event::kBirth) {
@@ -748,13 +1111,13 @@ class GedcomParser {
   void FamilyLine(const ParsedLine& p) {
     if (p.level != 1) return;
     GedcomReader::Family& fam = family();
-    if (p.tag == "HUSB" && !seen_husband_) {
+    if (p.known == Tag::kHusb && !seen_husband_) {
       seen_husband_ = true;
       fam.husband = PendingPointer(p.value);
-    } else if (p.tag == "WIFE" && !seen_wife_) {
+    } else if (p.known == Tag::kWife && !seen_wife_) {
       seen_wife_ = true;
       fam.wife = PendingPointer(p.value);
-    } else if (p.tag == "CHIL") {
+    } else if (p.known == Tag::kChil) {
       if (const std::uint32_t pointer = PendingPointer(p.value)) r_.child_lists_.push_back(pointer);
     }
   }
@@ -772,7 +1135,7 @@ class GedcomParser {
       surname = TrimBlanks(raw).substr(0, kGedcomSurnameWidth);
     } else {
       scratch_.clear();
-      AppendTrimmedText(raw, r_.text_.charset, kGedcomSurnameWidth, scratch_);
+      AppendTrimmedText(raw, charset_, kGedcomSurnameWidth, scratch_);
       surname = scratch_;
     }
     return surname;
@@ -870,13 +1233,18 @@ class GedcomParser {
   }
 
   GedcomReader& r_;
+  const GedcomReader* source_;
   std::string_view text_;
+  GedcomCharset charset_;
   XrefTable xrefs_;
   // Whether pointers may be codes: offsets then leave the code bit clear.
   bool coded_;
   bool all_coded_ = true;
   bool links_;
   bool display_;
+  bool part_;
+  std::vector<PartXref> part_xrefs_;
+  std::vector<std::string_view> part_runs_;
   SurnameIds surname_keys_;
   std::vector<std::uint32_t> numbers_;  // of the xrefs, by id - 1; 0 when none
   std::string scratch_;
@@ -932,6 +1300,109 @@ class GedcomParser {
 
 void SetGedcomReadPause(std::function<void()> pause) { ReadPause() = std::move(pause); }
 
+namespace {
+
+std::atomic<std::size_t> g_read_parts{0};
+
+// How many parts a text of this size is read in.
+std::size_t PartsFor(std::size_t text_size) {
+  if (const std::size_t parts = g_read_parts.load()) return parts;
+  // A text smaller than this is read before threads would have started.
+  constexpr std::size_t kSmallestPart = std::size_t{8} << 20;
+  constexpr std::size_t kMostParts = 4;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::min({kMostParts, cores, text_size / kSmallestPart + 1});
+}
+
+// Where the parts of a text start: the first at 0, each other at the first
+// line after a LF, at or after its share of the text, that starts a record
+// ("0 ..."), so that no part needs what the one before it read.
+std::vector<std::size_t> PartStarts(std::string_view text, std::size_t parts) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t k = 1; k < parts; ++k) {
+    std::size_t lf = text.find('\n', std::max(text.size() / parts * k, starts.back()));
+    while (lf != std::string_view::npos && lf + 1 < text.size()) {
+      const std::size_t start = lf + 1;
+      const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+      if (text[start] == '0') {
+        const std::optional<ParsedLine> p = ParseLine(text.substr(start, end - start));
+        if (p && p->level == 0) {
+          starts.push_back(start);
+          break;
+        }
+      }
+      lf = text.find('\n', start);
+    }
+    if (starts.size() == k) break;  // no record starts after this one
+  }
+  return starts;
+}
+
+}  // namespace
+
+void SetGedcomReadParts(std::size_t parts) { g_read_parts = parts; }
+
+// A part of a text and the reader it is read into.
+struct GedcomParser::Part {
+  Part(GedcomTexts texts, std::string_view text, GedcomCharset charset, const GedcomReader& source)
+      : parser(reader, texts, text, charset, &source, /*part=*/true) {}
+  GedcomReader reader;
+  GedcomParser parser;
+};
+
+bool GedcomParser::Join(std::vector<std::unique_ptr<Part>>& parts, std::size_t text_size) {
+  Reserve(text_size);
+  for (std::unique_ptr<Part>& part : parts) {
+    if (!JoinPart(part->parser)) return false;
+    part.reset();  // its memory goes before the next is copied
+  }
+  Finish();
+  return true;
+}
+
+bool GedcomParser::ReadInParts(GedcomReader& reader, GedcomTexts texts) {
+  const std::string_view text = reader.Text();
+  // The test pause stops the read at a point of one pass.
+  if (PartsFor(text.size()) < 2 || ReadPause()) return false;
+  const std::vector<std::size_t> starts = PartStarts(text, PartsFor(text.size()));
+  if (starts.size() < 2) return false;
+  std::vector<std::unique_ptr<Part>> parts;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    parts.push_back(std::make_unique<Part>(texts, text, reader.text_.charset, reader));
+  }
+  std::vector<std::exception_ptr> errors(parts.size());
+  const auto run = [&](std::size_t k) {
+    try {
+      parts[k]->parser.RunPart(starts[k], k + 1 < starts.size() ? starts[k + 1] : text.size());
+    } catch (...) {
+      errors[k] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    try {
+      threads.emplace_back(run, k);
+    } catch (const std::system_error&) {
+      run(k);  // no thread to be had: read here
+    }
+  }
+  run(0);
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+  GedcomParser whole(reader, texts, text, reader.text_.charset, nullptr);
+  if (whole.Join(parts, text.size())) return true;
+  reader.people_.assign(1, {});
+  reader.families_.assign(1, {});
+  reader.family_lists_.assign(1, GedcomReader::kNone);
+  reader.child_lists_.assign(1, GedcomReader::kNone);
+  reader.name_offsets_.clear();
+  reader.date_offsets_.clear();
+  reader.date_kinds_.clear();
+  return false;
+}
+
 std::optional<GedcomReader> GedcomReader::FromBytes(FileBytes bytes, GedcomTexts texts,
                                                     bool* changed) {
   GedcomReader reader;
@@ -939,7 +1410,9 @@ std::optional<GedcomReader> GedcomReader::FromBytes(FileBytes bytes, GedcomTexts
   reader.text_ = PrepareGedcomText(reader.file_.view());
   // Offsets into the text are 32-bit.
   if (reader.Text().size() >= kNone) return std::nullopt;
-  GedcomParser(reader, texts).Run();
+  if (!GedcomParser::ReadInParts(reader, texts)) {
+    GedcomParser(reader, texts, reader.Text(), reader.text_.charset, &reader).Run();
+  }
   if (changed) *changed = reader.file_.Changed();
   // What is read of the file from now on is a few places.
   reader.file_.LetPagesGo();
@@ -981,8 +1454,9 @@ std::string_view GedcomReader::ValueAt(const std::vector<std::uint32_t>& offsets
   if (person == 0 || person > offsets.size() || offsets[person - 1] == kNone) return {};
   const std::string_view text = Text();
   const std::size_t offset = offsets[person - 1];
-  const std::size_t end = text.find_first_of("\r\n", offset);
-  return text.substr(offset, end == std::string_view::npos ? std::string_view::npos : end - offset);
+  std::size_t end = offset;
+  while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+  return text.substr(offset, end - offset);
 }
 
 std::uint32_t GedcomReader::Found(std::uint32_t link, bool family) const {
@@ -1037,7 +1511,9 @@ void GedcomReader::AppendPlace(std::uint32_t place, int first_level, std::string
   const std::string_view value = PlaceValue(place);
   if (value.empty()) return;
   const std::size_t start = out.size();
-  AppendPlaceLevels(SplitPlace(value, text_.charset), first_level, out);
+  if (!AppendPlainPlaceLevels(value, first_level, out)) {
+    AppendPlaceLevels(SplitPlace(value, text_.charset), first_level, out);
+  }
   if (out.size() - start > kGedcomPlaceWidth) out.resize(start + kGedcomPlaceWidth);
 }
 
@@ -1058,10 +1534,13 @@ std::uint32_t GedcomReader::BirthPlaceRef(PersonId person) const {
 
 void GedcomReader::AppendPlaceOfRef(std::uint32_t ref, std::string& out) const {
   AppendPlace(ref, 2, out);
-}
-
-void GedcomReader::PrefetchPlaceOfRef(std::uint32_t ref) const {
-  if (ref != 0 && ref <= Text().size()) PrefetchAt(Text().data() + ref - 1);
+  // A walk asks for its places front to back: what lies well behind the
+  // last one read is let go.
+  constexpr std::size_t kLetGoStep = std::size_t{4} << 20;
+  if (ref > places_let_go_ + kLetGoStep) {
+    LetTextGo(places_let_go_, ref - 1);
+    places_let_go_ = ref - 1;
+  }
 }
 
 std::string GedcomReader::GivenNames(PersonId person) const {

@@ -76,7 +76,6 @@ class GedcomReader : public FamilyDatabase {
   // is where its value stands.
   std::uint32_t BirthPlaceRef(PersonId person) const override;
   void AppendPlaceOfRef(std::uint32_t ref, std::string& out) const override;
-  void PrefetchPlaceOfRef(std::uint32_t ref) const override;
   // Whether the mapped file was cut short since it was opened: the places
   // read since are not the file's.
   bool Changed() const override { return file_.Changed(); }
@@ -124,6 +123,11 @@ class GedcomReader : public FamilyDatabase {
   // Sets *changed when the file was cut short while it was read.
   static std::optional<GedcomReader> FromBytes(FileBytes bytes, GedcomTexts texts, bool* changed);
   std::string_view Text() const { return text_.In(file_.view()); }
+  // Lets the mapped pages of the text between two offsets go (they are
+  // mapped again when read).
+  void LetTextGo(std::size_t begin, std::size_t end) const {
+    if (!text_.converted) file_.LetPagesGo(text_.start + begin, text_.start + end);
+  }
   // The id a link (a family when family) stands for: itself, or 0 when it is
   // the code of an xref of no record of its kind.
   std::uint32_t Found(std::uint32_t link, bool family) const;
@@ -134,6 +138,8 @@ class GedcomReader : public FamilyDatabase {
 
   // The file, whose text holds the places and the display texts.
   FileBytes file_;
+  // How far the places, read front to back, have let the text go.
+  mutable std::size_t places_let_go_ = 0;
   GedcomText text_;
   std::vector<Person> people_{1};
   std::vector<Family> families_{1};
@@ -161,6 +167,11 @@ class GedcomReader : public FamilyDatabase {
 // For tests: called as the reader leaves the first individual record of a
 // file, so that a test can change the file in mid-read.
 void SetGedcomReadPause(std::function<void()> pause);
+
+// For tests: a text is read in this many parts at once whatever its size
+// (0: as its size and the machine's cores say; a large text is read in
+// parts on threads of their own, a small one in one piece).
+void SetGedcomReadParts(std::size_t parts);
 
 // The number of "0 @...@ INDI" lines of a GEDCOM file, read in pieces so that
 // the file is never held whole; nothing when it cannot be read, is larger

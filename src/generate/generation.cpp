@@ -10,8 +10,6 @@
 namespace kinfold {
 namespace {
 
-constexpr std::size_t kRinCount = 65536;
-
 // Enters rows for the individuals of one walk: the surname, the birth year and
 // place levels 2-4. Looks up the table number of each surname key once; a
 // place is the individual's own when the database reads places by
@@ -23,15 +21,11 @@ class Enterer {
         table_(table),
         surname_ids_(db.SurnameKeyLimit(), kUnknown),
         by_ref_(db.BirthPlaceRef(0) != kPlaceText) {
+    table.ReserveSurnames(db.SurnameKeyLimit());
     if (by_ref_) {
       table.ReadPlacesWith(
-          [&db](std::uint32_t place, std::string& out) { db.AppendPlaceOfRef(place, out); },
-          [&db](std::uint32_t place) { db.PrefetchPlaceOfRef(place); });
+          [&db](std::uint32_t place, std::string& out) { db.AppendPlaceOfRef(place, out); });
     }
-    // Room for every individual of the complete run and as many spouse
-    // entries, so the rows are seldom moved while the walk grows the table.
-    table.Reserve(std::min<std::size_t>(std::max<std::size_t>(2 * kRinCount, db.CompleteCount()),
-                                        2 * std::size_t{db.CompleteCount()} + 16));
   }
 
   // In a family walk the row goes in even when the surname is empty.

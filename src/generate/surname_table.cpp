@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "document/entry_fields.h"
 #include "document/soundex.h"
@@ -88,6 +90,7 @@ std::uint32_t SurnameTable::SurnameId(std::string_view surname) {
   auto it = surname_ids_.find(key);
   if (it == surname_ids_.end()) {
     surnames_.push_back(column);
+    summaries_.emplace_back();
     it = surname_ids_
              .emplace(std::string_view(surnames_.back().data(), kTableSurnameWidth),
                       static_cast<std::uint32_t>(surnames_.size() - 1))
@@ -115,115 +118,116 @@ std::uint32_t SurnameTable::PlaceId(std::string_view birth_place) {
   return it->second;
 }
 
-std::string_view SurnameTable::TrimmedPlace(std::uint32_t place_id, std::string& buffer) const {
-  if (!read_place_ || place_id == 0) return places_[place_id];
-  buffer.clear();
-  read_place_(place_id, buffer);
-  return PlaceColumn(buffer);
+std::string_view SurnameTable::ReadPlace(std::uint32_t place, std::string& out) const {
+  out.clear();
+  if (place != 0) read_place_(place, out);
+  return PlaceColumn(out);
 }
 
 void SurnameTable::AddTableRow(std::uint32_t surname_id, int birth_year, std::uint32_t place_id) {
-  keys_.push_back({surname_id, place_id, static_cast<std::int16_t>(birth_year)});
+  // A year is kept in 16 bits, as the table file keeps it.
+  const auto year = static_cast<std::int16_t>(birth_year);
+  Summary& s = summaries_[surname_id];
+  if (s.rows == 0 || year < s.lowest_year) {
+    s.lowest_year = year;
+    s.lowest_place = place_id;
+  }
+  if (s.rows == 0 || year > s.highest_year) s.highest_year = year;
+  if (year != 0 && (!s.known || year < s.known_year)) {
+    s.known = true;
+    s.known_year = year;
+    s.known_place = place_id;
+  }
+  s.newest_place = place_id;
+  if (place_id != 0 && (s.placed == 0 || year >= s.placed_year)) {
+    s.placed = place_id;
+    s.placed_year = year;
+  }
+  ++s.rows;
+  ++rows_;
 }
 
-namespace {
-
-// A stable counting sort of `in` by key(row index) in [0, buckets).
-template <typename Key>
-std::vector<std::uint32_t> CountingSort(const std::vector<std::uint32_t>& in, std::size_t buckets,
-                                        Key key) {
-  std::vector<std::uint32_t> start(buckets + 1, 0);
-  for (std::uint32_t i : in) ++start[key(i) + 1];
-  for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
-  std::vector<std::uint32_t> out(in.size());
-  for (std::uint32_t i : in) out[start[key(i)]++] = i;
-  return out;
-}
-
-}  // namespace
-
-std::vector<std::uint32_t> SurnameTable::IndexOrder() const {
-  // Rank the distinct surnames by their bytes; then two stable counting
-  // sorts, by year and then by surname rank, give the index order with rows
-  // equal in both in the order they were added.
-  std::vector<std::uint32_t> by_text(surnames_.size());
-  for (std::uint32_t i = 0; i < by_text.size(); ++i) by_text[i] = i;
+std::vector<SurnameTable::Group> SurnameTable::Groups() const {
+  std::vector<std::uint32_t> by_text;
+  by_text.reserve(surnames_.size());
+  for (std::uint32_t i = 0; i < surnames_.size(); ++i) {
+    if (summaries_[i].rows != 0) by_text.push_back(i);
+  }
   std::sort(by_text.begin(), by_text.end(), [this](std::uint32_t a, std::uint32_t b) {
     return std::memcmp(surnames_[a].data(), surnames_[b].data(), kTableSurnameWidth) < 0;
   });
-  std::vector<std::uint32_t> rank(surnames_.size());
-  for (std::uint32_t r = 0; r < by_text.size(); ++r) rank[by_text[r]] = r;
-
-  std::vector<std::uint32_t> rows(keys_.size());
-  int low = 0, high = 0;
-  for (std::uint32_t i = 0; i < rows.size(); ++i) {
-    rows[i] = i;
-    low = std::min<int>(low, keys_[i].birth_year);
-    high = std::max<int>(high, keys_[i].birth_year);
+  std::vector<Group> groups;
+  groups.reserve(by_text.size());
+  for (const std::uint32_t id : by_text) {
+    const Summary& s = summaries_[id];
+    Group g{.surname_id = id,
+            .earliest_year = s.lowest_year,
+            .latest_year = s.highest_year,
+            .first_place = s.lowest_place,
+            .last_place = s.placed,
+            .rows = s.rows};
+    // Walked by year, the rows of year 0 come first when no year is lower;
+    // each row after one of year 0 gives the first year and place, so the
+    // first row with a known year gives them, or the last row when none has
+    // one.
+    if (s.lowest_year == 0 && s.rows > 1) {
+      g.earliest_year = s.known ? s.known_year : 0;
+      g.first_place = s.known ? s.known_place : s.newest_place;
+    }
+    groups.push_back(g);
   }
-  rows = CountingSort(rows, static_cast<std::size_t>(high - low + 1), [this, low](std::uint32_t i) {
-    return static_cast<std::size_t>(keys_[i].birth_year - low);
-  });
-  return CountingSort(rows, rank.size(),
-                      [this, &rank](std::uint32_t i) { return rank[keys_[i].surname_id]; });
+  return groups;
 }
 
 AssembledLines AssembleGroups(const SurnameTable& table, const ProgressSink& progress,
                               bool blank_surname_not_added) {
   AssembledLines out;
-  const std::vector<std::uint32_t> order = table.IndexOrder();
-  // A group keeps the numbers of its surname and places and reads their
-  // texts as it closes. Places the table does not hold are read some groups
-  // after their own closed, so that the texts come from memory meanwhile.
-  struct Closed {
-    std::uint32_t surname_id;
-    int earliest_year, latest_year;
-    std::uint32_t first_place, last_place;
+  const std::vector<SurnameTable::Group> groups = table.Groups();
+  if (progress) {
+    for (std::size_t row = 1; row <= table.RowCount(); ++row) {
+      SendProgress(progress, "Processing Record", row);
+    }
+  }
+  // Places the reader gives are read once each, in the order of their
+  // numbers, into one buffer; each group's two are found there by the
+  // group's place in the list.
+  std::string read_texts;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> read_spans;  // start, length
+  if (table.ReadsPlaces()) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> wanted;  // place, 2 x group + which
+    wanted.reserve(2 * groups.size());
+    for (std::uint32_t i = 0; i < groups.size(); ++i) {
+      if (groups[i].first_place != 0) wanted.emplace_back(groups[i].first_place, 2 * i);
+      if (groups[i].last_place != 0) wanted.emplace_back(groups[i].last_place, 2 * i + 1);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    read_spans.assign(2 * groups.size(), {0, 0});
+    std::string buffer;
+    std::pair<std::uint32_t, std::uint32_t> span{0, 0};
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+      if (k == 0 || wanted[k].first != wanted[k - 1].first) {
+        const std::string_view text = table.ReadPlace(wanted[k].first, buffer);
+        span = {static_cast<std::uint32_t>(read_texts.size()),
+                static_cast<std::uint32_t>(text.size())};
+        read_texts.append(text);
+      }
+      read_spans[wanted[k].second] = span;
+    }
+  }
+  const auto place = [&](std::uint32_t place_id, std::size_t slot) -> std::string_view {
+    if (!table.ReadsPlaces()) return table.TrimmedPlace(place_id);
+    return std::string_view(read_texts).substr(read_spans[slot].first, read_spans[slot].second);
   };
-  constexpr std::size_t kWaiting = 8;
-  std::array<Closed, kWaiting> waiting;
-  std::size_t closed = 0, made = 0;
-  std::string first_buffer, last_buffer;
-  const auto make = [&] {
-    const Closed& c = waiting[made++ % kWaiting];
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const SurnameTable::Group& c = groups[i];
     Group g;
     g.surname = table.Surname(c.surname_id);
     g.earliest_year = c.earliest_year;
     g.latest_year = c.latest_year;
-    g.first_place = table.TrimmedPlace(c.first_place, first_buffer);
-    g.last_place = table.TrimmedPlace(c.last_place, last_buffer);
+    g.first_place = place(c.first_place, 2 * i);
+    g.last_place = place(c.last_place, 2 * i + 1);
     CloseGroup(g, blank_surname_not_added, out);
-  };
-  bool in_group = false;
-  Closed g{};
-  const auto close = [&] {
-    if (closed - made == kWaiting) make();
-    table.PlaceSoon(g.first_place);
-    table.PlaceSoon(g.last_place);
-    waiting[closed++ % kWaiting] = g;
-  };
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    SendProgress(progress, "Processing Record", i + 1);
-    const std::uint32_t row = order[i];
-    const SurnameTable::RowKey& key = table.Key(row);
-    // Equal surname texts have one number, so the rows of a group share it.
-    if (!in_group || key.surname_id != g.surname_id) {
-      if (in_group) close();
-      in_group = true;
-      g.surname_id = key.surname_id;
-      g.earliest_year = g.latest_year = key.birth_year;
-      g.first_place = g.last_place = key.place_id;
-      continue;
-    }
-    if (g.earliest_year == 0) {
-      g.earliest_year = key.birth_year;
-      g.first_place = key.place_id;
-    }
-    g.latest_year = key.birth_year;
-    if (key.place_id != 0) g.last_place = key.place_id;
   }
-  if (in_group) close();
-  while (made < closed) make();
   return out;
 }
 

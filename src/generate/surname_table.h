@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "document/tafel_document.h"
@@ -19,19 +20,24 @@ namespace kinfold {
 inline constexpr std::size_t kTableSurnameWidth = 17;
 inline constexpr std::size_t kTablePlaceWidth = 64;
 
-// The work table of a generation run: one row per visited individual. Texts
-// are fitted to their columns (cut or padded with spaces) as they are added.
-// Walked in "SurnameIndex" order: surname bytes, then birth year; rows equal in
-// both come back in the order they were added.
+// The work table of a generation run: what the visited individuals come to,
+// surname by surname. Texts are fitted to their columns (cut or padded with
+// spaces) as they are added. The rows of a surname are read as if walked in
+// "SurnameIndex" order: by birth year, rows of one year in the order they
+// were added; a row is not kept, only what that walk makes of each surname,
+// so a million individuals cost a few numbers for each distinct surname.
 class SurnameTable {
  public:
-  // What a row holds: each distinct surname and each distinct place is kept
-  // once and rows refer to them by number, so sorting and grouping a million
-  // rows reads 12 bytes of each.
-  struct RowKey {
+  // What the rows of one surname come to, walked in that order: the first
+  // known birth year and the place of the row that gives it, the last year,
+  // and the last place that is not blank.
+  struct Group {
     std::uint32_t surname_id;
-    std::uint32_t place_id;  // 0 = blank
-    std::int16_t birth_year;
+    int earliest_year;
+    int latest_year;
+    std::uint32_t first_place;  // 0 = blank
+    std::uint32_t last_place;
+    std::uint32_t rows;
   };
 
   SurnameTable();
@@ -41,47 +47,60 @@ class SurnameTable {
   // a walk that meets one name record or one place many times fits and looks
   // up its text once.
   std::uint32_t SurnameId(std::string_view surname);
+  // Room for this many surnames, so that the table of them grows at once.
+  void ReserveSurnames(std::size_t count) {
+    surname_ids_.reserve(count);
+    summaries_.reserve(count);
+  }
   std::uint32_t PlaceId(std::string_view birth_place);
   // With a place reader, the place numbers of the rows are not the table's
   // but the caller's (0 still blank), and their texts are asked of the
-  // reader only when a line shows them: a walk over a database that holds
-  // its texts already need not copy each one. `soon` hears of a number a
-  // little before its text is asked for.
+  // reader only when a line shows them, in the order of their numbers: a
+  // walk over a database that holds its texts already need not copy each
+  // one, and one that numbers its places by where they stand reads them
+  // front to back.
   using PlaceReader = std::function<void(std::uint32_t place, std::string& out)>;
-  using PlaceHint = std::function<void(std::uint32_t place)>;
-  void ReadPlacesWith(PlaceReader read, PlaceHint soon) {
-    read_place_ = std::move(read);
-    place_soon_ = std::move(soon);
-  }
-  void PlaceSoon(std::uint32_t place_id) const {
-    if (place_soon_ && place_id != 0) place_soon_(place_id);
-  }
+  void ReadPlacesWith(PlaceReader read) { read_place_ = std::move(read); }
+  bool ReadsPlaces() const { return static_cast<bool>(read_place_); }
   void AddTableRow(std::uint32_t surname_id, int birth_year, std::uint32_t place_id);
-  std::size_t RowCount() const { return keys_.size(); }
-  void Reserve(std::size_t rows) { keys_.reserve(rows); }
+  std::size_t RowCount() const { return rows_; }
 
-  // The row numbers in index order.
-  std::vector<std::uint32_t> IndexOrder() const;
-
-  const RowKey& Key(std::uint32_t row) const { return keys_[row]; }
+  // The groups of the surnames met, in the order of their bytes.
+  std::vector<Group> Groups() const;
   // The 17-character surname column of a surname number.
   std::string_view Surname(std::uint32_t surname_id) const {
     return {surnames_[surname_id].data(), kTableSurnameWidth};
   }
-  // A place as its 64-character column holds it, without trailing spaces;
-  // one the reader gives is read into buffer.
-  std::string_view TrimmedPlace(std::uint32_t place_id, std::string& buffer) const;
+  // A place of this table as its 64-character column holds it, without
+  // trailing spaces.
+  std::string_view TrimmedPlace(std::uint32_t place_id) const { return places_[place_id]; }
+  // A place the reader gives, read into out and fitted the same way.
+  std::string_view ReadPlace(std::uint32_t place, std::string& out) const;
 
  private:
   using SurnameColumn = std::array<char, kTableSurnameWidth>;
+  // What the rows of one surname added so far come to.
+  struct Summary {
+    std::uint32_t rows = 0;
+    std::uint32_t lowest_place = 0;  // of the first row added with the lowest year
+    std::uint32_t known_place = 0;   // of the first row added with the lowest year not 0
+    std::uint32_t newest_place = 0;  // of the row added last
+    std::uint32_t placed = 0;        // the place of the row with the latest year, the last added
+                                     // of that year, among those with one
+    std::int16_t lowest_year = 0;
+    std::int16_t highest_year = 0;
+    std::int16_t known_year = 0;
+    std::int16_t placed_year = 0;
+    bool known = false;  // whether a row has a year other than 0
+  };
   // The deques keep the texts in place, so the maps' views stay valid.
   std::deque<SurnameColumn> surnames_;
   std::unordered_map<std::string_view, std::uint32_t, KeyedTextHash> surname_ids_;
+  std::vector<Summary> summaries_;  // by surname number
   std::deque<std::string> places_;
   std::unordered_map<std::string_view, std::uint32_t, KeyedTextHash> place_ids_;
-  std::vector<RowKey> keys_;
+  std::size_t rows_ = 0;
   PlaceReader read_place_;
-  PlaceHint place_soon_;
 };
 
 struct AssembledLines {

@@ -964,6 +964,16 @@ void FileBytes::LetPagesGo() const {
   if (mapped_) madvise(const_cast<char*>(mapped_), mapped_size_, MADV_DONTNEED);
 }
 
+void FileBytes::LetPagesGo(std::size_t begin, std::size_t end) const {
+  if (!mapped_) return;
+  end = std::min(end, mapped_size_);
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  // The mapping starts on a page.
+  begin = begin / page * page;
+  end = end / page * page;
+  if (begin < end) madvise(const_cast<char*>(mapped_) + begin, end - begin, MADV_DONTNEED);
+}
+
 Result<FileBytes> MapFile(std::string_view path) {
   const int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {

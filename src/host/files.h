@@ -87,6 +87,10 @@ class FileBytes {
   // it again, so a reader that then reads a few places of a large file holds
   // those alone. Nothing for a copy.
   void LetPagesGo() const;
+  // The same of the pages from the one that holds begin to the last that
+  // ends at or before end: a pass that has read up to end lets go of what
+  // lies behind it, and holds only the part of a large file it is reading.
+  void LetPagesGo(std::size_t begin, std::size_t end) const;
 
  private:
   friend Result<FileBytes> MapFile(std::string_view path);

@@ -7,11 +7,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "family/person_lookup.h"
 #include "generate/generation.h"
+#include "support/gedcom_export.h"
+#include "support/paf_builder.h"
 #include "support/temp_dir.h"
 
 namespace kinfold {
@@ -201,6 +204,28 @@ TEST(GedcomNumbers, AreTheXrefNumbersWhenEveryOneHasItsOwn) {
     }
     EXPECT_EQ(reader.FindPerson(99), 0u) << c.name;
     EXPECT_EQ(reader.FindPerson(0), 0u) << c.name;
+  }
+}
+
+// A tag is the whole run of bytes up to the blank after it, however long,
+// and wherever the file ends: only those tags that are the known ones count.
+TEST(GedcomReader, ATagCountsOnlyWhenItIsTheWholeTag) {
+  const struct {
+    std::string name;
+    std::string lines;
+    std::string surname;
+  } cases[] = {
+      {"a longer tag that starts alike", "1 NAMES Ann /LONGER/\n1 NAME Ann /KEPT/\n", "KEPT"},
+      {"a tag of eight bytes and more", "1 NAMENAME Ann /X/\n1 NAMENAMENAME Ann /Y/\n", ""},
+      {"a tag and a tab", "1 NAME\tAnn /TAB/\n", ""},
+      {"a shorter tag", "1 NAM Ann /SHORT/\n", ""},
+      {"the last line of the file, without its end", "1 NAME Ann /END/", "END"},
+      {"a name at the very end", "1 NAME /E/", "E"},
+      {"a tag alone at the very end", "1 NAME", ""},
+  };
+  for (const auto& c : cases) {
+    const GedcomReader reader = Read("0 HEAD\n0 @I1@ INDI\n" + c.lines);
+    EXPECT_EQ(reader.SurnameText(reader.ReadFacts(1).surname_key), c.surname) << c.name;
   }
 }
 
@@ -429,6 +454,98 @@ TEST(GedcomReader, LinksReadTheSameHoweverThePointersAreFound) {
   }
 }
 
+// Everything a reader tells of each individual and the families it links,
+// as text.
+std::string Everything(const GedcomReader& reader) {
+  std::string out;
+  const auto family = [&](FamilyId f) {
+    out += " [" + std::to_string(f) + " " + std::to_string(reader.Husband(f)) + " " +
+           std::to_string(reader.Wife(f));
+    for (ListPosition c = reader.FirstChild(f); c != 0; c = reader.NextChild(c)) {
+      out += " " + std::to_string(reader.ChildAt(c));
+    }
+    out += "]";
+  };
+  for (PersonId id = 1; id < reader.PersonLimit(); ++id) {
+    const WalkFacts facts = reader.ReadFacts(id);
+    std::string place;
+    reader.AppendBirthPlace(id, 1, place);
+    const std::uint32_t number = reader.PersonNumber(id);
+    out += std::to_string(id) + " #" + std::to_string(number) + "=" +
+           std::to_string(reader.FindPerson(number)) + " " +
+           std::string(reader.SurnameText(facts.surname_key)) + " " +
+           std::to_string(facts.birth_year) + " " + std::to_string(static_cast<int>(facts.sex)) +
+           " " + place + " " + std::to_string(reader.BirthPlaceRef(id)) + " " +
+           reader.GivenNames(id) + " " + reader.BirthDateText(id) + " parents";
+    family(facts.parents);
+    out += " own";
+    for (ListPosition f = facts.first_family; f != 0; f = reader.NextFamily(f, facts.sex)) {
+      family(reader.FamilyAt(f));
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// A large file is read in parts at once; the parts join into what one pass
+// reads, whatever falls into which part: xrefs by number or by text, one
+// given to two records in different parts, more runs of letters than codes
+// keep, CR LF line ends.
+TEST(GedcomReader, AFileReadInPartsReadsAsInOnePass) {
+  const std::string exported = testing::ExportGedcom(
+      testing::MakeSyntheticDataSet({.seed = 3, .individuals = 3000}).Reader());
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+    return text;
+  };
+  const std::size_t trailer = exported.rfind("0 TRLR");
+  ASSERT_NE(trailer, std::string::npos);
+  const std::size_t second = exported.find("0 @", exported.find("0 @") + 1);
+  const std::string first_record =
+      exported.substr(exported.find("0 @"), second - exported.find("0 @"));
+  // Individuals and families of eleven runs of letters, numbered n.
+  const auto runs = [](int n) {
+    std::string text;
+    for (char letter = 'A'; letter <= 'K'; ++letter) {
+      const std::string i = std::string("R") + letter + std::to_string(n);
+      const std::string f = std::string("R") + letter + "F" + std::to_string(n);
+      text += "0 @" + i + "@ INDI\n1 NAME X /RUN" + letter + "/\n1 SEX M\n1 FAMS @" + f + "@\n0 @" +
+              f + "@ FAM\n1 HUSB @" + i + "@\n";
+    }
+    return text;
+  };
+  const struct {
+    std::string name;
+    std::string bytes;
+  } cases[] = {
+      {"numbered xrefs", exported},
+      {"xrefs by text", replaced(exported, "@I", "@I_")},
+      {"one xref given twice, far apart",
+       exported.substr(0, trailer) + first_record + exported.substr(trailer)},
+      {"runs of letters in every part", runs(1) + exported.substr(0, trailer) + runs(2)},
+      {"CR LF", replaced(exported, "\n", "\r\n")},
+  };
+  for (const auto& c : cases) {
+    for (const GedcomTexts texts :
+         {GedcomTexts::kIndividuals, GedcomTexts::kFamilies, GedcomTexts::kDisplay}) {
+      SetGedcomReadParts(1);
+      const std::string whole = Everything(*GedcomReader::FromContents(c.bytes, texts));
+      for (const std::size_t parts : {2, 3, 7}) {
+        SCOPED_TRACE(c.name + ", " + std::to_string(parts) + " parts, texts " +
+                     std::to_string(static_cast<int>(texts)));
+        SetGedcomReadParts(parts);
+        std::optional<GedcomReader> reader = GedcomReader::FromContents(c.bytes, texts);
+        ASSERT_TRUE(reader.has_value());
+        EXPECT_EQ(Everything(*reader), whole);
+      }
+    }
+  }
+  SetGedcomReadParts(0);
+}
+
 TEST(GedcomReader, ShowsAPersonInTheSelectionFields) {
   const GedcomReader reader = Read(
       "0 HEAD\n"
@@ -601,6 +718,9 @@ TEST(GedcomReader, HugeValuesKeepOnlyWhatTheLinesShow) {
         pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 5 * file_size + (64 << 20);
     const rlimit rl{limit, limit};
     setrlimit(RLIMIT_AS, &rl);
+    // Read in one piece: a thread reserves tens of megabytes of address
+    // space for its stack and heap that it never uses.
+    SetGedcomReadParts(1);
     Result<GedcomReader> reader =
         GedcomReader::Open(dir / "HUGE.GED", GedcomTexts::kIndividuals, /*may_map=*/true);
     if (!reader.ok()) _exit(2);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "gedcom/gedcom_date.h"
@@ -111,6 +112,42 @@ TEST(SplitPlace, GivesTheLevelsFromTheLastPartBackwards) {
     EXPECT_EQ(generation, c.generation) << c.value;
     EXPECT_EQ(dialog, c.dialog) << c.value;
   }
+}
+
+// Levels of printable ASCII are joined without a split, and must come out
+// as the split gives them: random values of commas, blanks, letters, tabs
+// and bytes of other characters, parts past the 64 characters kept.
+TEST(SplitPlace, PlainLevelsJoinAsTheSplitJoinsThem) {
+  const std::string atoms[] = {",",
+                               " ",
+                               "  ",
+                               "A",
+                               "bc",
+                               "\t",
+                               "\xC3\x84",
+                               std::string(70, 'x'),
+                               std::string(63, 'y') + " z"};
+  std::uint32_t seed = 99;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  int plain = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string value;
+    for (std::uint32_t k = next(12); k > 0; --k) value += atoms[next(9)];
+    for (int first_level = 1; first_level <= 4; ++first_level) {
+      std::string split, quick = "kept ";
+      AppendPlaceLevels(SplitPlace(value, GedcomCharset::kUtf8), first_level, split);
+      if (AppendPlainPlaceLevels(value, first_level, quick)) {
+        ++plain;
+        EXPECT_EQ(quick, "kept " + split) << '"' << value << "\" from level " << first_level;
+      } else {
+        EXPECT_EQ(quick, "kept ") << value;
+      }
+    }
+  }
+  EXPECT_GT(plain, 10000);  // the quick path was taken
 }
 
 }  // namespace

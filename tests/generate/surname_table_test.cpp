@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "host/lines.h"
 
 namespace kinfold {
 namespace {
@@ -81,6 +85,62 @@ TEST(AssembleTafelLines, GroupsRowsBySurnameIntoLinesAndNotAddedEntries) {
     const AssembledLines out = Assemble(c.rows, false);
     EXPECT_EQ(out.lines, c.lines);
     EXPECT_EQ(out.not_added, c.not_added);
+  }
+}
+
+// What a surname's rows give: its years and places.
+struct Walked {
+  std::string surname;
+  int earliest, latest;
+  std::string first, last;
+  bool operator==(const Walked&) const = default;
+};
+
+// The groups of rows walked one by one in index order (surname, then year,
+// then the order they were added), as a table of every row would walk them.
+std::vector<Walked> WalkedInIndexOrder(std::vector<TableRow> rows) {
+  for (TableRow& r : rows) r.year = static_cast<std::int16_t>(r.year);
+  std::stable_sort(rows.begin(), rows.end(), [](const TableRow& a, const TableRow& b) {
+    return a.surname != b.surname ? a.surname < b.surname : a.year < b.year;
+  });
+  std::vector<Walked> groups;
+  for (std::size_t i = 0; i < rows.size();) {
+    Walked g{rows[i].surname, rows[i].year, rows[i].year, rows[i].place, rows[i].place};
+    for (++i; i < rows.size() && rows[i].surname == g.surname; ++i) {
+      if (g.earliest == 0) g.earliest = rows[i].year, g.first = rows[i].place;
+      g.latest = rows[i].year;
+      if (!rows[i].place.empty()) g.last = rows[i].place;
+    }
+    groups.push_back(g);
+  }
+  return groups;
+}
+
+TEST(SurnameTable, EachSurnameComesToWhatItsRowsGiveWalkedByYear) {
+  // Years of 0 (unknown), below it and past what 16 bits keep; blank places.
+  const int years[] = {0, 0, 0, -3, 1700, 1700, 1850, 1999, 40000};
+  const char* places[] = {"", "", "P1", "P2", "P3"};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<TableRow> rows;
+    const std::uint32_t count = 1 + next(7);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      rows.push_back({next(2) ? "A" : "B", years[next(9)], places[next(5)]});
+    }
+    SurnameTable table;
+    for (const TableRow& r : rows) table.AddTableRow(r.surname, r.year, r.place);
+    std::vector<Walked> groups;
+    for (const SurnameTable::Group& g : table.Groups()) {
+      groups.push_back({std::string(TrimTrailingBlanks(table.Surname(g.surname_id))),
+                        g.earliest_year, g.latest_year,
+                        std::string(table.TrimmedPlace(g.first_place)),
+                        std::string(table.TrimmedPlace(g.last_place))});
+    }
+    ASSERT_EQ(groups, WalkedInIndexOrder(rows)) << "round " << round;
   }
 }
 
