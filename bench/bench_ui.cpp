@@ -46,6 +46,43 @@ BENCHMARK(BM_KeystrokeInDataLinesOf100k)
     ->Args({60, 200})
     ->Unit(benchmark::kMicrosecond);
 
+// The worst case of the same: PgDn and PgUp, so that every row of the list
+// changes each keystroke, over 100,000 lines of the longest legal length
+// (79 characters, 1,000 codes, distinct surnames, long place lists).
+void BM_PageKeystrokeInLongLinesOf100k(benchmark::State& state) {
+  HeadlessBackend backend(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  Application app(backend);
+  Ttmain& main = app.Load<Ttmain>("");
+  std::vector<std::string> lines;
+  for (int i = 0; i < 100000; ++i) {
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "S%03d 1820 1950 SURNAME%06d\\Kent, Canterbury/Sussex, Lewes, St Anne", i % 1000,
+                  i);
+    std::string line = text;
+    line.resize(79, 'X');
+    lines.push_back(std::move(line));
+  }
+  main.document().AddLines(std::move(lines));
+  main.LinesChanged();
+  main.Show();
+  main.List2.SetFocus();
+  main.List2.set_list_index(50000);
+  app.Run();
+  bool down = true;
+  for (auto _ : state) {
+    backend.Press(down ? keys::kPageDown : keys::kPageUp);
+    down = !down;
+    app.Run();
+  }
+  benchmark::DoNotOptimize(backend.present_count());
+}
+BENCHMARK(BM_PageKeystrokeInLongLinesOf100k)
+    ->ArgNames({"rows", "cols"})
+    ->Args({25, 80})
+    ->Args({60, 200})
+    ->Unit(benchmark::kMicrosecond);
+
 // The synthetic DataSet of 65,535 individuals, written once.
 const std::string& SyntheticDataSet() {
   static const std::string dir = [] {

@@ -420,6 +420,11 @@ void Application::Present() {
   last_present_ = clock_();
 }
 
+void Application::RedrawWhole() {
+  screen_.Clear(' ', colors::kGrey, colors::kBlack);
+  Present();
+}
+
 void Application::RefreshNow() {
   if (clock_() - last_present_ >= refresh_interval_) Present();
 }

@@ -90,6 +90,9 @@ class Application {
   void RefreshNow();
   // Redraws now, unthrottled.
   void Present();
+  // Redraws every cell anew, as on a screen that keeps nothing of the frame
+  // before: what each frame must equal, which draws only what changed.
+  void RedrawWhole();
   // For long work inside a handler: whether the user has pressed Esc since
   // the work began. Other input that arrived meanwhile is kept, in order, for
   // the loop.

@@ -94,6 +94,9 @@ class Control {
   bool CanHaveFocusNow() const { return CanFocus() && IsEnabledNow() && IsShownNow(); }
   // Draws the control; the canvas origin is the control's top left corner.
   virtual void Draw(Canvas& canvas, bool focused) = 0;
+  // Whether Draw leaves no cell of the canvas unpainted, so that the form
+  // need not fill the background under it first.
+  virtual bool PaintsEveryCell() const { return false; }
   // A typed character (after KeyPress); true when the control used it.
   virtual bool HandleChar(int ch);
   // A key without a character (arrows, Home, ...); true when used.

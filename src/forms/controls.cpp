@@ -52,6 +52,29 @@ void Label::OnAccessKey() { form().SetFocusTo(form().NextTabStop(this, true)); }
 void Label::Draw(Canvas& cv, bool) {
   Rect b = bounds();
   int fg = IsEnabledNow() ? fore_color() : colors::kDarkGrey;
+  if (!border_ && b.height == 1) {
+    // One row: the blanks beside the text are filled, the text written
+    // once, so that an unchanged label writes no cell anew.
+    std::string line = SplitTextLines(caption_).front();
+    if (cut_left_ && Len(line) > b.width) {
+      // Blanks that pad the caption are not the end that must show.
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      line = CutLeft(line, b.width, cut_keep_);
+    }
+    int w = use_mnemonic_ ? Len(StripAccess(line)) : Len(line);
+    int col = 0;
+    if (alignment_ == Alignment::kRight) col = b.width - w;
+    if (alignment_ == Alignment::kCenter) col = (b.width - w) / 2;
+    col = std::max(col, 0);
+    cv.Fill(Rect{0, 0, 1, col}, ' ', fg, back_color());
+    cv.Fill(Rect{0, col + w, 1, b.width - col - w}, ' ', fg, back_color());
+    if (use_mnemonic_) {
+      cv.Caption(0, col, line, fg, back_color(), HotColor(back_color()));
+    } else {
+      cv.Text(0, col, line, fg, back_color());
+    }
+    return;
+  }
   cv.Fill(Rect{0, 0, b.height, b.width}, ' ', fg, back_color());
   Rect inner{0, 0, b.height, b.width};
   if (border_) {
@@ -634,51 +657,72 @@ void ListBox::HandleMouse(const MouseEvent& mouse, int row, int col) {
 
 void ListBox::Draw(Canvas& cv, bool focused) {
   Rect b = bounds();
-  int fg = IsEnabledNow() ? fore_color() : colors::kDarkGrey;
-  int bg = back_color();
-  cv.Fill(Rect{0, 0, b.height, b.width}, ' ', fg, bg);
+  const auto fg = static_cast<unsigned char>(IsEnabledNow() ? fore_color() : colors::kDarkGrey);
+  const auto bg = static_cast<unsigned char>(back_color());
   int n = ListCount();
   int rows = VisibleRows();
   Clamp();
   bool bar = n > rows && b.width >= 2;
   int text_width = bar ? b.width - 1 : b.width;
-  for (int r = 0; r < rows && top_ + r < n; ++r) {
-    int at = top_ + r;
-    bool sel = at == list_index_;
-    int rfg = fg, rbg = bg;
-    if (sel) {
-      rfg = focused ? bg : colors::kWhite;
-      rbg = focused ? fore_color() : colors::kDarkGrey;
-      cv.Fill(Rect{r, 0, 1, text_width}, ' ', rfg, rbg);
-    }
-    std::string text = DisplayText(at);
-    if (Len(text) > text_width) text.resize(text_width);
-    cv.Text(r, 0, text, rfg, rbg);
+  int thumb = -1;
+  if (bar && rows > 2) {
+    int track = rows - 2;
+    int max_top = std::max(1, n - rows);
+    thumb = 1 + static_cast<int>(static_cast<long long>(top_) * (track - 1) / max_top);
   }
-  if (focused && list_index_ < 0) {
-    // Nothing is selected: the row the arrows start from is marked, so the
-    // focus shows also in a list that is empty.
-    cv.Fill(Rect{0, 0, 1, text_width}, ' ', fore_color(), kFocusMarkColor);
-    if (n > 0) {
-      std::string text = DisplayText(top_);
-      if (Len(text) > text_width) text.resize(text_width);
-      cv.Text(0, 0, text, fore_color(), kFocusMarkColor);
+  // The rows on the screen are those of the last Draw when its claim still
+  // stands and the list lies where it lay.
+  const bool kept = cv.Reclaim(painted_.claim) && painted_.clip == cv.clip() &&
+                    painted_.origin_row == cv.origin_row() &&
+                    painted_.origin_col == cv.origin_col() && painted_.text_width == text_width &&
+                    static_cast<int>(painted_.rows.size()) == rows;
+  painted_.rows.resize(static_cast<size_t>(rows));
+  std::string scratch;
+  for (int r = 0; r < rows; ++r) {
+    const int at = top_ + r;
+    std::string_view text;
+    unsigned char rfg = fg, rbg = bg;
+    if (r == 0 && focused && list_index_ < 0) {
+      // Nothing is selected: the row the arrows start from is marked, so the
+      // focus shows also in a list that is empty.
+      rfg = static_cast<unsigned char>(fore_color());
+      rbg = kFocusMarkColor;
+      if (n > 0) text = DisplayText(top_, scratch);
+    } else if (at < n) {
+      if (at == list_index_) {
+        rfg = focused ? bg : static_cast<unsigned char>(colors::kWhite);
+        rbg = static_cast<unsigned char>(focused ? fore_color() : colors::kDarkGrey);
+      }
+      text = DisplayText(at, scratch);
     }
+    if (Len(text) > text_width) text = text.substr(0, static_cast<size_t>(text_width));
+    Cell bar_cell{};
+    if (bar) {
+      char ch = r == rows - 1 ? cp437::kArrowDown
+                : r == 0      ? cp437::kArrowUp
+                : r == thumb  ? cp437::kFullBlock
+                              : cp437::kLightShade;
+      bar_cell = Cell{static_cast<unsigned char>(ch), fg, bg};
+    }
+    PaintedRow& row = painted_.rows[static_cast<size_t>(r)];
+    if (kept && row.fg == rfg && row.bg == rbg && row.bar == bar_cell && row.text == text) {
+      continue;
+    }
+    cv.Text(r, 0, text, rfg, rbg);
+    cv.Fill(Rect{r, Len(text), 1, text_width - Len(text)}, ' ', rfg, rbg);
+    if (bar) cv.Put(r, b.width - 1, bar_cell.ch, bar_cell.fg, bar_cell.bg);
+    row.text.assign(text);
+    row.fg = rfg;
+    row.bg = rbg;
+    row.bar = bar_cell;
   }
   if (focused)
     cv.SetCursor(list_index_ >= top_ && list_index_ < top_ + rows ? list_index_ - top_ : 0, 0);
-  if (bar) {
-    int x = b.width - 1;
-    for (int r = 0; r < rows; ++r) cv.Put(r, x, cp437::kLightShade, fg, bg);
-    cv.Put(0, x, cp437::kArrowUp, fg, bg);
-    cv.Put(rows - 1, x, cp437::kArrowDown, fg, bg);
-    if (rows > 2) {
-      int track = rows - 2;
-      int max_top = std::max(1, n - rows);
-      int thumb = 1 + static_cast<int>(static_cast<long long>(top_) * (track - 1) / max_top);
-      cv.Put(thumb, x, cp437::kFullBlock, fg, bg);
-    }
-  }
+  painted_.claim = cv.Claim();
+  painted_.clip = cv.clip();
+  painted_.origin_row = cv.origin_row();
+  painted_.origin_col = cv.origin_col();
+  painted_.text_width = text_width;
 }
 
 }  // namespace kinfold

@@ -37,6 +37,7 @@ class Label : public Control {
   void set_cut_left(bool on, size_t keep = 0);
 
   void Draw(Canvas& canvas, bool focused) override;
+  bool PaintsEveryCell() const override { return true; }
   std::string_view AccessCaption() const override;
   void OnAccessKey() override;
 
@@ -215,6 +216,12 @@ class ListModel {
   virtual ~ListModel() = default;
   virtual int Count() const = 0;
   virtual std::string Item(int index) const = 0;
+  // The item to read at once, made in `scratch` unless the model keeps it
+  // as text; it stands until the model changes.
+  virtual std::string_view ItemView(int index, std::string& scratch) const {
+    scratch = Item(index);
+    return scratch;
+  }
   // The edits that the list's AddItem, RemoveItem and SetList pass on; a
   // read-only model leaves them empty.
   virtual void Insert(int index, std::string text);
@@ -228,6 +235,7 @@ class StringListModel : public ListModel {
  public:
   int Count() const override { return static_cast<int>(items_.size()); }
   std::string Item(int index) const override { return items_[index]; }
+  std::string_view ItemView(int index, std::string&) const override { return items_[index]; }
   void Insert(int index, std::string text) override;
   void Remove(int index) override;
   void Replace(int index, std::string text) override;
@@ -282,23 +290,48 @@ class ListBox : public Control {
   std::function<bool(std::string_view, std::string_view)> less;
 
   bool CanFocus() const override { return true; }
+  // Each row is written whole, the scroll bar's cell included.
   void Draw(Canvas& canvas, bool focused) override;
+  bool PaintsEveryCell() const override { return true; }
   bool HandleKey(const Key& key) override;
   void HandleMouse(const MouseEvent& mouse, int row, int col) override;
 
  protected:
-  // How an item is drawn; the file lists indent theirs.
-  virtual std::string DisplayText(int index) const { return List(index); }
+  // How item `index` is drawn, made in `scratch` when it is not read as it
+  // stands; the file lists indent theirs.
+  virtual std::string_view DisplayText(int index, std::string& scratch) const {
+    return model_->ItemView(index, scratch);
+  }
   int VisibleRows() const;
   void Clamp();
   void EnsureVisible(int index);
 
  private:
+  // A row as last drawn: its text (cut to the row) and colours, and the
+  // scroll bar's cell beside it.
+  struct PaintedRow {
+    std::string text;
+    unsigned char fg = 0;
+    unsigned char bg = 0;
+    Cell bar;
+  };
+  // What the last Draw left on the screen, kept by a claim on its cells:
+  // while the claim stands, only rows drawn differently are written again.
+  struct Painted {
+    uint64_t claim = 0;
+    Rect clip;
+    int origin_row = 0;
+    int origin_col = 0;
+    int text_width = 0;
+    std::vector<PaintedRow> rows;
+  };
+
   StringListModel own_;
   ListModel* model_;
   int list_index_ = -1;
   int top_ = 0;
   bool sorted_ = false;
+  Painted painted_;
 };
 
 // Controls of one kind that share a name and are told apart by index, such as

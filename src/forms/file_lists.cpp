@@ -402,14 +402,16 @@ void DirListBox::Rebuild() {
   ListBox::set_list_index(static_cast<int>(levels_.size()) - 1);
 }
 
-std::string DirListBox::DisplayText(int row) const {
+std::string_view DirListBox::DisplayText(int row, std::string& scratch) const {
   int depth = static_cast<int>(levels_.size());
   if (row < depth) {
     const std::string& p = levels_[row];
     std::string name = p == "/" ? "/" : p.substr(p.find_last_of('/') + 1);
-    return std::string(row, ' ') + name;
+    scratch = std::string(row, ' ') + name;
+  } else {
+    scratch = std::string(depth, ' ') + subdirs_[row - depth];
   }
-  return std::string(depth, ' ') + subdirs_[row - depth];
+  return scratch;
 }
 
 std::string DirListBox::DirItem(int index) const {

@@ -61,6 +61,8 @@ class DriveListBox : public ListBox {
   std::function<void(const Error&)> on_error;
 
   void Draw(Canvas& canvas, bool focused) override;
+  // A drop-down box draws its one row, and its open list over others.
+  bool PaintsEveryCell() const override { return !IsDropDown(); }
   bool HandleChar(int ch) override;
   bool HandleKey(const Key& key) override;
   void HandleMouse(const MouseEvent& mouse, int row, int col) override;
@@ -108,7 +110,7 @@ class DirListBox : public ListBox {
   void Draw(Canvas& canvas, bool focused) override;
 
  protected:
-  std::string DisplayText(int index) const override;
+  std::string_view DisplayText(int index, std::string& scratch) const override;
 
  private:
   void Rebuild();

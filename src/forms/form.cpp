@@ -79,34 +79,113 @@ std::vector<std::pair<MenuItem*, int>> Form::MenuBarLayout() const {
   return out;
 }
 
+namespace {
+
+// Fills `area` (screen cells) but the rectangles `skip`, band by band: the
+// rows between two consecutive edges of the rectangles are cut alike.
+void FillAround(Canvas& cv, const Rect& area, std::vector<Rect>& skip, int fg, int bg) {
+  std::vector<int> edges{area.top, area.bottom()};
+  for (const Rect& r : skip) {
+    edges.push_back(r.top);
+    edges.push_back(r.bottom());
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::sort(skip.begin(), skip.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
+  for (size_t i = 0; i + 1 < edges.size(); ++i) {
+    const int top = edges[i];
+    const int height = edges[i + 1] - top;
+    if (top < area.top || top >= area.bottom()) continue;
+    int x = area.left;
+    for (const Rect& r : skip) {
+      if (r.top > top || r.bottom() <= top) continue;
+      if (r.left > x) {
+        cv.Fill(Rect{top - cv.origin_row(), x - cv.origin_col(), height, r.left - x}, ' ', fg, bg);
+      }
+      x = std::max(x, r.right());
+    }
+    if (x < area.right()) {
+      cv.Fill(Rect{top - cv.origin_row(), x - cv.origin_col(), height, area.right() - x}, ' ', fg,
+              bg);
+    }
+  }
+}
+
+}  // namespace
+
 void Form::Draw(Screen& screen, bool active) {
   Rect b = bounds();
   Canvas cv(screen, b, b.top, b.left);
-  cv.Fill(Rect{0, 0, b.height, b.width}, ' ', fore_color_, back_color_);
+  Rect interior = InteriorOnScreen().Intersect(b);
+  // The background, but where something is drawn over it whole: the title
+  // bar, the box, the menu bar and the controls that paint every cell of
+  // theirs. A cell written twice a frame would read as changed each frame.
+  const bool box = border_ == BorderStyle::kSingle && b.height >= 2 && b.width >= 2;
+  std::vector<Rect> over;
+  if (border_ == BorderStyle::kSingle) over.push_back(Rect{b.top, b.left, 1, b.width});
+  if (box) {
+    over.push_back(Rect{b.bottom() - 1, b.left, 1, b.width});
+    over.push_back(Rect{b.top, b.left, b.height, 1});
+    over.push_back(Rect{b.top, b.right() - 1, b.height, 1});
+  }
+  const int menu_inset = border_ == BorderStyle::kSingle ? 1 : 0;
+  if (has_menu_bar()) {
+    over.push_back(Rect{menu_bar_row(), b.left + menu_inset, 1, b.width - 2 * menu_inset});
+  }
+  for (Control* c : children()) {
+    if (!c->visible() || !c->PaintsEveryCell()) continue;
+    Rect r = interior.Intersect(c->ScreenRect()).Intersect(cv.clip());
+    if (!r.empty()) over.push_back(r);
+  }
+  FillAround(cv, cv.clip(), over, fore_color_, back_color_);
   if (border_ == BorderStyle::kSingle) {
-    cv.Box(Rect{0, 0, b.height, b.width}, fore_color_, back_color_);
+    if (box) {
+      // The sides and the bottom; the title bar is the top row.
+      const auto v = static_cast<unsigned char>(cp437::kBoxVertical);
+      cv.Fill(Rect{1, 0, b.height - 2, 1}, v, fore_color_, back_color_);
+      cv.Fill(Rect{1, b.width - 1, b.height - 2, 1}, v, fore_color_, back_color_);
+      cv.Fill(Rect{b.height - 1, 1, 1, b.width - 2},
+              static_cast<unsigned char>(cp437::kBoxHorizontal), fore_color_, back_color_);
+      cv.Put(b.height - 1, 0, static_cast<unsigned char>(cp437::kBoxBottomLeft), fore_color_,
+             back_color_);
+      cv.Put(b.height - 1, b.width - 1, static_cast<unsigned char>(cp437::kBoxBottomRight),
+             fore_color_, back_color_);
+    }
     int title_bg = active ? app_->settings().active_title_color : colors::kDarkGrey;
     int title_fg = active ? colors::kWhite : colors::kGrey;
-    cv.Fill(Rect{0, 0, 1, b.width}, ' ', title_fg, title_bg);
     int first = 1;
-    if (control_box_) {
-      cv.Text(0, 1, std::string{'[', cp437::kSmallSquare, ']'}, title_fg, title_bg);
-      first = 5;
-    }
+    if (control_box_) first = 5;
     int room = b.width - first - 1;
     std::string shown = caption_;
     if (caption_cut_left_) shown = CutLeft(shown, room - 2, caption_cut_keep_);
     std::string title = shown.empty() ? std::string() : " " + shown + " ";
     if (static_cast<int>(title.size()) > room) title.resize(std::max(0, room));
     int col = std::max(first, (b.width - static_cast<int>(title.size())) / 2);
+    // The blanks of the bar around the control box and the title.
+    const int from = control_box_ ? 4 : 0;
+    cv.Fill(Rect{0, 0, 1, control_box_ ? 1 : 0}, ' ', title_fg, title_bg);
+    if (control_box_) {
+      cv.Text(0, 1, std::string{'[', cp437::kSmallSquare, ']'}, title_fg, title_bg);
+    }
+    cv.Fill(Rect{0, from, 1, col - from}, ' ', title_fg, title_bg);
     cv.Text(0, col, title, title_fg, title_bg);
+    const int after = col + static_cast<int>(title.size());
+    cv.Fill(Rect{0, after, 1, b.width - after}, ' ', title_fg, title_bg);
   }
   if (has_menu_bar()) {
     int row = menu_bar_row() - b.top;
-    int inset = border_ == BorderStyle::kSingle ? 1 : 0;
-    cv.Fill(Rect{row, inset, 1, b.width - 2 * inset}, ' ', colors::kBlack, colors::kGrey);
+    // The blanks between the items, each of which is written with a blank
+    // on either side.
+    const std::vector<std::pair<MenuItem*, int>> layout = MenuBarLayout();
+    int blank = menu_inset;
+    for (const auto& [item, col] : layout) {
+      cv.Fill(Rect{row, blank, 1, col - b.left - 1 - blank}, ' ', colors::kBlack, colors::kGrey);
+      blank =
+          std::max(blank, col - b.left + static_cast<int>(StripAccess(item->Label()).size()) + 1);
+    }
+    cv.Fill(Rect{row, blank, 1, b.width - menu_inset - blank}, ' ', colors::kBlack, colors::kGrey);
     const auto& open = app_->open_menus();
-    for (const auto& [item, col] : MenuBarLayout()) {
+    for (const auto& [item, col] : layout) {
       bool lit = !open.empty() && open.front() == item;
       int fg = !item->enabled() ? colors::kDarkGrey : lit ? colors::kWhite : colors::kBlack;
       int bg = lit ? colors::kBlack : colors::kGrey;
@@ -116,7 +195,6 @@ void Form::Draw(Screen& screen, bool active) {
       cv.Put(row, x + n, ' ', fg, bg);
     }
   }
-  Rect interior = InteriorOnScreen().Intersect(b);
   DrawControls(screen, *this, interior, active);
 }
 

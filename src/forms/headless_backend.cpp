@@ -69,7 +69,13 @@ bool HeadlessBackend::Shows(std::string_view text) const {
 }
 
 void HeadlessBackend::Present(const Screen& screen) {
-  screen_ = screen;
+  if (screen.grid() == shown_grid_) {
+    screen_.TakeRowsChangedSince(screen, shown_count_);
+  } else {
+    screen_ = screen;
+  }
+  shown_grid_ = screen.grid();
+  shown_count_ = screen.change_count();
   ++present_count_;
 }
 

@@ -69,6 +69,10 @@ class HeadlessBackend : public Backend {
   std::deque<Event> queue_;
   std::function<void()> on_starved_;
   Screen screen_;
+  // The grid and change count of the screen last presented: a screen of
+  // the same grid brings only the rows marked since.
+  uint64_t shown_grid_ = 0;
+  uint64_t shown_count_ = 0;
   int present_count_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "forms/screen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 
@@ -33,10 +34,97 @@ void FillCells(Cell* out, int n, const Cell& cell) {
 
 }  // namespace
 
+namespace {
+
+// Grids and claims are told apart across every screen, so that one of a
+// screen that went away never stands for another at the same address.
+std::atomic<uint64_t> last_grid{0};
+std::atomic<uint64_t> last_claim{0};
+
+// The four bytes of a cell as one word.
+uint32_t Bits(const Cell& cell) {
+  uint32_t bits;
+  std::memcpy(&bits, &cell, sizeof bits);
+  return bits;
+}
+
+// Whether the `n` cells from `p` on are all `want`: eight cells a step,
+// in words of two.
+bool AllAre(const Cell* p, int n, uint32_t want) {
+  const uint64_t pair = (static_cast<uint64_t>(want) << 32) | want;
+  uint64_t differ = 0;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w[4];
+    std::memcpy(w, p + i, sizeof w);
+    differ |= (w[0] ^ pair) | (w[1] ^ pair) | (w[2] ^ pair) | (w[3] ^ pair);
+  }
+  for (; i < n; ++i) differ |= Bits(p[i]) ^ want;
+  return differ == 0;
+}
+
+}  // namespace
+
 Screen::Screen(int rows, int cols)
     : rows_(std::max(rows, kScreenRows)),
       cols_(std::max(cols, kScreenCols)),
-      cells_(static_cast<size_t>(rows_) * static_cast<size_t>(cols_)) {}
+      cells_(static_cast<size_t>(rows_) * static_cast<size_t>(cols_)),
+      grid_(++last_grid),
+      row_marks_(static_cast<size_t>(rows_), 0) {}
+
+Screen::Screen(const Screen& other)
+    : cursor_row(other.cursor_row),
+      cursor_col(other.cursor_col),
+      cursor_visible(other.cursor_visible),
+      desktop_fill(other.desktop_fill),
+      desktop_fg(other.desktop_fg),
+      desktop_bg(other.desktop_bg),
+      rows_(other.rows_),
+      cols_(other.cols_),
+      cells_(other.cells_),
+      grid_(++last_grid),
+      row_marks_(static_cast<size_t>(rows_), 0) {}
+
+Screen& Screen::operator=(const Screen& other) {
+  if (this == &other) return *this;
+  cursor_row = other.cursor_row;
+  cursor_col = other.cursor_col;
+  cursor_visible = other.cursor_visible;
+  desktop_fill = other.desktop_fill;
+  desktop_fg = other.desktop_fg;
+  desktop_bg = other.desktop_bg;
+  rows_ = other.rows_;
+  cols_ = other.cols_;
+  cells_ = other.cells_;
+  grid_ = ++last_grid;
+  row_marks_.assign(static_cast<size_t>(rows_), 0);
+  AllRowsChanged();
+  claims_.clear();
+  claimed_ = Rect{};
+  return *this;
+}
+
+void Screen::AllRowsChanged() {
+  ++changes_;
+  std::fill(row_marks_.begin(), row_marks_.end(), changes_);
+}
+
+void Screen::TakeRowsChangedSince(const Screen& from, uint64_t count) {
+  cursor_row = from.cursor_row;
+  cursor_col = from.cursor_col;
+  cursor_visible = from.cursor_visible;
+  desktop_fill = from.desktop_fill;
+  desktop_fg = from.desktop_fg;
+  desktop_bg = from.desktop_bg;
+  const size_t width = static_cast<size_t>(cols_);
+  for (int r = 0; r < rows_; ++r) {
+    if (from.row_mark(r) <= count) continue;
+    std::memcpy(&cells_[static_cast<size_t>(r) * width],
+                &from.cells_[static_cast<size_t>(r) * width], width * sizeof(Cell));
+    RowChanged(r);
+  }
+  DropClaimsOn(rect());
+}
 
 void Screen::Resize(int rows, int cols) {
   rows_ = std::max(rows, kScreenRows);
@@ -44,11 +132,66 @@ void Screen::Resize(int rows, int cols) {
   cells_.assign(static_cast<size_t>(rows_) * static_cast<size_t>(cols_), Cell{});
   cursor_row = std::min(cursor_row, rows_ - 1);
   cursor_col = std::min(cursor_col, cols_ - 1);
+  grid_ = ++last_grid;
+  row_marks_.assign(static_cast<size_t>(rows_), 0);
+  AllRowsChanged();
+  claims_.clear();
+  claimed_ = Rect{};
 }
 
 void Screen::Clear(unsigned char ch, int fg, int bg) {
   FillCells(cells_.data(), static_cast<int>(cells_.size()),
             Cell{ch, static_cast<unsigned char>(fg), static_cast<unsigned char>(bg)});
+  AllRowsChanged();
+  claims_.clear();
+  claimed_ = Rect{};
+}
+
+namespace {
+
+// A drawer claims again each frame, so a screen holds a claim per drawer
+// on it; more than this means drawers that went away without drawing over
+// their claims, which are then all dropped (they only cost a redraw).
+constexpr size_t kMostClaims = 32;
+
+Rect Bounding(const Rect& a, const Rect& b) {
+  if (a.empty()) return b;
+  int t = std::min(a.top, b.top);
+  int l = std::min(a.left, b.left);
+  return Rect{t, l, std::max(a.bottom(), b.bottom()) - t, std::max(a.right(), b.right()) - l};
+}
+
+}  // namespace
+
+uint64_t Screen::Claim(const Rect& r) {
+  const Rect on = r.Intersect(rect());
+  if (on.empty()) return 0;
+  if (claims_.size() >= kMostClaims) {
+    claims_.clear();
+    claimed_ = Rect{};
+  }
+  const uint64_t id = ++last_claim;
+  claims_.push_back(ClaimOn{id, on});
+  claimed_ = Bounding(claimed_, on);
+  return id;
+}
+
+bool Screen::Reclaim(uint64_t id, const Rect& r) {
+  if (id == 0) return false;
+  auto it =
+      std::find_if(claims_.begin(), claims_.end(), [&](const ClaimOn& c) { return c.id == id; });
+  if (it == claims_.end()) return false;
+  const bool same = it->rect == r.Intersect(rect());
+  claims_.erase(it);
+  claimed_ = Rect{};
+  for (const ClaimOn& c : claims_) claimed_ = Bounding(claimed_, c.rect);
+  return same;
+}
+
+void Screen::DropClaimsOn(const Rect& r) {
+  std::erase_if(claims_, [&](const ClaimOn& c) { return c.rect.Overlaps(r); });
+  claimed_ = Rect{};
+  for (const ClaimOn& c : claims_) claimed_ = Bounding(claimed_, c.rect);
 }
 
 std::string Screen::RowText(int row) const {
@@ -87,7 +230,12 @@ void Canvas::Put(int row, int col, unsigned char ch, int fg, int bg) {
   int r = origin_row_ + row;
   int c = origin_col_ + col;
   if (!clip_.Contains(r, c)) return;
-  screen_->at(r, c) = Cell{ch, static_cast<unsigned char>(fg), static_cast<unsigned char>(bg)};
+  screen_->Written(Rect{r, c, 1, 1});
+  const Cell cell{ch, static_cast<unsigned char>(fg), static_cast<unsigned char>(bg)};
+  Cell& at = screen_->cell(r, c);
+  if (at == cell) return;
+  at = cell;
+  screen_->RowChanged(r);
 }
 
 // The loops below write through a pointer to the row: the cells are bytes,
@@ -100,12 +248,18 @@ void Canvas::Text(int row, int col, std::string_view text, int fg, int bg) {
   const int from = std::max(first, clip_.left);
   const int to = std::min(first + static_cast<int>(text.size()), clip_.right());
   if (from >= to) return;
-  Cell* cells = &screen_->at(r, from);
+  screen_->Written(Rect{r, from, 1, to - from});
+  Cell* cells = &screen_->cell(r, from);
   const auto f = static_cast<unsigned char>(fg);
   const auto b = static_cast<unsigned char>(bg);
-  for (int x = from; x < to; ++x) {
-    *cells++ = Cell{static_cast<unsigned char>(text[static_cast<size_t>(x - first)]), f, b};
+  bool changed = false;
+  for (int x = from; x < to; ++x, ++cells) {
+    const Cell cell{static_cast<unsigned char>(text[static_cast<size_t>(x - first)]), f, b};
+    if (*cells == cell) continue;
+    *cells = cell;
+    changed = true;
   }
+  if (changed) screen_->RowChanged(r);
 }
 
 void Canvas::Fill(const Rect& r, unsigned char ch, int fg, int bg) {
@@ -113,10 +267,31 @@ void Canvas::Fill(const Rect& r, unsigned char ch, int fg, int bg) {
   Rect on = abs.Intersect(clip_);
   if (on.empty()) return;
   const Cell cell{ch, static_cast<unsigned char>(fg), static_cast<unsigned char>(bg)};
-  Cell* first = &screen_->at(on.top, on.left);
-  FillCells(first, on.width, cell);
-  for (int y = on.top + 1; y < on.bottom(); ++y) {
-    std::memcpy(&screen_->at(y, on.left), first, static_cast<size_t>(on.width) * sizeof(Cell));
+  screen_->Written(on);
+  // Rows that hold the fill already are left alone; the first one written
+  // is the model the others are copied from.
+  const uint32_t want = Bits(cell);
+  const size_t stride = static_cast<size_t>(screen_->cols());
+  Cell* row = &screen_->cell(on.top, on.left);
+  if (on.width == 1) {
+    // A column, such as a box's side.
+    for (int y = on.top; y < on.bottom(); ++y, row += stride) {
+      if (Bits(*row) == want) continue;
+      *row = cell;
+      screen_->RowChanged(y);
+    }
+    return;
+  }
+  const Cell* model = nullptr;
+  for (int y = on.top; y < on.bottom(); ++y, row += stride) {
+    if (AllAre(row, on.width, want)) continue;
+    if (model) {
+      std::memcpy(row, model, static_cast<size_t>(on.width) * sizeof(Cell));
+    } else {
+      FillCells(row, on.width, cell);
+      model = row;
+    }
+    screen_->RowChanged(y);
   }
 }
 
@@ -131,10 +306,8 @@ void Canvas::Box(const Rect& r, int fg, int bg, bool double_line) {
   const char v = double_line ? kDoubleVertical : kBoxVertical;
   Fill(Rect{r.top, r.left + 1, 1, r.width - 2}, static_cast<unsigned char>(h), fg, bg);
   Fill(Rect{r.bottom() - 1, r.left + 1, 1, r.width - 2}, static_cast<unsigned char>(h), fg, bg);
-  for (int y = r.top + 1; y < r.bottom() - 1; ++y) {
-    Put(y, r.left, v, fg, bg);
-    Put(y, r.right() - 1, v, fg, bg);
-  }
+  Fill(Rect{r.top + 1, r.left, r.height - 2, 1}, static_cast<unsigned char>(v), fg, bg);
+  Fill(Rect{r.top + 1, r.right() - 1, r.height - 2, 1}, static_cast<unsigned char>(v), fg, bg);
   Put(r.top, r.left, tl, fg, bg);
   Put(r.top, r.right() - 1, tr, fg, bg);
   Put(r.bottom() - 1, r.left, bl, fg, bg);

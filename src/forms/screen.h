@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,7 +58,10 @@ struct Rect {
     return row >= top && row < bottom() && col >= left && col < right();
   }
   Rect Intersect(const Rect& o) const;
-  bool Overlaps(const Rect& o) const { return !Intersect(o).empty(); }
+  bool Overlaps(const Rect& o) const {
+    return std::max(top, o.top) < std::min(bottom(), o.bottom()) &&
+           std::max(left, o.left) < std::min(right(), o.right());
+  }
   bool operator==(const Rect&) const = default;
 };
 
@@ -64,9 +69,18 @@ struct Rect {
 // least 80x25; the only thing a backend shows. It also carries the desktop's
 // look, which a terminal larger than the grid shows around it, and the text
 // cursor.
+//
+// A drawer that paints the same rectangle frame after frame (a list of
+// thousands of rows) may claim it once drawn; every later write into the
+// rectangle, a clear or a resize drops the claim. A claim that still stands
+// at the next frame proves that the cells hold what the drawer left there,
+// so it need only write what it would draw differently.
 class Screen {
  public:
   Screen(int rows = kScreenRows, int cols = kScreenCols);
+  // A copy has the cells and the looks, but no claims.
+  Screen(const Screen& other);
+  Screen& operator=(const Screen& other);
 
   int rows() const { return rows_; }
   int cols() const { return cols_; }
@@ -75,7 +89,6 @@ class Screen {
   void Resize(int rows, int cols);
 
   const Cell& at(int row, int col) const { return cells_[row * cols_ + col]; }
-  Cell& at(int row, int col) { return cells_[row * cols_ + col]; }
 
   // Row `row` as bytes of code page 437.
   std::string RowText(int row) const;
@@ -86,6 +99,22 @@ class Screen {
 
   void Clear(unsigned char ch, int fg, int bg);
 
+  // Which rows changed, for a backend that keeps a copy: every write that
+  // changes a row's cells gives the row the next mark of a count. A copy
+  // taken at count N of the grid `grid()` lacks the rows marked above N.
+  // The grid is new at construction, assignment and resize.
+  uint64_t grid() const { return grid_; }
+  uint64_t change_count() const { return changes_; }
+  uint64_t row_mark(int row) const { return row_marks_[static_cast<size_t>(row)]; }
+  // Takes the rows of `from` marked above `count`, and its cursor and
+  // desktop; `from` is the grid this copy was taken of at that count.
+  void TakeRowsChangedSince(const Screen& from, uint64_t count);
+
+  // A claim on `r` (in screen cells), or 0 for an empty rectangle.
+  uint64_t Claim(const Rect& r);
+  // Whether claim `id` on exactly `r` still stands; it is dropped either way.
+  bool Reclaim(uint64_t id, const Rect& r);
+
   int cursor_row = 0;
   int cursor_col = 0;
   bool cursor_visible = false;
@@ -94,9 +123,29 @@ class Screen {
   int desktop_bg = colors::kBlack;
 
  private:
+  friend class Canvas;
+  struct ClaimOn {
+    uint64_t id;
+    Rect rect;
+  };
+  // Cells are written only through a canvas, which drops the claims that
+  // its writes touch.
+  Cell& cell(int row, int col) { return cells_[row * cols_ + col]; }
+  void Written(const Rect& r) {
+    if (!claims_.empty() && claimed_.Overlaps(r)) DropClaimsOn(r);
+  }
+  void DropClaimsOn(const Rect& r);
+  void RowChanged(int row) { row_marks_[static_cast<size_t>(row)] = ++changes_; }
+  void AllRowsChanged();
+
   int rows_;
   int cols_;
   std::vector<Cell> cells_;
+  uint64_t grid_;
+  uint64_t changes_ = 0;
+  std::vector<uint64_t> row_marks_;
+  std::vector<ClaimOn> claims_;
+  Rect claimed_;  // the bounding box of the claims
 };
 
 // A drawing surface on the screen: an origin, which positions are relative
@@ -118,6 +167,10 @@ class Canvas {
   // `hot_fg`, "&&" is one "&". Returns the number of cells written.
   int Caption(int row, int col, std::string_view caption, int fg, int bg, int hot_fg);
   void SetCursor(int row, int col);
+  // A claim on the clip rectangle (see Screen), and whether one made so by
+  // a canvas of the same clip still stands (it is dropped either way).
+  uint64_t Claim() { return screen_->Claim(clip_); }
+  bool Reclaim(uint64_t id) { return screen_->Reclaim(id, clip_); }
 
   const Rect& clip() const { return clip_; }
   int origin_row() const { return origin_row_; }

@@ -108,6 +108,10 @@ constexpr int kReleaseWaitMs = 300;
 
 struct TerminalBackend::State {
   Screen last;
+  // The grid and change count of the screen `last` was taken of: the rows
+  // of that grid marked no later are known to be on the terminal.
+  uint64_t last_grid = 0;
+  uint64_t last_count = 0;
   bool full = true;
   bool small = false;
   ColorDepth depth = ColorDepth::kNone;
@@ -253,14 +257,22 @@ void TerminalBackend::Present(const Screen& screen) {
   const bool whole = s.full || s.last.rows() != screen.rows() || s.last.cols() != screen.cols();
   const int rows = std::min(screen.rows(), s.rows);
   const int cols = std::min(screen.cols(), s.cols);
+  const bool marked = !whole && screen.grid() == s.last_grid;
   for (int r = 0; r < rows; ++r) {
+    if (marked && screen.row_mark(r) <= s.last_count) continue;
     for (int c = 0; c < cols; ++c) {
       const Cell& cell = screen.at(r, c);
       if (whole || !(cell == s.last.at(r, c))) put(r, c, cell);
     }
   }
   s.full = false;
-  s.last = screen;
+  if (marked) {
+    s.last.TakeRowsChangedSince(screen, s.last_count);
+  } else {
+    s.last = screen;
+  }
+  s.last_grid = screen.grid();
+  s.last_count = screen.change_count();
   if (screen.cursor_visible) {
     curs_set(1);
     move(screen.cursor_row, screen.cursor_col);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "document/tafel_document.h"
 #include "forms/controls.h"
@@ -15,6 +16,7 @@ class HeaderSlotModel : public ListModel {
   explicit HeaderSlotModel(const TafelDocument& doc) : doc_(doc) {}
   int Count() const override { return TafelDocument::kSlotCount; }
   std::string Item(int index) const override { return doc_.Header(index); }
+  std::string_view ItemView(int index, std::string&) const override { return doc_.Header(index); }
 
  private:
   const TafelDocument& doc_;
@@ -27,6 +29,9 @@ class DataLineModel : public ListModel {
   std::string Item(int index) const override {
     return std::string(doc_.Line(static_cast<std::size_t>(index)));
   }
+  std::string_view ItemView(int index, std::string&) const override {
+    return doc_.Line(static_cast<std::size_t>(index));
+  }
 
  private:
   const TafelDocument& doc_;
@@ -38,6 +43,9 @@ class NotAddedModel : public ListModel {
   int Count() const override { return static_cast<int>(doc_.NotAddedCount()); }
   std::string Item(int index) const override {
     return std::string(doc_.NotAdded(static_cast<std::size_t>(index)));
+  }
+  std::string_view ItemView(int index, std::string&) const override {
+    return doc_.NotAdded(static_cast<std::size_t>(index));
   }
 
  private:

@@ -1,5 +1,6 @@
 // Focus, keys, buttons, option groups, menus and the form lifecycle, as
 // scenarios on the headless backend.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -369,6 +370,160 @@ TEST_F(FormsTest, LabelsWrapAlignAndSizeThemselvesAndPictureBoxesPrint) {
   EXPECT_EQ(app.Find<Panel>()->Sized.bounds().width, 24);
   EXPECT_EQ(cells(8, 12), "│first line│");
   EXPECT_EQ(cells(9, 12), "│   cut at │");
+}
+
+// What a frame keeps of the frame before.
+
+// A claim on rows 5-9, columns 10-29, and whether each write leaves it
+// standing: only a write into it, a clear or a resize drops it.
+TEST(ScreenClaims, AClaimStandsUntilSomethingIsWrittenIntoIt) {
+  const Rect claimed{5, 10, 5, 20};
+  const struct {
+    const char* what;
+    std::function<void(Screen&)> write;
+    bool stands;
+  } cases[] = {
+      {"nothing", [](Screen&) {}, true},
+      {"a cell beside it", [](Screen& s) { Canvas(s, s.rect(), 0, 0).Put(5, 9, 'x', 0, 7); }, true},
+      {"a cell in it", [](Screen& s) { Canvas(s, s.rect(), 0, 0).Put(9, 29, 'x', 0, 7); }, false},
+      {"a text ending before it",
+       [](Screen& s) { Canvas(s, s.rect(), 0, 0).Text(6, 0, "0123456789", 0, 7); }, true},
+      {"a text reaching into it",
+       [](Screen& s) { Canvas(s, s.rect(), 0, 0).Text(6, 0, "01234567890", 0, 7); }, false},
+      {"a fill below it",
+       [](Screen& s) {
+         Canvas(s, s.rect(), 0, 0).Fill(Rect{10, 0, 3, 80}, ' ', 0, 7);
+       },
+       true},
+      {"a fill over its corner",
+       [](Screen& s) {
+         Canvas(s, s.rect(), 0, 0).Fill(Rect{0, 0, 6, 11}, ' ', 0, 7);
+       },
+       false},
+      {"a box around it",
+       [](Screen& s) {
+         Canvas(s, s.rect(), 0, 0).Box(Rect{4, 9, 7, 22}, 0, 7);
+       },
+       true},
+      {"a canvas clipped away from it",
+       [](Screen& s) {
+         Canvas(s, Rect{0, 0, 5, 80}, 0, 0).Fill(Rect{0, 0, 25, 80}, ' ', 0, 7);
+       },
+       true},
+      {"a clear", [](Screen& s) { s.Clear(' ', 7, 0); }, false},
+      {"a resize", [](Screen& s) { s.Resize(30, 90); }, false},
+  };
+  for (const auto& c : cases) {
+    Screen screen;
+    const uint64_t id = screen.Claim(claimed);
+    c.write(screen);
+    EXPECT_EQ(screen.Reclaim(id, claimed), c.stands) << c.what;
+    // Either way it is gone now.
+    EXPECT_FALSE(screen.Reclaim(id, claimed)) << c.what;
+  }
+  Screen screen;
+  const uint64_t id = screen.Claim(claimed);
+  EXPECT_FALSE(screen.Reclaim(id, Rect{5, 10, 5, 21})) << "another rectangle";
+  const uint64_t again = screen.Claim(claimed);
+  Screen copy = screen;
+  EXPECT_FALSE(copy.Reclaim(again, claimed)) << "a copy";
+  EXPECT_TRUE(screen.Reclaim(again, claimed));
+}
+
+std::string Cells(const Screen& screen) {
+  std::string out;
+  for (int r = 0; r < screen.rows(); ++r) {
+    for (int c = 0; c < screen.cols(); ++c) {
+      const Cell& cell = screen.at(r, c);
+      out += static_cast<char>(cell.ch);
+      out += static_cast<char>('a' + cell.fg);
+      out += static_cast<char>('a' + cell.bg);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// The headless backend copies only the rows written since it last took the
+// same screen; every kind of write must reach it.
+TEST(HeadlessScreen, EveryWriteReachesTheBackendThatCopiesOnlyChangedRows) {
+  const struct {
+    const char* what;
+    std::function<void(Screen&)> write;
+  } writes[] = {
+      {"a cell", [](Screen& s) { Canvas(s, s.rect(), 0, 0).Put(3, 4, 'x', 1, 2); }},
+      {"a cell's colour alone", [](Screen& s) { Canvas(s, s.rect(), 0, 0).Put(3, 4, 'x', 1, 3); }},
+      {"a text", [](Screen& s) { Canvas(s, s.rect(), 0, 0).Text(7, 70, "cut at the edge", 4, 5); }},
+      {"a fill of rows",
+       [](Screen& s) {
+         Canvas(s, s.rect(), 0, 0).Fill(Rect{10, 5, 4, 30}, '#', 6, 1);
+       }},
+      {"a fill of rows partly done",
+       [](Screen& s) {
+         Canvas(s, s.rect(), 0, 0).Fill(Rect{12, 5, 4, 30}, '#', 6, 1);
+       }},
+      {"a column",
+       [](Screen& s) {
+         Canvas(s, s.rect(), 0, 0).Fill(Rect{0, 79, 25, 1}, '|', 2, 3);
+       }},
+      {"a box",
+       [](Screen& s) {
+         Canvas(s, s.rect(), 0, 0).Box(Rect{15, 40, 6, 20}, 7, 1);
+       }},
+      {"a clear", [](Screen& s) { s.Clear('.', 8, 1); }},
+      {"a write after the clear",
+       [](Screen& s) { Canvas(s, s.rect(), 0, 0).Text(24, 0, "last row", 15, 4); }},
+  };
+  HeadlessBackend backend;
+  Screen screen;
+  backend.Present(screen);
+  for (const auto& w : writes) {
+    w.write(screen);
+    backend.Present(screen);
+    EXPECT_EQ(Cells(backend.screen()), Cells(screen)) << w.what;
+  }
+  // Another screen of the same size, then the first again.
+  Screen other;
+  Canvas(other, other.rect(), 0, 0).Text(0, 0, "other", 1, 2);
+  backend.Present(other);
+  EXPECT_EQ(Cells(backend.screen()), Cells(other));
+  backend.Present(screen);
+  EXPECT_EQ(Cells(backend.screen()), Cells(screen));
+  screen.Resize(30, 90);
+  Canvas(screen, screen.rect(), 0, 0).Text(29, 80, "corner", 1, 2);
+  backend.Present(screen);
+  EXPECT_EQ(Cells(backend.screen()), Cells(screen));
+}
+
+// A list reads its rows from its model each frame: a model changed behind
+// its back shows at the next frame, though the list kept its rows.
+TEST_F(FormsTest, AListShowsItsModelChangedBehindItsBackAtTheNextFrame) {
+  class Items : public ListModel {
+   public:
+    int Count() const override { return static_cast<int>(items.size()); }
+    std::string Item(int index) const override { return items[static_cast<size_t>(index)]; }
+    std::vector<std::string> items{"ALPHA", "BRAVO", "CHARLIE"};
+  };
+  Items items;
+  class Lists : public Form {
+   public:
+    explicit Lists(Application& app) : Form(app, "Lists") {
+      Move(2, 2, 10, 30);
+      List1.Move(0, 0, 5, 28);
+    }
+    ListBox List1{*this, "List1"};
+  };
+  Lists& form = app.Load<Lists>();
+  form.List1.set_model(&items);
+  form.Show();
+  app.Run();
+  ASSERT_TRUE(backend.Shows("BRAVO")) << backend.Text();
+  items.items[1] = "BRAVISSIMO";
+  app.Present();
+  EXPECT_TRUE(backend.Shows("BRAVISSIMO")) << backend.Text();
+  items.items.pop_back();
+  app.Present();
+  EXPECT_FALSE(backend.Shows("CHARLIE")) << backend.Text();
 }
 
 // Menus.

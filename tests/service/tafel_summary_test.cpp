@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/soundex.h"
@@ -390,6 +393,50 @@ TEST_P(Summary, APageIsThePageOfAFullMatch) {
     }
   }
   EXPECT_GT(several_pages, 5);
+}
+
+// Uploads and replaces at the same time from four threads on two stores
+// (two servers): each builds, then writes, while the others write; no pair
+// may be missed or kept twice.
+TEST_P(Summary, WritesAtTheSameTimeMissNoPair) {
+  std::mutex mutex;
+  std::map<std::string, std::string> stored;  // id: bytes
+  std::set<std::string> summarized;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures = 0;
+  for (unsigned t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      TafelMaker maker(100 + t);
+      TafelStore& s = store(t);
+      std::vector<std::string> mine;
+      try {
+        for (int i = 0; i < 12; ++i) {
+          const std::string bytes = maker.Make();
+          const bool replace = !mine.empty() && maker.Pick(0, 3) == 0;
+          const std::string id =
+              replace
+                  ? mine[static_cast<std::size_t>(maker.Pick(0, static_cast<int>(mine.size()) - 1))]
+                  : NewTafelId();
+          const SummaryBuild build = BuildSummary(s, bytes, id);
+          if (replace) {
+            if (!s.Replace(id, Tafel(bytes, false), build)) ++failures;
+          } else {
+            s.Insert(id, HashSecret("s"), Tafel(bytes, i % 5 == 4), build);
+            mine.push_back(id);
+          }
+          const std::lock_guard lock(mutex);
+          stored[id] = bytes;
+          summarized.insert(id);
+        }
+      } catch (const std::exception& e) {
+        ++failures;
+        ADD_FAILURE() << e.what();
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures, 0);
+  ExpectSummariesOfAll(stored, summarized, "after the writes");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Summary, ::testing::Values("sqlite", "postgresql"));
