@@ -46,10 +46,10 @@ BENCHMARK(BM_KeystrokeInDataLinesOf100k)
     ->Args({60, 200})
     ->Unit(benchmark::kMicrosecond);
 
-// The worst case of the same: PgDn and PgUp, so that every row of the list
+// The worst case of the same: End and Home, so that every row of the list
 // changes each keystroke, over 100,000 lines of the longest legal length
 // (79 characters, 1,000 codes, distinct surnames, long place lists).
-void BM_PageKeystrokeInLongLinesOf100k(benchmark::State& state) {
+void BM_EndHomeKeystrokeInLongLinesOf100k(benchmark::State& state) {
   HeadlessBackend backend(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   Application app(backend);
   Ttmain& main = app.Load<Ttmain>("");
@@ -71,13 +71,13 @@ void BM_PageKeystrokeInLongLinesOf100k(benchmark::State& state) {
   app.Run();
   bool down = true;
   for (auto _ : state) {
-    backend.Press(down ? keys::kPageDown : keys::kPageUp);
+    backend.Press(down ? keys::kEnd : keys::kHome);
     down = !down;
     app.Run();
   }
   benchmark::DoNotOptimize(backend.present_count());
 }
-BENCHMARK(BM_PageKeystrokeInLongLinesOf100k)
+BENCHMARK(BM_EndHomeKeystrokeInLongLinesOf100k)
     ->ArgNames({"rows", "cols"})
     ->Args({25, 80})
     ->Args({60, 200})

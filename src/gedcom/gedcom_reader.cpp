@@ -745,8 +745,9 @@ class GedcomParser {
     EndParts();
   }
 
-  // Joins the parts read in file order into this parser's reader, as one
-  // parser reading the whole text would have read them, and finishes it.
+  // Joins the parts that follow the text this parser read, in file order,
+  // into its reader, as one pass over the whole text would have read them,
+  // and finishes it.
   // False when they cannot be joined (an xref given to two records, more
   // runs of letters in the pointers than codes keep): the text is then read
   // in one piece.
@@ -1366,20 +1367,30 @@ bool GedcomParser::ReadInParts(GedcomReader& reader, GedcomTexts texts) {
   if (PartsFor(text.size()) < 2 || ReadPause()) return false;
   const std::vector<std::size_t> starts = PartStarts(text, PartsFor(text.size()));
   if (starts.size() < 2) return false;
+  // The first part is read into the reader itself, as one pass reads the
+  // start of the text; the others into readers of their own, joined to it.
+  GedcomParser first(reader, texts, text, reader.text_.charset, &reader);
   std::vector<std::unique_ptr<Part>> parts;
-  for (std::size_t k = 0; k < starts.size(); ++k) {
+  for (std::size_t k = 1; k < starts.size(); ++k) {
     parts.push_back(std::make_unique<Part>(texts, text, reader.text_.charset, reader));
   }
-  std::vector<std::exception_ptr> errors(parts.size());
+  std::vector<std::exception_ptr> errors(starts.size());
   const auto run = [&](std::size_t k) {
     try {
-      parts[k]->parser.RunPart(starts[k], k + 1 < starts.size() ? starts[k + 1] : text.size());
+      if (k == 0) {
+        first.Reserve(text.size());
+        first.Parse(0, starts[1]);
+        first.EndParts();
+      } else {
+        parts[k - 1]->parser.RunPart(starts[k],
+                                     k + 1 < starts.size() ? starts[k + 1] : text.size());
+      }
     } catch (...) {
       errors[k] = std::current_exception();
     }
   };
   std::vector<std::thread> threads;
-  for (std::size_t k = 1; k < parts.size(); ++k) {
+  for (std::size_t k = 1; k < starts.size(); ++k) {
     try {
       threads.emplace_back(run, k);
     } catch (const std::system_error&) {
@@ -1391,8 +1402,7 @@ bool GedcomParser::ReadInParts(GedcomReader& reader, GedcomTexts texts) {
   for (const std::exception_ptr& error : errors) {
     if (error) std::rethrow_exception(error);
   }
-  GedcomParser whole(reader, texts, text, reader.text_.charset, nullptr);
-  if (whole.Join(parts, text.size())) return true;
+  if (first.Join(parts, text.size())) return true;
   reader.people_.assign(1, {});
   reader.families_.assign(1, {});
   reader.family_lists_.assign(1, GedcomReader::kNone);

@@ -1,6 +1,7 @@
 #include "generate/generation.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "family/person_lookup.h"
@@ -25,6 +26,13 @@ class Enterer {
     if (by_ref_) {
       table.ReadPlacesWith(
           [&db](std::uint32_t place, std::string& out) { db.AppendPlaceOfRef(place, out); });
+    }
+  }
+
+  // The row of an individual whose facts these are comes soon.
+  void Soon(const WalkFacts& facts) const {
+    if (facts.surname_key < surname_ids_.size() && surname_ids_[facts.surname_key] != kUnknown) {
+      table_.RowSoon(surname_ids_[facts.surname_key]);
     }
   }
 
@@ -159,10 +167,22 @@ std::string PersonQueue::FileBytes() const {
 void WalkComplete(const FamilyDatabase& db, SurnameTable& table, const ProgressSink& progress) {
   const std::uint32_t count = db.CompleteCount();
   Enterer enterer(db, table);
+  // The facts are read some individuals ahead, and what their rows change
+  // asked for from memory meanwhile: the surnames of a large database are
+  // more than the nearest caches hold.
+  constexpr std::uint32_t kAhead = 8;
+  std::array<std::pair<PersonId, WalkFacts>, kAhead> ahead;
+  const auto read = [&](std::uint32_t index) {
+    auto& [person, facts] = ahead[index % kAhead];
+    person = db.CompletePerson(index);
+    facts = db.ReadFacts(person);
+    enterer.Soon(facts);
+  };
+  for (std::uint32_t index = 0; index < std::min(kAhead, count); ++index) read(index);
   for (std::uint32_t p = 1; p <= count; ++p) {
     SendProgress(progress, "Reading Record", p);
-    const PersonId person = db.CompletePerson(p - 1);
-    const WalkFacts facts = db.ReadFacts(person);
+    const auto [person, facts] = ahead[(p - 1) % kAhead];
+    if (p - 1 + kAhead < count) read(p - 1 + kAhead);
     if (!db.HasSurname(facts.surname_key)) continue;
     enterer.Enter(person, facts);
   }

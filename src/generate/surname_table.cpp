@@ -148,17 +148,36 @@ void SurnameTable::AddTableRow(std::uint32_t surname_id, int birth_year, std::ui
 }
 
 std::vector<SurnameTable::Group> SurnameTable::Groups() const {
-  std::vector<std::uint32_t> by_text;
-  by_text.reserve(surnames_.size());
+  // The 17 bytes of each surname as numbers that compare as the bytes do:
+  // the first 16 in two words of the highest byte first, then the last byte
+  // and the number.
+  struct Key {
+    std::uint64_t high, low, rest;
+    bool operator<(const Key& other) const {
+      return high != other.high ? high < other.high
+             : low != other.low ? low < other.low
+                                : rest < other.rest;
+    }
+  };
+  static_assert(kTableSurnameWidth == 17);
+  const auto word = [](const char* p) {
+    std::uint64_t w = 0;
+    for (int i = 0; i < 8; ++i) w = w << 8 | static_cast<unsigned char>(p[i]);
+    return w;
+  };
+  std::vector<Key> keys;
+  keys.reserve(surnames_.size());
   for (std::uint32_t i = 0; i < surnames_.size(); ++i) {
-    if (summaries_[i].rows != 0) by_text.push_back(i);
+    if (summaries_[i].rows == 0) continue;
+    const char* text = surnames_[i].data();
+    keys.push_back({word(text), word(text + 8),
+                    std::uint64_t{static_cast<unsigned char>(text[16])} << 32 | i});
   }
-  std::sort(by_text.begin(), by_text.end(), [this](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(surnames_[a].data(), surnames_[b].data(), kTableSurnameWidth) < 0;
-  });
+  std::sort(keys.begin(), keys.end());
   std::vector<Group> groups;
-  groups.reserve(by_text.size());
-  for (const std::uint32_t id : by_text) {
+  groups.reserve(keys.size());
+  for (const Key& key : keys) {
+    const auto id = static_cast<std::uint32_t>(key.rest);
     const Summary& s = summaries_[id];
     Group g{.surname_id = id,
             .earliest_year = s.lowest_year,

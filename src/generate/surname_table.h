@@ -63,6 +63,11 @@ class SurnameTable {
   void ReadPlacesWith(PlaceReader read) { read_place_ = std::move(read); }
   bool ReadsPlaces() const { return static_cast<bool>(read_place_); }
   void AddTableRow(std::uint32_t surname_id, int birth_year, std::uint32_t place_id);
+  // Asks for what a row of this surname will change from memory, ahead of
+  // the row.
+  void RowSoon(std::uint32_t surname_id) const {
+    if (surname_id < summaries_.size()) __builtin_prefetch(&summaries_[surname_id], 1);
+  }
   std::size_t RowCount() const { return rows_; }
 
   // The groups of the surnames met, in the order of their bytes.

@@ -292,9 +292,18 @@ class WithoutSummaries : public TafelStore {
   std::optional<TafelRecord> Find(const std::string& id, bool with_bytes) override {
     return s_.Find(id, with_bytes);
   }
-  CandidateLines FindCandidateLines(std::span<const StoredLine> mine, int slack,
-                                    const std::string& exclude, bool with_hidden) override {
-    return s_.FindCandidateLines(mine, slack, exclude, with_hidden);
+  std::optional<std::vector<std::string>> CandidateTafels(std::span<const StoredLine> mine,
+                                                          int slack, std::size_t most_rows,
+                                                          std::size_t most_tafels) override {
+    return s_.CandidateTafels(mine, slack, most_rows, most_tafels);
+  }
+  std::int64_t TafelCount() override { return s_.TafelCount(); }
+  std::vector<StoredTafel> ReadTafels(std::span<const std::string> ids) override {
+    return s_.ReadTafels(ids);
+  }
+  std::vector<StoredTafel> ReadTafelRange(const std::string& from, bool from_inclusive,
+                                          const std::string& below, std::size_t most) override {
+    return s_.ReadTafelRange(from, from_inclusive, below, most);
   }
   std::map<std::string, std::string> Names(std::span<const std::string> ids) override {
     return s_.Names(ids);
