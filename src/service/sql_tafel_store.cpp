@@ -78,6 +78,11 @@ CREATE INDEX tafel_pairs_in_order ON tafel_pairs (tafel_id, best_rank, best_mine
   match_count DESC, other_id);
 CREATE UNIQUE INDEX tafel_pairs_by_other ON tafel_pairs (other_id, tafel_id);
 )",
+    // PostgreSQL keeps a tafel's bytes out of line but not compressed: a
+    // full match reads every tafel, and taking them apart again cost the
+    // server more than the matching itself. (Tafels stored before stay as
+    // they are until replaced.)
+    "{body_storage}",
 };
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 
@@ -95,6 +100,8 @@ std::string ForDialect(std::string sql, SqlDialect dialect) {
   // PostgreSQL not the line's bytes, which may pass the size of an index
   // row there.
   replace("{include_line}", pg ? ") INCLUDE (number" : ", number, line_text");
+  replace("{body_storage}",
+          pg ? "ALTER TABLE tafels ALTER COLUMN body SET STORAGE EXTERNAL" : "SELECT 1");
   return sql;
 }
 

@@ -121,6 +121,11 @@ struct StoredMatchStream::State {
   std::vector<Found> current;
   std::size_t current_at = 0;
 
+  // Tafels being matched now, at most options.workers: the other threads
+  // wait for the database meanwhile, so that reading overlaps matching.
+  std::size_t matching = 0;
+  std::condition_variable slot;
+
   std::size_t Window() const { return std::max<std::size_t>(threads.size(), 1) * kAheadPerWorker; }
 
   // The batch a worker may take now, under the lock.
@@ -206,6 +211,21 @@ struct StoredMatchStream::State {
           result.last_id = tafels.back().id;
         }
       }
+      {
+        std::unique_lock lock(mutex);
+        slot.wait(lock, [&] { return matching < std::max(options.workers, 1u); });
+        ++matching;
+      }
+      struct Slot {
+        State& s;
+        ~Slot() {
+          {
+            std::lock_guard lock(s.mutex);
+            --s.matching;
+          }
+          s.slot.notify_one();
+        }
+      } held_slot{*this};
       for (StoredTafel& tafel : tafels) {
         if (tafel.id == my_id || (tafel.hidden && !options.include_hidden)) continue;
         const std::size_t memory =
@@ -260,7 +280,10 @@ StoredMatchStream::StoredMatchStream(TafelStore& store, std::string_view my_byte
     s.majors = static_cast<std::uint32_t>(
         std::clamp<std::int64_t>(count / static_cast<std::int64_t>(kBatch), 1, kMostRanges));
   }
-  const unsigned workers = std::clamp<unsigned>(s.options.workers, 1, s.majors ? s.majors : 1);
+  // Twice as many threads as match at once: each waits for the database
+  // about as long as it matches.
+  const unsigned workers =
+      std::clamp<unsigned>(2 * std::max(s.options.workers, 1u), 1, s.majors ? s.majors : 1);
   if (s.majors == 0) return;
   for (unsigned i = 0; i < workers; ++i) {
     try {

@@ -212,7 +212,7 @@ TEST_P(StoredMatching, ATafelWithdrawnBeforeItsBatchIsReadIsLeftOut) {
     // The last tafel that matches, in a batch past the first.
     const std::string victim = mine == &kRare ? "zz2008" : "zz2029";
     ASSERT_TRUE(bytes_.count(victim));
-    store_->before_read = [&] { store_->Remove(victim); };
+    store_->before_read = [this, victim] { store_->Remove(victim); };
     withdrawn_.insert(victim);
     StoredMatchOptions options;
     options.slack = 5;
