@@ -13,10 +13,18 @@
 # Everything lives under /tmp and is removed at the end; every server
 # started here is stopped, and the load goes to 127.0.0.1 only.
 # Usage: bench/service.sh BUILD_DIR [COUNT] [SHAPE]
+# SERVICE_PARTS="import match load" (the default) chooses the figures;
+# SERVICE_DATABASES="sqlite postgresql" the databases. The library is
+# always made and loaded with tafeld import; the bulk loads are only timed
+# for "import". SERVICE_KEEP=DIR keeps the library and its SQLite database
+# in DIR (under /tmp) for the next run with the same DIR, which then loads
+# nothing again (SQLite only: it leaves PostgreSQL out).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 count=${2:-20000}
 shape=${3:-clustered}
+parts=" ${SERVICE_PARTS:-import match load} "
+part() { [[ $parts == *" $1 "* ]]; }
 tafeld=$build/src/app/tafeld
 tafel=$build/src/app/tafel
 maker=$build/bench/make_clustered_library
@@ -32,16 +40,25 @@ pgbin=/usr/lib/postgresql/15/bin
 # threads included, except where the threads themselves are measured.
 cpus=$(nproc)
 
-work=$(mktemp -d /tmp/kinfold-service-bench.XXXXXX)
+keep=${SERVICE_KEEP:-}
+if [ -n "$keep" ]; then
+  case $keep in /tmp/*) ;; *) echo "SERVICE_KEEP must be a directory under /tmp"; exit 1 ;; esac
+  mkdir -p "$keep"
+  work=$keep
+  SERVICE_DATABASES=sqlite
+else
+  work=$(mktemp -d /tmp/kinfold-service-bench.XXXXXX)
+fi
 chmod 711 "$work"  # PostgreSQL runs as its own user below it
 servers=()
 pg_up=
 cleanup() {
   for p in "${servers[@]}"; do kill "$p" 2>> "$work/quiet.log" || true; wait "$p" 2>> "$work/quiet.log" || true; done
   [ -z "$pg_up" ] || as_pg "$pgbin/pg_ctl" -D "$work/pg/data" -m fast stop >> "$work/quiet.log" 2>&1 || true
-  rm -rf "$work"
+  if [ -n "$keep" ]; then rm -rf "$work/pg" "$work/csv" "$work"/server-*.out; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
+databases=" ${SERVICE_DATABASES:-sqlite postgresql} "
 
 as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
 now_us() { echo $(($(date +%s%N) / 1000)); }
@@ -57,13 +74,20 @@ time_us() {
 }
 
 echo "library: $count tafels of 500 lines, shape $shape"
-"$maker" "$work/lib" "$count" 500 1999 "$shape"
+loaded=
+if [ -n "$keep" ] && [ -f "$work/made" ] && [ "$(cat "$work/made")" = "$count $shape" ]; then
+  echo "the library and its database kept in $work from an earlier run"
+  loaded=1
+else
+  rm -rf "$work/lib" "$work/import.sqlite"*
+  "$maker" "$work/lib" "$count" 500 1999 "$shape"
+fi
 library=$work/lib/LIB
 mine=$work/lib/MINE.TT
 
 # ---- PostgreSQL in a temporary directory, Unix socket only.
 have_pg=
-if [ -x "$pgbin/initdb" ]; then
+if [ -x "$pgbin/initdb" ] && [[ $databases == *" postgresql "* ]]; then
   mkdir -p "$work/pg"
   [ "$(id -u)" -ne 0 ] || chown postgres "$work/pg"
   as_pg "$pgbin/initdb" -D "$work/pg/data" -A trust -U kinfold -E UTF8 --no-locale >> "$work/quiet.log"
@@ -78,11 +102,16 @@ fi
 
 # ---- tafeld import beside the bulk load of the same rows.
 echo "== import: tafeld import beside the database's own bulk load"
-time_us "$tafeld" import --db "$work/import.sqlite" "$library" \
-  > "$work/ids.tsv" 2> "$work/import.err"
-sqlite_import=$elapsed
-[ "$(wc -l < "$work/ids.tsv")" -eq "$count" ] ||
-  { echo "tafeld import loaded $(wc -l < "$work/ids.tsv") of $count"; tail -n 3 "$work/import.err"; exit 1; }
+if [ -z "$loaded" ]; then
+  time_us "$tafeld" import --db "$work/import.sqlite" "$library" \
+    > "$work/ids.tsv" 2> "$work/import.err"
+  sqlite_import=$elapsed
+  [ "$(wc -l < "$work/ids.tsv")" -eq "$count" ] ||
+    { echo "tafeld import loaded $(wc -l < "$work/ids.tsv") of $count"; tail -n 3 "$work/import.err"; exit 1; }
+  [ -z "$keep" ] || echo "$count $shape" > "$work/made"
+fi
+if part import && [ -z "$loaded" ]; then
+rm -f "$work/copy.sqlite"*
 tables=$(sqlite3 "$work/import.sqlite" \
   "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")
 mkdir "$work/csv"
@@ -104,11 +133,14 @@ rows=$(sqlite3 "$work/import.sqlite" "SELECT COUNT(*) FROM tafel_lines")
   { echo "the bulk load did not load every line"; exit 1; }
 printf 'SQLite:     tafeld import %8.1f ms   .import of CSV %8.1f ms   (%s x)   %s lines\n' \
   "$(ms "$sqlite_import")" "$(ms "$sqlite_copy")" "$(ratio "$sqlite_import" "$sqlite_copy")" "$rows"
+fi
 
 if [ -n "$have_pg" ]; then
   time_us "$tafeld" import --db "$(pg_url tafels_import)" "$library" \
     > "$work/pg-ids.tsv" 2> "$work/pg-import.err"
   pg_import=$elapsed
+fi
+if [ -n "$have_pg" ] && part import; then
   pg_dump -h "$work/pg" -U kinfold --schema-only tafels_import | psql_do -d tafels_copy >> "$work/quiet.log"
   pg_tables=$(psql_do -d tafels_import -At -c \
     "SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY tablename")
@@ -135,7 +167,7 @@ start_server() {  # DB THREADS
   (
     ulimit -v $((8 * 1024 * 1024))
     exec "$tafeld" --db "$1" --listen 127.0.0.1:0 --threads "$2" --uploads-per-hour 100000 \
-      --max-connections 4096
+      --max-connections 4096 --max-connections-per-address 4096
   ) > "$out" 2> "$work/server.err" &
   server=$!
   servers+=("$server")
@@ -185,6 +217,7 @@ match_figures() {  # DB LABEL
     "$(ratio "$match_us" "$page_us")" "$(ratio "$tsv_match_us" "$tsv_us")"
   stop_server
 }
+if part match; then
 echo "== matches: the service beside tafel match over the library's files"
 run_match() { "$tafel" match "$mine" "$library" > "$work/match.txt"; }
 run_match_tsv() { "$tafel" match "$mine" "$library" --tsv > "$work/match.tsv"; }
@@ -200,8 +233,9 @@ match_us=$(median "${match_times[@]}") tsv_match_us=$(median "${tsv_match_times[
 printf 'tafel match %8.1f ms   tafel match --tsv %8.1f ms   (%s matches in %s tafels)\n' \
   "$(ms "$match_us")" "$(ms "$tsv_match_us")" "$(wc -l < "$work/match.tsv")" \
   "$(cut -f1 "$work/match.tsv" | uniq | wc -l)"
-match_figures "$work/import.sqlite" SQLite
+[[ $databases != *" sqlite "* ]] || match_figures "$work/import.sqlite" SQLite
 [ -z "$have_pg" ] || match_figures "$(pg_url tafels_import)" PostgreSQL
+fi
 
 # ---- wrk: the first page on 8 threads and on 1, uploads under that load.
 load_figures() {  # DB LABEL
@@ -250,10 +284,12 @@ load_figures() {  # DB LABEL
   else
     printf '%-11s uploads under that load (2 connections): none answered within 9 s\n' ''
   fi
-  printf '%-11s resident memory under load: peak %.1f MB on 8 threads, %.1f MB on 1\n' "" \
+  printf '%-11s resident memory under load: peak %.1f MB on 8 threads, %.1f MB on 1 (goal: 64 MB + the 64 MiB cache)\n' "" \
     "$(echo "${rss_peak[8]} / 1024" | bc -l)" "$(echo "${rss_peak[1]} / 1024" | bc -l)"
 }
 declare -A rps rss_peak failed p99
+if part load; then
 echo "== load: wrk on loopback"
-load_figures "$work/import.sqlite" SQLite
+[[ $databases != *" sqlite "* ]] || load_figures "$work/import.sqlite" SQLite
 [ -z "$have_pg" ] || load_figures "$(pg_url tafels_import)" PostgreSQL
+fi

@@ -173,6 +173,8 @@ int Serve(const Options& options) {
     return Fail(e.what());
   }
   Service service(*store, options.limits);
+  // A request's matching takes as many threads as answer reads.
+  service.match_workers = static_cast<unsigned>(std::clamp(options.server.threads, 1, 8));
   std::mutex log_mutex;
   HttpServer server(service, options.server, [&](std::string_view line) {
     std::lock_guard lock(log_mutex);

@@ -988,6 +988,16 @@ Result<std::optional<TafelMatches>> Matcher::MatchFileWithin(const std::string& 
   return std::optional<TafelMatches>(collector.Finish(false));
 }
 
+std::optional<TafelMatches> Matcher::MatchTextWithin(std::string_view text,
+                                                     std::string display_path,
+                                                     std::size_t memory_bytes) const {
+  Collector collector(*this, std::move(display_path), std::max<std::size_t>(memory_bytes, 1));
+  collector.give_up_ = true;
+  FeedText(collector, text, std::string_view::npos);
+  if (collector.over()) return std::nullopt;
+  return collector.Finish(false);
+}
+
 Result<std::uint64_t> Matcher::StreamText(std::string_view text, std::string display_path,
                                           const MatchSink& sink, std::size_t memory_bytes,
                                           std::size_t piece_bytes) const {

@@ -175,6 +175,9 @@ class Matcher {
   Result<std::optional<TafelMatches>> MatchFileWithin(const std::string& path,
                                                       std::string display_path,
                                                       std::size_t memory_bytes) const;
+  // The same on text in memory.
+  std::optional<TafelMatches> MatchTextWithin(std::string_view text, std::string display_path,
+                                              std::size_t memory_bytes) const;
   // The same on text in memory, in pieces of piece_bytes.
   Result<std::uint64_t> StreamText(std::string_view text, std::string display_path,
                                    const MatchSink& sink, std::size_t memory_bytes,

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -28,6 +31,8 @@ constexpr std::size_t kMessageBodyLimit = 16 * 1024;
 constexpr std::size_t kPageBodyLimit = 4 * kMaxTafelBytes;
 constexpr std::size_t kMaxMessageCharacters = 2000;
 constexpr int kResearchersPerPage = 20;
+// The TSV export is sent in pieces of about this size.
+constexpr std::size_t kTsvPieceBytes = 64 << 10;
 // Two tafels may write to each other when they match with no slack (or
 // when the other one wrote first).
 constexpr int kMessageSlack = 0;
@@ -248,6 +253,45 @@ HttpResponse DeleteTafel(const HttpRequest& request, Service& service, const std
   return NoContent();
 }
 
+// Every match as `tafel match --tsv` writes it, streamed as it is found:
+// the matching starts with the first piece asked for, so that a database
+// that cannot answer is still a 503.
+HttpResponse MatchesTsv(TafelStore& store, std::string mine, const std::string& id, int slack,
+                        unsigned workers) {
+  struct Export {
+    TafelStore& store;
+    std::string mine, id;
+    int slack;
+    unsigned workers;
+    std::unique_ptr<StoredMatchStream> stream;
+  };
+  auto e = std::make_shared<Export>(Export{store, std::move(mine), id, slack, workers, nullptr});
+  HttpResponse r;
+  r.content_type = "text/tab-separated-values";
+  r.producer = [e](std::string& piece) {
+    if (!e->stream) {
+      StoredMatchOptions options;
+      options.slack = e->slack;
+      options.workers = e->workers;
+      options.render = [](const TafelMatches& tafel) { return FormatMatchesTsv(tafel); };
+      e->stream = std::make_unique<StoredMatchStream>(e->store, e->mine, e->id, options);
+      e->mine = std::string();
+    }
+    while (piece.size() < kTsvPieceBytes) {
+      if (!e->stream->Next([&](std::string_view text) { piece += text; },
+                           [&](const TafelMatches& tafel, std::span<const FoundMatch> part, bool) {
+                             for (const FoundMatch& m : part) {
+                               AppendMatchTsv(tafel.path, tafel, m, piece);
+                             }
+                           })) {
+        return false;
+      }
+    }
+    return true;
+  };
+  return r;
+}
+
 // Whether the bytes are UTF-8 as the JSON writer takes it.
 bool ValidUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
@@ -383,7 +427,9 @@ std::optional<HttpResponse> SummaryPageAnswer(Service& service, const TafelRecor
     shown = service.store.ReadSummary(tafel.id, first, kResearchersPerPage);
     if (!shown) return std::nullopt;
   }
-  const Matcher matcher(SplitLines(tafel.bytes), 0);
+  // The tafel as the summary knows it: a replace since the secret was
+  // checked shows the new version whole.
+  const Matcher matcher(SplitLines(shown->bytes), 0);
   PageWriter writer;
   for (const SummaryPage::Researcher& r : shown->page) {
     writer.Researcher(r.id, r.name, matcher.MatchText(r.bytes, r.id));
@@ -404,13 +450,11 @@ HttpResponse GetMatches(const HttpRequest& request, Service& service, const std:
       return *answer;
     }
   }
-  std::vector<ResearcherMatches> found = MatchStored(service.store, owner.tafel->bytes, id, *slack);
   if (tsv) {
-    HttpResponse r;
-    r.content_type = "text/tab-separated-values";
-    for (const ResearcherMatches& m : found) r.body += FormatMatchesTsv(m.found);
-    return r;
+    return MatchesTsv(service.store, std::move(owner.tafel->bytes), id, *slack,
+                      service.match_workers);
   }
+  std::vector<ResearcherMatches> found = MatchStored(service.store, owner.tafel->bytes, id, *slack);
   RankResearchers(found);
   const std::size_t first =
       std::min(found.size(), static_cast<std::size_t>(*page - 1) * kResearchersPerPage);
@@ -440,19 +484,26 @@ HttpResponse PostMatch(const HttpRequest& request, Service& service) {
     int researchers = 0;
   };
   std::map<std::pair<std::uint32_t, std::string>, Row> rows;
-  for (const ResearcherMatches& r : MatchStored(service.store, request.body, "", *slack)) {
-    std::map<std::pair<std::uint32_t, std::string>, bool> seen;
-    for (const FoundMatch& m : r.found.matches) {
-      auto key = std::make_pair(m.mine, std::string(r.found.Theirs(m)));
-      if (seen[key]) continue;
-      seen[key] = true;
-      Row& row = rows[key];
-      if (row.researchers++ == 0) {
-        row.order = m;
-        row.order.theirs_number = 0;
-        row.match = MatchJson(r.found, m, false);
-      }
-    }
+  // The rows one tafel has added to, so far: a researcher counts once.
+  std::set<std::pair<std::uint32_t, std::string>> seen;
+  StoredMatchOptions options;
+  options.slack = *slack;
+  options.workers = service.match_workers;
+  StoredMatchStream stream(service.store, request.body, "", options);
+  while (
+      stream.Next({}, [&](const TafelMatches& tafel, std::span<const FoundMatch> part, bool first) {
+        if (first) seen.clear();
+        for (const FoundMatch& m : part) {
+          auto key = std::make_pair(m.mine, std::string(tafel.Theirs(m)));
+          if (!seen.insert(key).second) continue;
+          Row& row = rows[key];
+          if (row.researchers++ == 0) {
+            row.order = m;
+            row.order.theirs_number = 0;
+            row.match = MatchJson(tafel, m, false);
+          }
+        }
+      })) {
   }
   std::vector<Row> sorted;
   for (auto& [key, row] : rows) sorted.push_back(std::move(row));

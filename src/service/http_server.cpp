@@ -5,6 +5,9 @@
 #include "service/http_server.h"
 
 #include <time.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
@@ -43,6 +46,8 @@ constexpr std::size_t kMaxQueuedPieces = 4;
 // The socket's own expiry, after the request's time: only a backstop, the
 // request's timer answers 408 before it.
 constexpr std::chrono::seconds kBackstop{5};
+// A request handled for this long gives back the memory it freed.
+constexpr std::chrono::milliseconds kLongRequest{50};
 
 std::string AsciiLower(std::string_view text) {
   std::string out(text);
@@ -377,7 +382,16 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
 
   // On a worker: the answer, and the first piece of a streamed body.
   void Handle(const HttpRequest& request) {
+    const auto began = Clock::now();
     HttpResponse response = server_.handler_(request);
+#ifdef __GLIBC__
+    // A long request (an upload matched against the whole library, the
+    // first page of an imported tafel) frees much when it ends, and the
+    // allocator would keep it for this thread until its next such request.
+    // Given back at once, it does not add up over the workers. Short ones
+    // reuse theirs at once and are left alone: trimming costs them.
+    if (Clock::now() - began >= kLongRequest) malloc_trim(0);
+#endif
     std::string first;
     bool more = false;
     if (response.producer && !head_) {

@@ -3,8 +3,12 @@
 // so that the next request connects anew.
 #include <libpq-fe.h>
 
+#include <cstdint>
+#include <exception>
 #include <map>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "service/sql_database.h"
 #include "service/tafel_store.h"
@@ -18,6 +22,49 @@ constexpr const char* kStatementTimeout = "SET statement_timeout = 5000";
 constexpr Oid kByteaOid = 17, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23;
 
 void IgnoreNotice(void*, const char*) {}
+
+// Parameters as libpq takes them: text, but bytes in the binary format.
+struct Parameters {
+  explicit Parameters(std::span<const SqlParam> params)
+      : texts(params.size()),
+        values(params.size(), nullptr),
+        lengths(params.size(), 0),
+        formats(params.size(), 0) {
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const SqlParam& p = params[i];
+      if (const auto* n = std::get_if<std::int64_t>(&p)) {
+        texts[i] = std::to_string(*n);
+        values[i] = texts[i].c_str();
+      } else if (const auto* s = std::get_if<std::string>(&p)) {
+        values[i] = s->c_str();
+      } else if (const auto* b = std::get_if<SqlBlob>(&p)) {
+        values[i] = b->bytes.data();
+        lengths[i] = static_cast<int>(b->bytes.size());
+        formats[i] = 1;
+      }
+    }
+  }
+  std::vector<std::string> texts;
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+};
+
+// A cell of a result in the binary format: integers in network order, text
+// and bytes as they are.
+SqlValue BinaryValue(const PGresult* result, int column) {
+  if (PQgetisnull(result, 0, column)) return std::monostate{};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(PQgetvalue(result, 0, column));
+  const auto size = static_cast<std::size_t>(PQgetlength(result, 0, column));
+  const Oid type = PQftype(result, column);
+  if (type == kInt8Oid || type == kInt4Oid || type == kInt2Oid) {
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < size; ++i) n = n << 8 | bytes[i];
+    // Sign-extended from its width.
+    const unsigned shift = static_cast<unsigned>(64 - 8 * size);
+    return static_cast<std::int64_t>(n << shift) >> shift;
+  }
+  return std::string(reinterpret_cast<const char*>(bytes), size);
+}
 
 class PostgresConnection : public SqlConnection {
  public:
@@ -47,24 +94,9 @@ class PostgresConnection : public SqlConnection {
 
   std::vector<SqlRow> Run(const std::string& sql, std::span<const SqlParam> params) override {
     const std::string& name = Prepare(sql);
-    std::vector<std::string> texts(params.size());
-    std::vector<const char*> values(params.size(), nullptr);
-    std::vector<int> lengths(params.size(), 0), formats(params.size(), 0);
-    for (std::size_t i = 0; i < params.size(); ++i) {
-      const SqlParam& p = params[i];
-      if (const auto* n = std::get_if<std::int64_t>(&p)) {
-        texts[i] = std::to_string(*n);
-        values[i] = texts[i].c_str();
-      } else if (const auto* s = std::get_if<std::string>(&p)) {
-        values[i] = s->c_str();
-      } else if (const auto* b = std::get_if<SqlBlob>(&p)) {
-        values[i] = b->bytes.data();
-        lengths[i] = static_cast<int>(b->bytes.size());
-        formats[i] = 1;
-      }
-    }
+    Parameters p(params);
     PGresult* result = PQexecPrepared(conn_, name.c_str(), static_cast<int>(params.size()),
-                                      values.data(), lengths.data(), formats.data(), 0);
+                                      p.values.data(), p.lengths.data(), p.formats.data(), 0);
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result);
     std::vector<SqlRow> rows;
@@ -96,6 +128,45 @@ class PostgresConnection : public SqlConnection {
     }
     PQclear(result);
     return rows;
+  }
+
+  // Row by row (libpq's single-row mode), in the binary format: a stored
+  // tafel's bytes come as they are, not as hex text to be decoded.
+  void RunEach(const std::string& sql, std::span<const SqlParam> params,
+               const std::function<bool(SqlRow&)>& each) override {
+    const std::string& name = Prepare(sql);
+    Parameters p(params);
+    if (!PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(params.size()), p.values.data(),
+                             p.lengths.data(), p.formats.data(), 1)) {
+      Fail(nullptr);
+    }
+    PQsetSingleRowMode(conn_);
+    // Every result is read to the end, also after a failure or a throw of
+    // `each`, so that the connection is ready for the next statement.
+    PGresult* failed = nullptr;
+    std::exception_ptr thrown;
+    bool wanted = true;
+    SqlRow row;
+    while (PGresult* result = PQgetResult(conn_)) {
+      const ExecStatusType status = PQresultStatus(result);
+      if (status == PGRES_SINGLE_TUPLE && !failed && !thrown && wanted) {
+        try {
+          row.clear();
+          const int columns = PQnfields(result);
+          for (int c = 0; c < columns; ++c) row.push_back(BinaryValue(result, c));
+          wanted = each(row);
+        } catch (...) {
+          thrown = std::current_exception();
+        }
+      } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK &&
+                 status != PGRES_COMMAND_OK && !failed) {
+        failed = result;
+        continue;
+      }
+      PQclear(result);
+    }
+    if (failed) Fail(failed);
+    if (thrown) std::rethrow_exception(thrown);
   }
 
   void RunScript(const std::string& sql) override {

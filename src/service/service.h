@@ -19,6 +19,8 @@ struct Service {
   TafelStore& store;
   RateLimiter limiter;
   Metrics metrics;
+  // Threads that match one request's tafel against the store, at most.
+  unsigned match_workers = 4;
   std::function<RateLimiter::Clock::time_point()> now = [] { return RateLimiter::Clock::now(); };
 };
 

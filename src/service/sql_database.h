@@ -34,6 +34,11 @@ class SqlConnection {
  public:
   virtual ~SqlConnection() = default;
   virtual std::vector<SqlRow> Run(const std::string& sql, std::span<const SqlParam> params) = 0;
+  // The same, handing each row to `each` as it is read, so that no more
+  // than one is held; when `each` returns false no more rows are handed on
+  // (bound the rows with LIMIT: PostgreSQL still sends them).
+  virtual void RunEach(const std::string& sql, std::span<const SqlParam> params,
+                       const std::function<bool(SqlRow&)>& each) = 0;
   // Statements without parameters, not kept (transactions, the schema).
   virtual void RunScript(const std::string& sql) = 0;
   // Whether the connection broke and must be made anew.

@@ -4,6 +4,8 @@
 // narrowing of candidates without touching the table.
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -76,6 +78,11 @@ CREATE INDEX tafel_pairs_in_order ON tafel_pairs (tafel_id, best_rank, best_mine
   match_count DESC, other_id);
 CREATE UNIQUE INDEX tafel_pairs_by_other ON tafel_pairs (other_id, tafel_id);
 )",
+    // PostgreSQL keeps a tafel's bytes out of line but not compressed: a
+    // full match reads every tafel, and taking them apart again cost the
+    // server more than the matching itself. (Tafels stored before stay as
+    // they are until replaced.)
+    "{body_storage}",
 };
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 
@@ -93,6 +100,8 @@ std::string ForDialect(std::string sql, SqlDialect dialect) {
   // PostgreSQL not the line's bytes, which may pass the size of an index
   // row there.
   replace("{include_line}", pg ? ") INCLUDE (number" : ", number, line_text");
+  replace("{body_storage}",
+          pg ? "ALTER TABLE tafels ALTER COLUMN body SET STORAGE EXTERNAL" : "SELECT 1");
   return sql;
 }
 
@@ -316,9 +325,10 @@ class SqlTafelStore : public TafelStore {
         c.RunScript("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
       }
       const SqlParam key[] = {id};
-      const auto mark = c.Run("SELECT summarized FROM tafels WHERE id = $1", key);
+      const auto mark = c.Run("SELECT summarized, body FROM tafels WHERE id = $1", key);
       if (mark.empty() || SqlInt(mark[0][0]) == 0) return std::nullopt;
       SummaryPage page;
+      page.bytes = SqlText(mark[0][1]);
       // All rows but those of hidden tafels, which are few: counted from
       // their side.
       const std::int64_t all =
@@ -370,87 +380,124 @@ class SqlTafelStore : public TafelStore {
     });
   }
 
-  CandidateLines FindCandidateLines(std::span<const StoredLine> mine, int slack,
-                                    const std::string& exclude, bool with_hidden) override {
-    return InTransaction(*pool_, false, [&](SqlConnection& c) {
-      // Hidden tafels are few: they are left out by a set rather than by
-      // a join for every line.
-      std::set<std::string> hidden = {exclude};
-      if (!with_hidden) {
-        for (const SqlRow& row : c.Run("SELECT id FROM tafels WHERE hidden = 1", {})) {
-          hidden.insert(SqlText(row[0]));
-        }
+  std::optional<std::vector<std::string>> CandidateTafels(std::span<const StoredLine> mine,
+                                                          int slack, std::size_t most_rows,
+                                                          std::size_t most_tafels) override {
+    // Per code, my years as ranges widened by the slack and merged where
+    // they meet, and my surname keys: a line with years meets theirs in a
+    // range or, when theirs has none, by the key; a line without years
+    // meets every line of the key. Each is one range of the index.
+    struct Wanted {
+      std::vector<std::pair<std::int64_t, std::int64_t>> years;
+      std::set<std::string> any_years, no_years;  // keys
+    };
+    std::map<int, Wanted> wanted;
+    for (const StoredLine& line : mine) {
+      Wanted& w = wanted[line.code];
+      if (line.years) {
+        w.years.emplace_back(line.years->from - static_cast<std::int64_t>(slack),
+                             line.years->to + static_cast<std::int64_t>(slack));
+        if (!line.surname_key.empty()) w.no_years.insert(line.surname_key);
+      } else if (!line.surname_key.empty()) {
+        w.any_years.insert(line.surname_key);
       }
-      // Each tafel's id once, its lines by its index.
-      CandidateLines found;
-      std::unordered_map<std::string, std::uint32_t> index;
-      auto collect = [&](std::vector<SqlRow>&& rows) {
-        for (SqlRow& row : rows) {
-          std::string& id = std::get<std::string>(row[0]);
-          auto [it, added] = index.try_emplace(id, static_cast<std::uint32_t>(found.ids.size()));
-          if (added) found.ids.push_back(id);
-          found.lines.push_back({it->second, static_cast<int>(SqlInt(row[1])),
-                                 std::move(std::get<std::string>(row[2]))});
-        }
-      };
-      constexpr const char* kColumns =
-          "SELECT l.tafel_id, l.number, l.line_text FROM tafel_lines l ";
-      static const std::string kYears = std::string(kColumns) +
-                                        "WHERE l.code = $1 AND l.from_year <= $3 AND "
-                                        "l.to_year >= $2";
-      // Two branches rather than an OR, so that each is one range of the
-      // index.
-      static const std::string kYearsOrKey = kYears + " UNION ALL " + kColumns +
-                                             "WHERE l.code = $1 AND l.from_year IS NULL AND "
-                                             "l.surname_key = $4";
-      static const std::string kKey =
-          std::string(kColumns) + "WHERE l.code = $1 AND l.surname_key = $2";
-      for (const StoredLine& line : mine) {
-        const std::int64_t code = line.code;
-        if (line.years) {
-          const std::int64_t low = line.years->from - static_cast<std::int64_t>(slack);
-          const std::int64_t high = line.years->to + static_cast<std::int64_t>(slack);
-          if (line.surname_key.empty()) {
-            const SqlParam p[] = {code, low, high};
-            collect(c.Run(kYears, p));
-          } else {
-            const SqlParam p[] = {code, low, high, line.surname_key};
-            collect(c.Run(kYearsOrKey, p));
+    }
+    return InTransaction(
+        *pool_, false, [&](SqlConnection& c) -> std::optional<std::vector<std::string>> {
+          std::vector<std::string> ids;
+          std::unordered_map<std::string, bool> seen;
+          std::size_t rows = 0;
+          // One more row than is left of the budget tells that it is spent.
+          auto collect = [&](const std::string& sql, std::vector<SqlParam> params) {
+            params.emplace_back(static_cast<std::int64_t>(most_rows - rows + 1));
+            c.RunEach(sql, params, [&](SqlRow& row) {
+              ++rows;
+              std::string& id = std::get<std::string>(row[0]);
+              if (seen.try_emplace(id, true).second) ids.push_back(std::move(id));
+              return ids.size() <= most_tafels;
+            });
+            return rows <= most_rows && ids.size() <= most_tafels;
+          };
+          static const std::string kYears =
+              "SELECT tafel_id FROM tafel_lines WHERE code = $1 AND from_year <= $3 AND "
+              "to_year >= $2 LIMIT $4";
+          static const std::string kNoYears =
+              "SELECT tafel_id FROM tafel_lines WHERE code = $1 AND from_year IS NULL AND "
+              "surname_key = $2 LIMIT $3";
+          static const std::string kKey =
+              "SELECT tafel_id FROM tafel_lines WHERE code = $1 AND surname_key = $2 LIMIT $3";
+          for (auto& [code, w] : wanted) {
+            std::sort(w.years.begin(), w.years.end());
+            for (std::size_t i = 0; i < w.years.size();) {
+              auto [low, high] = w.years[i];
+              for (++i; i < w.years.size() && w.years[i].first <= high; ++i) {
+                high = std::max(high, w.years[i].second);
+              }
+              if (!collect(kYears, {std::int64_t{code}, low, high})) return std::nullopt;
+            }
+            for (const std::string& key : w.any_years) {
+              if (!collect(kKey, {std::int64_t{code}, key})) return std::nullopt;
+            }
+            for (const std::string& key : w.no_years) {
+              if (w.any_years.count(key)) continue;
+              if (!collect(kNoYears, {std::int64_t{code}, key})) return std::nullopt;
+            }
           }
-        } else if (!line.surname_key.empty()) {
-          const SqlParam p[] = {code, line.surname_key};
-          collect(c.Run(kKey, p));
-        }
+          std::sort(ids.begin(), ids.end());
+          return ids;
+        });
+  }
+
+  std::int64_t TafelCount() override {
+    return InTransaction(*pool_, false, [&](SqlConnection& c) {
+      return SqlInt(c.Run("SELECT COUNT(*) FROM tafels", {}).at(0)[0]);
+    });
+  }
+
+  std::vector<StoredTafel> ReadTafels(std::span<const std::string> ids) override {
+    // A fixed number of ids a statement, the last one repeated to fill it.
+    constexpr std::size_t kIds = 32;
+    static const std::string kRead = [] {
+      std::string sql = "SELECT id, hidden, body FROM tafels WHERE id IN (";
+      for (std::size_t i = 1; i <= kIds; ++i) sql += (i > 1 ? ", $" : "$") + std::to_string(i);
+      return sql + ")";
+    }();
+    return InTransaction(*pool_, false, [&](SqlConnection& c) {
+      std::vector<StoredTafel> found;
+      std::vector<SqlParam> params;
+      for (std::size_t at = 0; at < ids.size(); at += kIds) {
+        params.clear();
+        for (std::size_t i = 0; i < kIds; ++i)
+          params.emplace_back(ids[std::min(at + i, ids.size() - 1)]);
+        c.RunEach(kRead, params, [&](SqlRow& row) {
+          found.push_back(Tafel(row));
+          return true;
+        });
       }
-      // The ids in byte order, hidden ones (and mine) left out, and the
-      // lines renumbered to them.
-      std::vector<std::uint32_t> order(found.ids.size());
-      for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-      std::sort(order.begin(), order.end(),
-                [&](std::uint32_t a, std::uint32_t b) { return found.ids[a] < found.ids[b]; });
-      constexpr std::uint32_t kLeftOut = UINT32_MAX;
-      std::vector<std::uint32_t> rank(found.ids.size(), kLeftOut);
-      std::vector<std::string> ids;
-      for (std::uint32_t i : order) {
-        if (hidden.count(found.ids[i])) continue;
-        rank[i] = static_cast<std::uint32_t>(ids.size());
-        ids.push_back(std::move(found.ids[i]));
-      }
-      found.ids = std::move(ids);
-      std::erase_if(found.lines, [&](CandidateLines::Line& l) {
-        l.tafel = rank[l.tafel];
-        return l.tafel == kLeftOut;
+      std::sort(found.begin(), found.end(),
+                [](const StoredTafel& a, const StoredTafel& b) { return a.id < b.id; });
+      return found;
+    });
+  }
+
+  std::vector<StoredTafel> ReadTafelRange(const std::string& from, bool from_inclusive,
+                                          const std::string& below, std::size_t most) override {
+    static const std::string kColumns = "SELECT id, hidden, body FROM tafels WHERE id ";
+    static const std::string kOrder = " ORDER BY id LIMIT $3";
+    static const std::string kStatements[2][2] = {
+        {kColumns + "> $1 ORDER BY id LIMIT $2", kColumns + "> $1 AND id < $2" + kOrder},
+        {kColumns + ">= $1 ORDER BY id LIMIT $2", kColumns + ">= $1 AND id < $2" + kOrder}};
+    const std::string& sql = kStatements[from_inclusive][!below.empty()];
+    return InTransaction(*pool_, false, [&](SqlConnection& c) {
+      std::vector<StoredTafel> found;
+      const auto limit = static_cast<std::int64_t>(most);
+      std::vector<SqlParam> p = {from};
+      if (!below.empty()) p.emplace_back(below);
+      p.emplace_back(limit);
+      c.RunEach(sql, p, [&](SqlRow& row) {
+        found.push_back(Tafel(row));
+        return true;
       });
-      std::sort(found.lines.begin(), found.lines.end(),
-                [](const CandidateLines::Line& a, const CandidateLines::Line& b) {
-                  return a.tafel != b.tafel ? a.tafel < b.tafel : a.number < b.number;
-                });
-      found.lines.erase(
-          std::unique(found.lines.begin(), found.lines.end(),
-                      [](const CandidateLines::Line& a, const CandidateLines::Line& b) {
-                        return a.tafel == b.tafel && a.number == b.number;
-                      }),
-          found.lines.end());
       return found;
     });
   }
@@ -550,6 +597,11 @@ class SqlTafelStore : public TafelStore {
   }
 
  private:
+  static StoredTafel Tafel(SqlRow& row) {
+    return StoredTafel{std::move(std::get<std::string>(row[0])), SqlInt(row[1]) != 0,
+                       std::move(std::get<std::string>(row[2]))};
+  }
+
   static TafelRecord Record(const SqlRow& row) {
     TafelRecord r;
     r.id = SqlText(row[0]);

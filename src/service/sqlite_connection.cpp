@@ -46,6 +46,16 @@ class SqliteConnection : public SqlConnection {
   }
 
   std::vector<SqlRow> Run(const std::string& sql, std::span<const SqlParam> params) override {
+    std::vector<SqlRow> rows;
+    RunEach(sql, params, [&](SqlRow& row) {
+      rows.push_back(std::move(row));
+      return true;
+    });
+    return rows;
+  }
+
+  void RunEach(const std::string& sql, std::span<const SqlParam> params,
+               const std::function<bool(SqlRow&)>& each) override {
     const Prepared& prepared = Prepare(sql);
     sqlite3_stmt* statement = prepared.statement;
     sqlite3_reset(statement);
@@ -68,16 +78,18 @@ class SqliteConnection : public SqlConnection {
       }
       if (rc != SQLITE_OK) Fail("bind");
     }
-    std::vector<SqlRow> rows;
+    // Reset however the rows end, so that the statement holds no read.
+    struct Reset {
+      sqlite3_stmt* statement;
+      ~Reset() { sqlite3_reset(statement); }
+    } reset{statement};
+    SqlRow row;
     for (;;) {
       const int rc = sqlite3_step(statement);
       if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) {
-        sqlite3_reset(statement);
-        Fail("run");
-      }
+      if (rc != SQLITE_ROW) Fail("run");
       const int columns = sqlite3_column_count(statement);
-      SqlRow row;
+      row.clear();
       row.reserve(static_cast<std::size_t>(columns));
       for (int c = 0; c < columns; ++c) {
         switch (sqlite3_column_type(statement, c)) {
@@ -96,10 +108,8 @@ class SqliteConnection : public SqlConnection {
           }
         }
       }
-      rows.push_back(std::move(row));
+      if (!each(row)) return;
     }
-    sqlite3_reset(statement);
-    return rows;
   }
 
   void RunScript(const std::string& sql) override {

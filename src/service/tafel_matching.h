@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,14 +22,68 @@ struct ResearcherMatches {
   TafelMatches found;
 };
 
-// The stored tafels, other than my_id and not hidden, that match the tafel
-// my_bytes within slack years, in byte order of their ids. The store
-// narrows the candidates; the matcher decides, so the answer is what `tafel
-// match` says of the same files.
-// with_hidden: hidden tafels too.
+struct StoredMatchOptions {
+  int slack = 0;
+  // Hidden tafels are matched too (they are left out otherwise).
+  bool include_hidden = false;
+  // Threads that read and match the stored tafels, at most.
+  unsigned workers = 4;
+  // A tafel's matches handed on in one part however many they are (the
+  // caller holds them all anyway).
+  bool whole_tafels = false;
+  // Made for each matching tafel on the thread that matched it, when given
+  // (it must be safe to call on any thread): the tafel's text for
+  // StoredMatchStream::Next's `text`. A tafel of more matches than a
+  // worker holds goes to `parts` instead.
+  std::function<std::string(const TafelMatches&)> render;
+};
+
+// The stored tafels, other than my_id, that match the tafel my_bytes, in
+// byte order of their ids, read and matched on a few threads a little ahead
+// of the reader. The store narrows the candidates (or, when nearly every
+// tafel is one, every tafel is read); the matcher decides on each tafel's
+// stored bytes, so the answer is what `tafel match` says of the same files.
+// What is held is bounded: a few batches of tafels and their matches; a
+// tafel whose matches are many is streamed by the matcher in parts when
+// its turn comes. A tafel withdrawn while the stream runs may or may not be
+// among them; a tafel replaced is matched as one of its versions.
+class StoredMatchStream {
+ public:
+  // Throws StoreUnavailable when the database cannot narrow the
+  // candidates.
+  StoredMatchStream(TafelStore& store, std::string_view my_bytes, std::string my_id,
+                    StoredMatchOptions options);
+  ~StoredMatchStream();
+  StoredMatchStream(const StoredMatchStream&) = delete;
+  StoredMatchStream& operator=(const StoredMatchStream&) = delete;
+
+  // Hands the next matching tafel on: its text (options.render) to `text`,
+  // or its matches in order to `parts` (first set for its first part), on
+  // the calling thread. False when there are no more. Throws
+  // StoreUnavailable when the database failed to give a tafel.
+  bool Next(const std::function<void(std::string_view text)>& text, const MatchSink& parts);
+
+  // Matches found so far.
+  std::uint64_t match_count() const { return match_count_; }
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+  std::uint64_t match_count_ = 0;
+};
+
+// Every stored tafel other than my_id that matches, in byte order of ids,
+// to sink on the calling thread, a tafel's matches in parts (first set for
+// its first part; found.path is its id). Returns the number of matches.
+std::uint64_t StreamStored(TafelStore& store, std::string_view my_bytes, const std::string& my_id,
+                           int slack, bool include_hidden, const MatchSink& sink);
+
+// The stored tafels, other than my_id and not hidden (unless
+// include_hidden), that match the tafel my_bytes within slack years, in
+// byte order of their ids, each whole.
 std::vector<ResearcherMatches> MatchStored(TafelStore& store, std::string_view my_bytes,
                                            const std::string& my_id, int slack,
-                                           bool with_hidden = false);
+                                           bool include_hidden = false);
 
 // Fills in the names of the researchers (those shown: a page).
 void NameResearchers(TafelStore& store, std::span<ResearcherMatches> researchers);

@@ -40,16 +40,11 @@ struct StoredLine {
   std::string text;  // the line's bytes
 };
 
-// Lines of other tafels that may match mine: the tafels' ids in byte
-// order, and their lines in order of tafel and number.
-struct CandidateLines {
-  struct Line {
-    std::uint32_t tafel = 0;  // index into ids
-    int number = 0;
-    std::string text;
-  };
-  std::vector<std::string> ids;
-  std::vector<Line> lines;
+// A stored tafel as the matching reads it.
+struct StoredTafel {
+  std::string id;
+  bool hidden = false;
+  std::string bytes;
 };
 
 // A tafel ready to be stored: its bytes as they came, and what is derived
@@ -126,8 +121,8 @@ struct SummaryBuild {
 };
 
 // One page of a tafel's researchers as the summary orders them (hidden
-// ones left out): their ids, names and bytes, and how many there are in
-// all.
+// ones left out): their ids, names and bytes, how many there are in all,
+// and the tafel's own bytes that the summary was made of.
 struct SummaryPage {
   struct Researcher {
     std::string id;
@@ -136,6 +131,7 @@ struct SummaryPage {
   };
   int researchers = 0;
   std::vector<Researcher> page;
+  std::string bytes;
 };
 
 struct StoreCounts {
@@ -194,14 +190,24 @@ class TafelStore {
   virtual std::optional<SummaryPage> ReadSummary(const std::string& id, int first, int count) = 0;
   virtual std::optional<TafelRecord> Find(const std::string& id, bool with_bytes) = 0;
 
-  // The lines of tafels other than `exclude` and not hidden that may match
-  // one of `mine` within slack years: the code is equal and either both
-  // have years that meet within the slack, or either has none and the
-  // surname keys are equal. Every line that matches is among them; the
-  // matcher decides. Each line once. with_hidden: hidden tafels too.
-  virtual CandidateLines FindCandidateLines(std::span<const StoredLine> mine, int slack,
-                                            const std::string& exclude,
-                                            bool with_hidden = false) = 0;
+  // The ids, in byte order, of the tafels with a line that may match one
+  // of `mine` within slack years: the code is equal and either both have
+  // years that meet within the slack, or either has none and the surname
+  // keys are equal. Every tafel with a line that matches is among them (mine
+  // and hidden ones too); the matcher decides. Nothing when they are more
+  // than most_tafels, or when more than most_rows lines of the index would
+  // have to be read for them: reading every tafel is then the cheaper way.
+  virtual std::optional<std::vector<std::string>> CandidateTafels(std::span<const StoredLine> mine,
+                                                                  int slack, std::size_t most_rows,
+                                                                  std::size_t most_tafels) = 0;
+  // How many tafels are stored (hidden ones too).
+  virtual std::int64_t TafelCount() = 0;
+  // The tafels of those ids that are stored, in byte order of ids.
+  virtual std::vector<StoredTafel> ReadTafels(std::span<const std::string> ids) = 0;
+  // At most `most` tafels in byte order of ids from `from` (itself too when
+  // from_inclusive) up to, not including, `below` (no end when empty).
+  virtual std::vector<StoredTafel> ReadTafelRange(const std::string& from, bool from_inclusive,
+                                                  const std::string& below, std::size_t most) = 0;
   // The N line texts of the tafels, by id (those that exist).
   virtual std::map<std::string, std::string> Names(std::span<const std::string> ids) = 0;
 

@@ -152,8 +152,14 @@ TEST_F(Handlers, AStoreThatCannotAnswerIs503) {
     bool SaveSummary(const std::string&, const SummaryBuild&) override { Fail(); }
     std::optional<SummaryPage> ReadSummary(const std::string&, int, int) override { Fail(); }
     std::optional<TafelRecord> Find(const std::string&, bool) override { Fail(); }
-    CandidateLines FindCandidateLines(std::span<const StoredLine>, int, const std::string&,
-                                      bool) override {
+    std::optional<std::vector<std::string>> CandidateTafels(std::span<const StoredLine>, int,
+                                                            std::size_t, std::size_t) override {
+      Fail();
+    }
+    std::int64_t TafelCount() override { Fail(); }
+    std::vector<StoredTafel> ReadTafels(std::span<const std::string>) override { Fail(); }
+    std::vector<StoredTafel> ReadTafelRange(const std::string&, bool, const std::string&,
+                                            std::size_t) override {
       Fail();
     }
     std::map<std::string, std::string> Names(std::span<const std::string>) override { Fail(); }

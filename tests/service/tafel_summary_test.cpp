@@ -150,6 +150,7 @@ class Summary : public ::testing::TestWithParam<std::string> {
       const std::optional<SummaryPage> page = store().ReadSummary(id, 0, 1000);
       ASSERT_EQ(page.has_value(), summarized.count(id) == 1) << step << ": " << id;
       if (!page) continue;
+      ASSERT_EQ(page->bytes, bytes) << step;
       const std::vector<std::string> expected = FullRanking(id, bytes);
       ASSERT_EQ(Ids(*page), expected) << step << ": the page of " << id;
       ASSERT_EQ(page->researchers, static_cast<int>(expected.size())) << step;
@@ -292,9 +293,18 @@ class WithoutSummaries : public TafelStore {
   std::optional<TafelRecord> Find(const std::string& id, bool with_bytes) override {
     return s_.Find(id, with_bytes);
   }
-  CandidateLines FindCandidateLines(std::span<const StoredLine> mine, int slack,
-                                    const std::string& exclude, bool with_hidden) override {
-    return s_.FindCandidateLines(mine, slack, exclude, with_hidden);
+  std::optional<std::vector<std::string>> CandidateTafels(std::span<const StoredLine> mine,
+                                                          int slack, std::size_t most_rows,
+                                                          std::size_t most_tafels) override {
+    return s_.CandidateTafels(mine, slack, most_rows, most_tafels);
+  }
+  std::int64_t TafelCount() override { return s_.TafelCount(); }
+  std::vector<StoredTafel> ReadTafels(std::span<const std::string> ids) override {
+    return s_.ReadTafels(ids);
+  }
+  std::vector<StoredTafel> ReadTafelRange(const std::string& from, bool from_inclusive,
+                                          const std::string& below, std::size_t most) override {
+    return s_.ReadTafelRange(from, from_inclusive, below, most);
   }
   std::map<std::string, std::string> Names(std::span<const std::string> ids) override {
     return s_.Names(ids);
