@@ -16,29 +16,37 @@
 namespace kinfold {
 namespace {
 
-void BM_KeystrokeInDataLinesOf100k(benchmark::State& state) {
+// Two keys pressed in turns in the surname list of a main window holding
+// `lines`, with the screen presented after each, on a screen of the
+// benchmark's rows and columns.
+void KeystrokesInTheMainList(benchmark::State& state, std::vector<std::string> lines, int first_key,
+                             int second_key) {
   HeadlessBackend backend(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   Application app(backend);
   Ttmain& main = app.Load<Ttmain>("");
-  std::vector<std::string> lines;
-  for (int i = 0; i < 100000; ++i) {
-    char text[96];
-    std::snprintf(text, sizeof text, "S%03d 1820.1950 SURNAME%06d\\Kent/Sussex", i % 1000, i);
-    lines.push_back(text);
-  }
   main.document().AddLines(std::move(lines));
   main.LinesChanged();
   main.Show();
   main.List2.SetFocus();
   main.List2.set_list_index(50000);
   app.Run();
-  bool down = true;
+  bool first = true;
   for (auto _ : state) {
-    backend.Press(down ? keys::kDown : keys::kUp);
-    down = !down;
+    backend.Press(first ? first_key : second_key);
+    first = !first;
     app.Run();
   }
   benchmark::DoNotOptimize(backend.present_count());
+}
+
+void BM_KeystrokeInDataLinesOf100k(benchmark::State& state) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 100000; ++i) {
+    char text[96];
+    std::snprintf(text, sizeof text, "S%03d 1820.1950 SURNAME%06d\\Kent/Sussex", i % 1000, i);
+    lines.push_back(text);
+  }
+  KeystrokesInTheMainList(state, std::move(lines), keys::kDown, keys::kUp);
 }
 BENCHMARK(BM_KeystrokeInDataLinesOf100k)
     ->ArgNames({"rows", "cols"})
@@ -50,9 +58,6 @@ BENCHMARK(BM_KeystrokeInDataLinesOf100k)
 // changes each keystroke, over 100,000 lines of the longest legal length
 // (79 characters, 1,000 codes, distinct surnames, long place lists).
 void BM_EndHomeKeystrokeInLongLinesOf100k(benchmark::State& state) {
-  HeadlessBackend backend(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  Application app(backend);
-  Ttmain& main = app.Load<Ttmain>("");
   std::vector<std::string> lines;
   for (int i = 0; i < 100000; ++i) {
     char text[96];
@@ -63,19 +68,7 @@ void BM_EndHomeKeystrokeInLongLinesOf100k(benchmark::State& state) {
     line.resize(79, 'X');
     lines.push_back(std::move(line));
   }
-  main.document().AddLines(std::move(lines));
-  main.LinesChanged();
-  main.Show();
-  main.List2.SetFocus();
-  main.List2.set_list_index(50000);
-  app.Run();
-  bool down = true;
-  for (auto _ : state) {
-    backend.Press(down ? keys::kEnd : keys::kHome);
-    down = !down;
-    app.Run();
-  }
-  benchmark::DoNotOptimize(backend.present_count());
+  KeystrokesInTheMainList(state, std::move(lines), keys::kEnd, keys::kHome);
 }
 BENCHMARK(BM_EndHomeKeystrokeInLongLinesOf100k)
     ->ArgNames({"rows", "cols"})
