@@ -16,9 +16,9 @@
 # SERVICE_PARTS="import match load" (the default) chooses the figures;
 # SERVICE_DATABASES="sqlite postgresql" the databases. The library is
 # always made and loaded with tafeld import; the bulk loads are only timed
-# for "import". SERVICE_KEEP=DIR keeps the library and its SQLite database
-# in DIR (under /tmp) for the next run with the same DIR, which then loads
-# nothing again (SQLite only: it leaves PostgreSQL out).
+# for "import". SERVICE_KEEP=DIR keeps the library, its SQLite database and
+# its PostgreSQL cluster in DIR (under /tmp) for the next run with the same
+# DIR, which then loads nothing again and times no import.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 count=${2:-20000}
@@ -45,7 +45,6 @@ if [ -n "$keep" ]; then
   case $keep in /tmp/*) ;; *) echo "SERVICE_KEEP must be a directory under /tmp"; exit 1 ;; esac
   mkdir -p "$keep"
   work=$keep
-  SERVICE_DATABASES=sqlite
 else
   work=$(mktemp -d /tmp/kinfold-service-bench.XXXXXX)
 fi
@@ -55,7 +54,7 @@ pg_up=
 cleanup() {
   for p in "${servers[@]}"; do kill "$p" 2>> "$work/quiet.log" || true; wait "$p" 2>> "$work/quiet.log" || true; done
   [ -z "$pg_up" ] || as_pg "$pgbin/pg_ctl" -D "$work/pg/data" -m fast stop >> "$work/quiet.log" 2>&1 || true
-  if [ -n "$keep" ]; then rm -rf "$work/pg" "$work/csv" "$work"/server-*.out; else rm -rf "$work"; fi
+  if [ -n "$keep" ]; then rm -rf "$work/csv" "$work"/server-*.out; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 databases=" ${SERVICE_DATABASES:-sqlite postgresql} "
@@ -79,7 +78,7 @@ if [ -n "$keep" ] && [ -f "$work/made" ] && [ "$(cat "$work/made")" = "$count $s
   echo "the library and its database kept in $work from an earlier run"
   loaded=1
 else
-  rm -rf "$work/lib" "$work/import.sqlite"*
+  rm -rf "$work/lib" "$work/import.sqlite"* "$work/pg" "$work/made"*
   "$maker" "$work/lib" "$count" 500 1999 "$shape"
 fi
 library=$work/lib/LIB
@@ -88,15 +87,22 @@ mine=$work/lib/MINE.TT
 # ---- PostgreSQL in a temporary directory, Unix socket only.
 have_pg=
 if [ -x "$pgbin/initdb" ] && [[ $databases == *" postgresql "* ]]; then
-  mkdir -p "$work/pg"
-  [ "$(id -u)" -ne 0 ] || chown postgres "$work/pg"
-  as_pg "$pgbin/initdb" -D "$work/pg/data" -A trust -U kinfold -E UTF8 --no-locale >> "$work/quiet.log"
+  pg_kept=
+  if [ -n "$loaded" ] && [ -f "$work/made-pg" ]; then
+    pg_kept=1
+  else
+    rm -rf "$work/pg" "$work/made-pg"
+    mkdir -p "$work/pg"
+    [ "$(id -u)" -ne 0 ] || chown postgres "$work/pg"
+    as_pg "$pgbin/initdb" -D "$work/pg/data" -A trust -U kinfold -E UTF8 --no-locale >> "$work/quiet.log"
+  fi
   as_pg "$pgbin/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w \
     -o "-c listen_addresses='' -k $work/pg -c fsync=off -c shared_buffers=256MB" start >> "$work/quiet.log"
   pg_up=1
   have_pg=1
   psql_do() { psql -X -q -v ON_ERROR_STOP=1 -h "$work/pg" -U kinfold "$@"; }
-  psql_do -d postgres -c "CREATE DATABASE tafels_import" -c "CREATE DATABASE tafels_copy"
+  [ -n "$pg_kept" ] ||
+    psql_do -d postgres -c "CREATE DATABASE tafels_import" -c "CREATE DATABASE tafels_copy"
   pg_url() { echo "postgresql:///$1?host=$work/pg&user=kinfold"; }
 fi
 
@@ -135,12 +141,13 @@ printf 'SQLite:     tafeld import %8.1f ms   .import of CSV %8.1f ms   (%s x)   
   "$(ms "$sqlite_import")" "$(ms "$sqlite_copy")" "$(ratio "$sqlite_import" "$sqlite_copy")" "$rows"
 fi
 
-if [ -n "$have_pg" ]; then
+if [ -n "$have_pg" ] && [ -z "$pg_kept" ]; then
   time_us "$tafeld" import --db "$(pg_url tafels_import)" "$library" \
     > "$work/pg-ids.tsv" 2> "$work/pg-import.err"
   pg_import=$elapsed
+  [ -z "$keep" ] || touch "$work/made-pg"
 fi
-if [ -n "$have_pg" ] && part import; then
+if [ -n "$have_pg" ] && [ -z "$pg_kept" ] && part import; then
   pg_dump -h "$work/pg" -U kinfold --schema-only tafels_import | psql_do -d tafels_copy >> "$work/quiet.log"
   pg_tables=$(psql_do -d tafels_import -At -c \
     "SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY tablename")
@@ -181,6 +188,22 @@ start_server() {  # DB THREADS
   url=http://127.0.0.1:$port
 }
 stop_server() { kill "$server"; wait "$server" 2>> "$work/quiet.log" || true; }
+# Uploads the benchmark's tafel: its id and secret in $id and $secret.
+upload_mine() {
+  local answer
+  answer=$(curl -s --noproxy '*' -f --data-binary "@$mine" -H 'Content-Type: text/plain' \
+    "$url/api/tafels")
+  id=$(jq -r .id <<< "$answer") secret=$(jq -r .secret <<< "$answer")
+}
+# Withdraws what a figure uploaded (ID<TAB>SECRET lines on standard input),
+# so that every figure, and every run on a kept library, sees the same one.
+withdraw_all() {
+  local one key
+  while IFS=$'\t' read -r one key; do
+    curl -s --noproxy '*' -o "$work/withdrawn.out" -X DELETE -H "Authorization: Bearer $key" \
+      "$url/api/tafels/$one" || true
+  done
+}
 # GET with the secret into a file; the status of the answer in $status.
 get() {
   status=$(curl -s --noproxy '*' -o "$2" -w '%{http_code}' -H "Authorization: Bearer $secret" \
@@ -190,10 +213,7 @@ get() {
 # ---- The first page and the TSV beside tafel match.
 match_figures() {  # DB LABEL
   start_server "$1" 4
-  local answer
-  answer=$(curl -s --noproxy '*' -f --data-binary "@$mine" -H 'Content-Type: text/plain' \
-    "$url/api/tafels")
-  id=$(jq -r .id <<< "$answer") secret=$(jq -r .secret <<< "$answer")
+  upload_mine
   get "/api/tafels/$id/matches?page=1" "$work/page.json"  # the cache is warm for every run
   local page_times=() tsv_times=()
   for _ in 1 2 3 4 5; do
@@ -215,6 +235,7 @@ match_figures() {  # DB LABEL
     "$2:" "$(ms "$page_us")" "$researchers" "$(ms "$tsv_us")" "$matches"
   printf '%-11s tafel match / first page: %s x   tafel match --tsv / TSV export: %s x\n' "" \
     "$(ratio "$match_us" "$page_us")" "$(ratio "$tsv_match_us" "$tsv_us")"
+  printf '%s\t%s\n' "$id" "$secret" | withdraw_all
   stop_server
 }
 if part match; then
@@ -239,12 +260,9 @@ fi
 
 # ---- wrk: the first page on 8 threads and on 1, uploads under that load.
 load_figures() {  # DB LABEL
-  local answer
   for threads in 1 8; do
     start_server "$1" "$threads"
-    answer=$(curl -s --noproxy '*' -f --data-binary "@$mine" -H 'Content-Type: text/plain' \
-      "$url/api/tafels")
-    id=$(jq -r .id <<< "$answer") secret=$(jq -r .secret <<< "$answer")
+    upload_mine
     get "/api/tafels/$id/matches?page=1" "$work/page.json"
     wrk -t 4 -c 64 -d 10s --timeout 60s --latency -H "Authorization: Bearer $secret" \
       "$url/api/tafels/$id/matches?page=1" > "$work/wrk-$threads.txt" &
@@ -253,7 +271,7 @@ load_figures() {  # DB LABEL
     if [ "$threads" = 8 ]; then
       sleep 1
       wrk -t 1 -c 2 -d 9s --timeout 60s --latency -s "$here/service_upload.lua" "$url/api/tafels" -- \
-        "$library/000" > "$work/wrk-upload.txt" &
+        "$library/000" "$work/uploaded.tsv" > "$work/wrk-upload.txt" &
       upload=$!
     fi
     local peak=0 rss
@@ -268,6 +286,9 @@ load_figures() {  # DB LABEL
     failed[$threads]=$(awk '/Non-2xx/ { print $5 }' "$work/wrk-$threads.txt" | grep . || echo 0)
     p99[$threads]=$(awk '$1 == "99%" { print $2 }' "$work/wrk-$threads.txt")
     rss_peak[$threads]=$peak
+    { printf '%s\t%s\n' "$id" "$secret"; cat "$work/uploaded.tsv" 2>> "$work/quiet.log" || true; } |
+      withdraw_all
+    rm -f "$work/uploaded.tsv"
     stop_server
   done
   printf '%-11s first page, 64 connections: %s req/s on 8 threads, %s on 1 (%s x, %s processors)\n' \
