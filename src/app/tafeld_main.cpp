@@ -106,6 +106,7 @@ struct Options {
 int Import(const Options& options) {
   if (options.names.empty()) return Usage("import needs a directory or a file");
   std::unique_ptr<TafelStore> store;
+  if (!IsPostgresAddress(options.db)) ReserveSqlitePageCache(options.cache_mib);
   try {
     store = OpenTafelStore(options.db, 1, options.cache_mib);
   } catch (const std::exception& e) {
@@ -164,6 +165,8 @@ int Import(const Options& options) {
 
 int Serve(const Options& options) {
   std::unique_ptr<TafelStore> store;
+  // Before SQLite is used at all (PostgreSQL leaves it unused).
+  if (!IsPostgresAddress(options.db)) ReserveSqlitePageCache(options.cache_mib);
   try {
     // A connection for every worker: the readers never wait for one, and
     // the writers (one at a time on SQLite) have their own.

@@ -1,6 +1,7 @@
 // The SQLite side of the store: one connection per lease, WAL so that
 // readers never wait for the writer, a busy timeout for other processes.
 #include <sqlite3.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <map>
@@ -160,6 +161,25 @@ class SqliteConnection : public SqlConnection {
 };
 
 }  // namespace
+
+bool ReserveSqlitePageCache(int cache_mib) {
+  // A page of the default size and what SQLite keeps with each.
+  constexpr std::size_t kPageSize = 4096;
+  int header = 0;
+  if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &header) != SQLITE_OK || header <= 0) return false;
+  const std::size_t slot = (kPageSize + static_cast<std::size_t>(header) + 7) / 8 * 8;
+  const std::size_t slots = static_cast<std::size_t>(std::max(cache_mib, 1)) * 1024 * 1024 / slot;
+  // Never given back: it lasts as long as the process.
+  void* region = mmap(nullptr, slot * slots, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (region == MAP_FAILED) return false;
+  if (sqlite3_config(SQLITE_CONFIG_PAGECACHE, region, static_cast<int>(slot),
+                     static_cast<int>(slots)) != SQLITE_OK) {
+    munmap(region, slot * slots);
+    return false;
+  }
+  return true;
+}
 
 std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path, int cache_kib) {
   return std::make_unique<SqliteConnection>(path, cache_kib);

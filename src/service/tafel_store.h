@@ -235,6 +235,15 @@ inline constexpr int kDefaultCacheMib = 64;
 // page cache of SQLite, shared out among them (PostgreSQL keeps its own).
 std::unique_ptr<TafelStore> OpenTafelStore(const std::string& db, int pool_size,
                                            int cache_mib = kDefaultCacheMib);
+// Whether a --db value names PostgreSQL.
+bool IsPostgresAddress(std::string_view db);
+// Keeps the pages that SQLite's connections cache in one region of
+// cache_mib MiB for the whole process, memory taken as it fills, in place
+// of the heap: pages read on many threads and kept long would otherwise
+// hold on to the heap freed around them, on every thread's arena. Pages
+// past the region, or of a larger page size, come from the heap as before.
+// Only before any other use of SQLite in the process: false otherwise.
+bool ReserveSqlitePageCache(int cache_mib);
 
 // The code of a data line's four characters as a number (see StoredLine).
 int CodeNumber(std::string_view code);
