@@ -682,6 +682,9 @@ class SqlTafelStore : public TafelStore {
         auto it = there.find(pair.other);
         if (it != there.end()) add(pair.other, pair.ranks, it->second);
       }
+      // Written as they come: a summary of the whole library is held once.
+      InsertPairs(c, rows);
+      rows.clear();
     }
     InsertPairs(c, rows);
   }
@@ -734,7 +737,7 @@ class SqlTafelStore : public TafelStore {
 std::unique_ptr<TafelStore> OpenTafelStore(const std::string& db, int pool_size, int cache_mib) {
   std::unique_ptr<SqlPool> pool;
   std::string description;
-  if (db.starts_with("postgresql://") || db.starts_with("postgres://")) {
+  if (IsPostgresAddress(db)) {
     description = DescribePostgres(db);
     pool = std::make_unique<SqlPool>(
         SqlDialect::kPostgres, [db] { return OpenPostgresConnection(db); }, pool_size);
@@ -748,6 +751,10 @@ std::unique_ptr<TafelStore> OpenTafelStore(const std::string& db, int pool_size,
   auto store = std::make_unique<SqlTafelStore>(std::move(pool), description);
   store->Migrate();
   return store;
+}
+
+bool IsPostgresAddress(std::string_view db) {
+  return db.starts_with("postgresql://") || db.starts_with("postgres://");
 }
 
 int CodeNumber(std::string_view code) {

@@ -21,7 +21,11 @@ namespace kinfold {
 namespace {
 
 // Tafels read at once by a worker (a stored tafel is at most 64 KiB).
-constexpr std::size_t kBatch = 32;
+constexpr std::size_t kBatch = 16;
+// The tafels a summary build matches at once: it runs beside the requests
+// of others (an upload or a first page), and two keep it within a few
+// seconds on a large library while holding little.
+constexpr unsigned kBuildWorkers = 2;
 // The matches a worker holds of one tafel, and of one batch; a tafel past
 // them is matched again, streamed, by the reader when its turn comes.
 constexpr std::size_t kTafelMemory = 1 << 20;
@@ -64,6 +68,19 @@ std::size_t HeldBytes(const TafelMatches& t) {
 
 }  // namespace
 
+// A matching tafel of a batch: its matches whole, or its text, or the
+// ranks of the pair, or, when they were too many, its bytes to be matched
+// again in turn.
+struct StoredMatchStream::Found {
+  std::string id;
+  std::optional<TafelMatches> matches;
+  std::string text;
+  bool rendered = false;
+  std::size_t count = 0;  // of matches, when rendered or ranked
+  std::optional<PairRanks> ranks;
+  std::string bytes;
+};
+
 struct StoredMatchStream::State {
   // A batch: either ids of candidates (first to last in `candidates`) or a
   // range of ids from `from` (itself too when inclusive) below `below`
@@ -73,16 +90,7 @@ struct StoredMatchStream::State {
     std::string from;
     bool inclusive = true;
   };
-  // A matching tafel of a batch: its matches whole, or its text, or, when
-  // they were too many, its bytes to be matched again in turn.
-  struct Found {
-    std::string id;
-    std::optional<TafelMatches> matches;
-    std::string text;
-    bool rendered = false;
-    std::size_t count = 0;  // of matches, when rendered
-    std::string bytes;
-  };
+  using Found = StoredMatchStream::Found;
   struct Done {
     std::vector<Found> found;
     bool more = false;  // a range with more tafels past `last_id`
@@ -196,6 +204,33 @@ struct StoredMatchStream::State {
     return unit;
   }
 
+  // A tafel folded into the ranks of the pair; nothing when it does not
+  // match. Matches too many to hold at once are folded as they stream.
+  std::optional<Found> Ranked(StoredTafel& tafel) const {
+    PairRanker ranker;
+    std::size_t count = 0;
+    if (std::optional<TafelMatches> matches =
+            matcher.MatchTextWithin(tafel.bytes, tafel.id, kTafelMemory)) {
+      ranker.Add(*matches, matches->matches);
+      count = matches->matches.size();
+    } else {
+      const Result<std::uint64_t> streamed = matcher.StreamText(
+          tafel.bytes, tafel.id,
+          [&](const TafelMatches& t, std::span<const FoundMatch> part, bool) {
+            ranker.Add(t, part);
+          },
+          Matcher::kStreamMemory);
+      if (!streamed) throw std::runtime_error(streamed.error().Describe());
+      count = static_cast<std::size_t>(*streamed);
+    }
+    if (count == 0) return std::nullopt;
+    Found found;
+    found.id = std::move(tafel.id);
+    found.ranks = ranker.ranks();
+    found.count = count;
+    return found;
+  }
+
   Done Match(Key key, const Unit& unit) {
     Done result;
     try {
@@ -228,6 +263,10 @@ struct StoredMatchStream::State {
       } held_slot{*this};
       for (StoredTafel& tafel : tafels) {
         if (tafel.id == my_id || (tafel.hidden && !options.include_hidden)) continue;
+        if (options.pair_ranks) {
+          if (std::optional<Found> found = Ranked(tafel)) result.found.push_back(std::move(*found));
+          continue;
+        }
         const std::size_t memory =
             result.bytes < kBatchMemory ? std::min(kTafelMemory, kBatchMemory - result.bytes) : 0;
         std::optional<TafelMatches> matches;
@@ -304,8 +343,7 @@ StoredMatchStream::~StoredMatchStream() {
   for (std::thread& t : state_->threads) t.join();
 }
 
-bool StoredMatchStream::Next(const std::function<void(std::string_view text)>& text,
-                             const MatchSink& parts) {
+bool StoredMatchStream::Take(Found& found) {
   State& s = *state_;
   while (s.current_at >= s.current.size()) {
     State::Done batch;
@@ -324,7 +362,24 @@ bool StoredMatchStream::Next(const std::function<void(std::string_view text)>& t
     s.current = std::move(batch.found);
     s.current_at = 0;
   }
-  State::Found found = std::move(s.current[s.current_at++]);
+  found = std::move(s.current[s.current_at++]);
+  return true;
+}
+
+bool StoredMatchStream::NextPair(std::string& id, PairRanks& ranks) {
+  Found found;
+  if (!Take(found)) return false;
+  id = std::move(found.id);
+  ranks = *found.ranks;
+  match_count_ += found.count;
+  return true;
+}
+
+bool StoredMatchStream::Next(const std::function<void(std::string_view text)>& text,
+                             const MatchSink& parts) {
+  State& s = *state_;
+  Found found;
+  if (!Take(found)) return false;
   if (found.rendered) {
     text(found.text);
     match_count_ += found.count;
@@ -440,19 +495,14 @@ Pairing PairingOf(std::string_view my_bytes) {
 SummaryBuild BuildSummary(TafelStore& store, std::string_view my_bytes, const std::string& my_id) {
   SummaryBuild build;
   build.clock = store.SummaryClock();
-  // Each tafel's matches are folded into its ranks as they come and let go.
-  std::string id;
-  PairRanker ranker;
-  StreamStored(store, my_bytes, my_id, 0, true,
-               [&](const TafelMatches& tafel, std::span<const FoundMatch> part, bool first) {
-                 if (first) {
-                   if (!id.empty()) build.pairs.push_back({id, ranker.ranks()});
-                   id = tafel.path;
-                   ranker = PairRanker();
-                 }
-                 ranker.Add(tafel, part);
-               });
-  if (!id.empty()) build.pairs.push_back({id, ranker.ranks()});
+  // Each tafel's matches are folded into its ranks where they are found.
+  StoredMatchOptions options;
+  options.include_hidden = true;
+  options.pair_ranks = true;
+  options.workers = kBuildWorkers;
+  StoredMatchStream stream(store, my_bytes, my_id, options);
+  SummaryBuild::Pair pair;
+  while (stream.NextPair(pair.other, pair.ranks)) build.pairs.push_back(std::move(pair));
   build.pairing = PairingOf(my_bytes);
   return build;
 }

@@ -36,6 +36,10 @@ struct StoredMatchOptions {
   // StoredMatchStream::Next's `text`. A tafel of more matches than a
   // worker holds goes to `parts` instead.
   std::function<std::string(const TafelMatches&)> render;
+  // Each matching tafel is folded into the ranks of the pair (RankPair) on
+  // the thread that matched it, for StoredMatchStream::NextPair: nothing of
+  // its matches is held.
+  bool pair_ranks = false;
 };
 
 // The stored tafels, other than my_id, that match the tafel my_bytes, in
@@ -62,12 +66,18 @@ class StoredMatchStream {
   // the calling thread. False when there are no more. Throws
   // StoreUnavailable when the database failed to give a tafel.
   bool Next(const std::function<void(std::string_view text)>& text, const MatchSink& parts);
+  // With options.pair_ranks: the next matching tafel's id and the ranks of
+  // the pair. False when there are no more. Throws as Next does.
+  bool NextPair(std::string& id, PairRanks& ranks);
 
   // Matches found so far.
   std::uint64_t match_count() const { return match_count_; }
 
  private:
   struct State;
+  struct Found;
+  // The next matching tafel, false when there are no more.
+  bool Take(Found& found);
   std::shared_ptr<State> state_;
   std::uint64_t match_count_ = 0;
 };

@@ -5,6 +5,7 @@
 // tafels and a tafel of more matches than a worker holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -229,6 +230,29 @@ TEST_P(StoredMatching, AStoreThatFailsMidStreamIsAnErrorNotAShortAnswer) {
   EXPECT_THROW(while (stream.Next([](std::string_view) {},
                                   [](const TafelMatches&, std::span<const FoundMatch>, bool) {})){},
                StoreUnavailable);
+}
+
+TEST_P(StoredMatching, ASummaryHoldsTheRanksOfEachWholeMatchHiddenOnesToo) {
+  // A1539 (tafel 77) matches mine 90,000 times, past what a worker holds:
+  // it is folded as its matches stream.
+  const SummaryBuild build = BuildSummary(*store_, kEveryone, "zz1000");
+  const Matcher matcher(SplitLines(kEveryone), 0);
+  std::vector<std::pair<std::string, PairRanks>> expected;
+  for (const auto& [id, tafel] : bytes_) {
+    const TafelMatches found = matcher.MatchText(tafel.first, id);
+    if (id != "zz1000" && !found.matches.empty()) expected.emplace_back(id, RankPair(found));
+  }
+  ASSERT_EQ(build.pairs.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].first);
+    EXPECT_EQ(build.pairs[i].other, expected[i].first);
+    EXPECT_EQ(build.pairs[i].ranks.seen_by_me, expected[i].second.seen_by_me);
+    EXPECT_EQ(build.pairs[i].ranks.seen_by_other, expected[i].second.seen_by_other);
+  }
+  const auto dense = std::find_if(build.pairs.begin(), build.pairs.end(),
+                                  [](const SummaryBuild::Pair& p) { return p.other == "A1539"; });
+  ASSERT_NE(dense, build.pairs.end());
+  EXPECT_EQ(dense->ranks.seen_by_me.count, 90000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StoredMatching, ::testing::Values("sqlite", "postgresql"),
