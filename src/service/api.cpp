@@ -315,8 +315,16 @@ bool ValidUtf8(std::string_view s) {
 // thousand matches and more, and a tree of them cost most of its time.
 class PageWriter {
  public:
+  // The page's numbers come first, its researchers as they are written.
+  PageWriter(int page, int researchers) {
+    const int pages = (researchers + kResearchersPerPage - 1) / kResearchersPerPage;
+    results_ = "{\"page\":" + std::to_string(page) + ",\"pages\":" + std::to_string(pages) +
+               ",\"researchers\":" + std::to_string(researchers) + ",\"results\":[";
+    head_ = results_.size();
+  }
+
   void Researcher(const std::string& id, const std::string& name, const TafelMatches& found) {
-    results_ += results_.empty() ? "{\"id\":" : ",{\"id\":";
+    results_ += results_.size() == head_ ? "{\"id\":" : ",{\"id\":";
     String(id);
     results_ += ",\"matches\":[";
     bool first = true;
@@ -330,15 +338,12 @@ class PageWriter {
     results_ += '}';
   }
 
-  HttpResponse Finish(int page, int researchers) {
-    const int pages = (researchers + kResearchersPerPage - 1) / kResearchersPerPage;
+  HttpResponse Finish() {
     HttpResponse r;
     r.status = 200;
     r.content_type = "application/json";
-    r.body = "{\"page\":" + std::to_string(page) + ",\"pages\":" + std::to_string(pages) +
-             ",\"researchers\":" + std::to_string(researchers) + ",\"results\":[";
-    r.body += results_;
-    r.body += "]}\n";
+    results_ += "]}\n";
+    r.body = std::move(results_);
     return r;
   }
 
@@ -411,6 +416,7 @@ class PageWriter {
   }
 
   std::string results_;
+  std::size_t head_ = 0;
 };
 
 // A page at no slack from the tafel's summary: only the researchers shown
@@ -430,11 +436,11 @@ std::optional<HttpResponse> SummaryPageAnswer(Service& service, const TafelRecor
   // The tafel as the summary knows it: a replace since the secret was
   // checked shows the new version whole.
   const Matcher matcher(SplitLines(shown->bytes), 0);
-  PageWriter writer;
+  PageWriter writer(page, shown->researchers);
   for (const SummaryPage::Researcher& r : shown->page) {
     writer.Researcher(r.id, r.name, matcher.MatchText(r.bytes, r.id));
   }
-  return writer.Finish(page, shown->researchers);
+  return writer.Finish();
 }
 
 HttpResponse GetMatches(const HttpRequest& request, Service& service, const std::string& id,
@@ -460,10 +466,10 @@ HttpResponse GetMatches(const HttpRequest& request, Service& service, const std:
       std::min(found.size(), static_cast<std::size_t>(*page - 1) * kResearchersPerPage);
   const std::size_t end = std::min(found.size(), first + kResearchersPerPage);
   NameResearchers(service.store, std::span(found).subspan(first, end - first));
-  PageWriter writer;
+  PageWriter writer(*page, static_cast<int>(found.size()));
   for (std::size_t i = first; i < end; ++i)
     writer.Researcher(found[i].id, found[i].name, found[i].found);
-  return writer.Finish(*page, static_cast<int>(found.size()));
+  return writer.Finish();
 }
 
 HttpResponse PostMatch(const HttpRequest& request, Service& service) {
