@@ -226,21 +226,25 @@ Canvas Canvas::Sub(const Rect& r) const {
   return Canvas(*screen_, clip_.Intersect(abs), abs.top, abs.left);
 }
 
+namespace {
+
+// Sets the cell; whether it differed.
+bool SetCell(Cell* at, const Cell& cell) {
+  if (Bits(*at) == Bits(cell)) return false;
+  *at = cell;
+  return true;
+}
+
+}  // namespace
+
 void Canvas::Put(int row, int col, unsigned char ch, int fg, int bg) {
   int r = origin_row_ + row;
   int c = origin_col_ + col;
   if (!clip_.Contains(r, c)) return;
-  screen_->Written(Rect{r, c, 1, 1});
   const Cell cell{ch, static_cast<unsigned char>(fg), static_cast<unsigned char>(bg)};
-  Cell& at = screen_->cell(r, c);
-  if (at == cell) return;
-  at = cell;
-  screen_->RowChanged(r);
+  screen_->WriteRows(Rect{r, c, 1, 1}, [&](Cell* at) { return SetCell(at, cell); });
 }
 
-// The loops below write through a pointer to the row: the cells are bytes,
-// which may alias anything, so indexing the screen would reload its width
-// and its cells for every cell written.
 void Canvas::Text(int row, int col, std::string_view text, int fg, int bg) {
   const int r = origin_row_ + row;
   if (r < clip_.top || r >= clip_.bottom()) return;
@@ -248,19 +252,21 @@ void Canvas::Text(int row, int col, std::string_view text, int fg, int bg) {
   const int from = std::max(first, clip_.left);
   const int to = std::min(first + static_cast<int>(text.size()), clip_.right());
   if (from >= to) return;
-  screen_->Written(Rect{r, from, 1, to - from});
-  Cell* cells = &screen_->cell(r, from);
   const auto f = static_cast<unsigned char>(fg);
   const auto b = static_cast<unsigned char>(bg);
-  // Each cell is written as a word, and whether any differed is kept aside.
-  const char* bytes = text.data() + (from - first);
-  uint32_t differ = 0;
-  for (int n = to - from; n > 0; --n, ++cells, ++bytes) {
-    const Cell cell{static_cast<unsigned char>(*bytes), f, b};
-    differ |= Bits(*cells) ^ Bits(cell);
-    *cells = cell;
-  }
-  if (differ != 0) screen_->RowChanged(r);
+  const char* const bytes = text.data() + (from - first);
+  screen_->WriteRows(Rect{r, from, 1, to - from}, [&](Cell* cells) {
+    // Each cell is written as a word, and whether any differed is kept
+    // aside.
+    uint32_t differ = 0;
+    const char* in = bytes;
+    for (int n = to - from; n > 0; --n, ++cells, ++in) {
+      const Cell cell{static_cast<unsigned char>(*in), f, b};
+      differ |= Bits(*cells) ^ Bits(cell);
+      *cells = cell;
+    }
+    return differ != 0;
+  });
 }
 
 void Canvas::Fill(const Rect& r, unsigned char ch, int fg, int bg) {
@@ -268,32 +274,26 @@ void Canvas::Fill(const Rect& r, unsigned char ch, int fg, int bg) {
   Rect on = abs.Intersect(clip_);
   if (on.empty()) return;
   const Cell cell{ch, static_cast<unsigned char>(fg), static_cast<unsigned char>(bg)};
-  screen_->Written(on);
+  if (on.width == 1) {
+    // A column, such as a box's side.
+    screen_->WriteRows(on, [&](Cell* at) { return SetCell(at, cell); });
+    return;
+  }
   // Rows that hold the fill already are left alone; the first one written
   // is the model the others are copied from.
   const uint32_t want = Bits(cell);
-  const size_t stride = static_cast<size_t>(screen_->cols());
-  Cell* row = &screen_->cell(on.top, on.left);
-  if (on.width == 1) {
-    // A column, such as a box's side.
-    for (int y = on.top; y < on.bottom(); ++y, row += stride) {
-      if (Bits(*row) == want) continue;
-      *row = cell;
-      screen_->RowChanged(y);
-    }
-    return;
-  }
+  const int width = on.width;
   const Cell* model = nullptr;
-  for (int y = on.top; y < on.bottom(); ++y, row += stride) {
-    if (AllAre(row, on.width, want)) continue;
+  screen_->WriteRows(on, [&](Cell* row) {
+    if (AllAre(row, width, want)) return false;
     if (model) {
-      std::memcpy(row, model, static_cast<size_t>(on.width) * sizeof(Cell));
+      std::memcpy(row, model, static_cast<size_t>(width) * sizeof(Cell));
     } else {
-      FillCells(row, on.width, cell);
+      FillCells(row, width, cell);
       model = row;
     }
-    screen_->RowChanged(y);
-  }
+    return true;
+  });
 }
 
 void Canvas::Box(const Rect& r, int fg, int bg, bool double_line) {

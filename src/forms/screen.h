@@ -128,11 +128,22 @@ class Screen {
     uint64_t id;
     Rect rect;
   };
-  // Cells are written only through a canvas, which drops the claims that
-  // its writes touch.
-  Cell& cell(int row, int col) { return cells_[row * cols_ + col]; }
-  void Written(const Rect& r) {
-    if (!claims_.empty() && claimed_.Overlaps(r)) DropClaimsOn(r);
+  // Cells are written only through a canvas, by this step: it drops the
+  // claims on `on` (within the grid), hands `write` the first cell of each
+  // of its rows from the top, and marks the rows for which `write` returns
+  // true (it changed a cell).
+  template <typename WriteRow>
+  void WriteRows(const Rect& on, WriteRow&& write) {
+    if (!claims_.empty() && claimed_.Overlaps(on)) DropClaimsOn(on);
+    // A row is handed on as a pointer, and the bounds are kept aside: the
+    // cells are bytes, which may alias anything, so indexing the screen
+    // would reload its width and its cells for every cell written.
+    const size_t stride = static_cast<size_t>(cols_);
+    const int bottom = on.bottom();
+    Cell* row = &cells_[static_cast<size_t>(on.top) * stride + static_cast<size_t>(on.left)];
+    for (int y = on.top; y < bottom; ++y, row += stride) {
+      if (write(row)) RowChanged(y);
+    }
   }
   void DropClaimsOn(const Rect& r);
   void RowChanged(int row) { row_marks_[static_cast<size_t>(row)] = ++changes_; }

@@ -76,8 +76,7 @@ class PageInBrowser : public ::testing::Test {
     b.Navigate(base + "/");
     b.Type(b.Find("#id"), id);
     b.Type(b.Find("#secret"), secret);
-    b.Click(b.Find("#show"));
-    b.WaitFor("footer");
+    b.Follow(b.Find("#show"), "footer");
   }
 
   // A screenshot of the window, kept in KINFOLD_SCREENSHOT_DIR when that is
@@ -104,8 +103,7 @@ TEST_F(PageInBrowser, ShareMatchWriteReadWithdrawWithoutJavaScript) {
   b.Navigate(base + "/");
   EXPECT_EQ(b.Title(), "Share your tafel - Kinfold tafels");
   b.Type(b.Find("#file"), SourceDir() + "/samples/MYTAFEL.TT");
-  b.Click(b.Find("#share"));
-  b.WaitFor("#tafel-secret");
+  b.Follow(b.Find("#share"), "#tafel-secret");
   const std::string id = b.Text(b.Find("#tafel-id"));
   const std::string secret = b.Text(b.Find("#tafel-secret"));
   EXPECT_GE(id.size(), 12u);
@@ -115,8 +113,7 @@ TEST_F(PageInBrowser, ShareMatchWriteReadWithdrawWithoutJavaScript) {
   Keep(b, "shared.png");
 
   // The matches: the researchers and their lines as a table.
-  b.Click(b.Find("#show"));
-  b.WaitFor("#summary");
+  b.Follow(b.Find("#show"), "#summary");
   EXPECT_EQ(b.Url(), base + "/matches");
   const std::string page = b.PageText();
   EXPECT_NE(page.find("2 researchers share lines"), std::string::npos) << page;
@@ -143,8 +140,7 @@ TEST_F(PageInBrowser, ShareMatchWriteReadWithdrawWithoutJavaScript) {
   // Write to a match.
   const std::string text = "Dear Rosalind, our KAUL lines meet in 1700-1850. <Mara> & co.";
   b.Type(b.Find("#text-" + abernathy), text);
-  b.Click(b.Find("#r-" + abernathy + " form.write button"));
-  b.WaitFor("#notice");
+  b.Follow(b.Find("#r-" + abernathy + " form.write button"), "#notice");
   EXPECT_NE(b.Text(b.Find("#notice")).find("Rosalind Abernathy"), std::string::npos);
 
   // The other researcher reads it, with the sender's name and id.
@@ -166,8 +162,7 @@ TEST_F(PageInBrowser, ShareMatchWriteReadWithdrawWithoutJavaScript) {
   ShowMatches(b, id, secret);
   b.Type(b.Find("#text"), "N Mara Stiehatt\nZ 1\nB120 1101 1569 BEBIEX\\SIDEISHIRE\n");
   b.Click(b.Find("#visibility option[value=hidden]"));
-  b.Click(b.Find("#replace"));
-  b.WaitFor("#notice");
+  b.Follow(b.Find("#replace"), "#notice");
   EXPECT_EQ(b.Text(b.Find("#notice")),
             "Your tafel is replaced: 1 line stored, hidden from other researchers.");
   EXPECT_NE(b.PageText().find("1 researcher shares lines"), std::string::npos) << b.PageText();
@@ -179,8 +174,7 @@ TEST_F(PageInBrowser, ShareMatchWriteReadWithdrawWithoutJavaScript) {
 
   // Withdraw: gone for both.
   b.Click(b.Find("#confirm"));
-  b.Click(b.Find("#withdraw"));
-  b.WaitFor("main p");
+  b.Follow(b.Find("#withdraw"), "main p");
   EXPECT_NE(b.PageText().find("withdrawn"), std::string::npos) << b.PageText();
   ShowMatches(b, abernathy, keys.at("ABERNATHY.TT").secret);
   EXPECT_EQ(b.PageText().find("Mara Stiehatt"), std::string::npos) << b.PageText();

@@ -17,6 +17,7 @@
 
 #include "host/lines.h"
 #include "match/match_report.h"
+#include "service/forwarding_store.h"
 #include "service/postgres_server.h"
 #include "service/tafel_admission.h"
 #include "service/tafel_matching.h"
@@ -25,71 +26,28 @@
 namespace kinfold {
 namespace {
 
-// Hands every call to another store; `before_read` runs once, before the
-// first tafel is read.
-class Watched : public TafelStore {
+// The store as it is; `before_read` runs once, before the first tafel is
+// read.
+class Watched : public testing::ForwardingStore {
  public:
-  explicit Watched(TafelStore& s) : s_(s) {}
+  using ForwardingStore::ForwardingStore;
   std::function<void()> before_read;
 
-  std::string Describe() const override { return s_.Describe(); }
-  std::int64_t SummaryClock() override { return s_.SummaryClock(); }
-  void Insert(const std::string& id, const std::string& hash, const NewTafel& t,
-              const SummaryBuild& summary) override {
-    s_.Insert(id, hash, t, summary);
-  }
-  void InsertMany(std::span<const Insertion> t, const PairingFor& pairing_for) override {
-    s_.InsertMany(t, pairing_for);
-  }
-  bool Replace(const std::string& id, const NewTafel& t, const SummaryBuild& summary) override {
-    return s_.Replace(id, t, summary);
-  }
-  bool Remove(const std::string& id) override { return s_.Remove(id); }
-  bool SaveSummary(const std::string& id, const SummaryBuild& summary) override {
-    return s_.SaveSummary(id, summary);
-  }
-  std::optional<SummaryPage> ReadSummary(const std::string& id, int first, int count) override {
-    return s_.ReadSummary(id, first, count);
-  }
-  std::optional<TafelRecord> Find(const std::string& id, bool bytes) override {
-    return s_.Find(id, bytes);
-  }
-  std::optional<std::vector<std::string>> CandidateTafels(std::span<const StoredLine> mine,
-                                                          int slack, std::size_t rows,
-                                                          std::size_t tafels) override {
-    return s_.CandidateTafels(mine, slack, rows, tafels);
-  }
-  std::int64_t TafelCount() override { return s_.TafelCount(); }
   std::vector<StoredTafel> ReadTafels(std::span<const std::string> ids) override {
     Once();
-    return s_.ReadTafels(ids);
+    return ForwardingStore::ReadTafels(ids);
   }
   std::vector<StoredTafel> ReadTafelRange(const std::string& from, bool inclusive,
                                           const std::string& below, std::size_t most) override {
     Once();
-    return s_.ReadTafelRange(from, inclusive, below, most);
+    return ForwardingStore::ReadTafelRange(from, inclusive, below, most);
   }
-  std::map<std::string, std::string> Names(std::span<const std::string> ids) override {
-    return s_.Names(ids);
-  }
-  void AddMessage(const std::string& to, const MessageRecord& m) override { s_.AddMessage(to, m); }
-  std::vector<MessageRecord> Messages(const std::string& to) override { return s_.Messages(to); }
-  bool RemoveMessage(const std::string& to, const std::string& id) override {
-    return s_.RemoveMessage(to, id);
-  }
-  bool HasWritten(const std::string& from, const std::string& to) override {
-    return s_.HasWritten(from, to);
-  }
-  std::vector<SurnameCount> Surnames(int code) override { return s_.Surnames(code); }
-  StoreCounts Counts() override { return s_.Counts(); }
-  bool Ping() override { return s_.Ping(); }
 
  private:
   void Once() {
     std::lock_guard lock(mutex_);
     if (before_read) std::exchange(before_read, nullptr)();
   }
-  TafelStore& s_;
   std::mutex mutex_;
 };
 

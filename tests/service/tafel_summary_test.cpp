@@ -20,6 +20,7 @@
 #include "document/soundex.h"
 #include "host/files.h"
 #include "host/lines.h"
+#include "service/forwarding_store.h"
 #include "service/postgres_server.h"
 #include "service/secrets.h"
 #include "service/service.h"
@@ -270,61 +271,13 @@ TEST_P(Summary, EqualsAFullMatchAfterEveryChange) {
 
 // The store as it is, but for the summaries: it has none and keeps none,
 // so that every page is made from a full match.
-class WithoutSummaries : public TafelStore {
+class WithoutSummaries : public testing::ForwardingStore {
  public:
-  explicit WithoutSummaries(TafelStore& store) : s_(store) {}
-  std::string Describe() const override { return s_.Describe(); }
-  std::int64_t SummaryClock() override { return s_.SummaryClock(); }
-  void Insert(const std::string& id, const std::string& hash, const NewTafel& tafel,
-              const SummaryBuild& summary) override {
-    s_.Insert(id, hash, tafel, summary);
-  }
-  void InsertMany(std::span<const Insertion> tafels, const PairingFor& pairing_for) override {
-    s_.InsertMany(tafels, pairing_for);
-  }
-  bool Replace(const std::string& id, const NewTafel& tafel, const SummaryBuild& summary) override {
-    return s_.Replace(id, tafel, summary);
-  }
-  bool Remove(const std::string& id) override { return s_.Remove(id); }
+  using ForwardingStore::ForwardingStore;
   bool SaveSummary(const std::string&, const SummaryBuild&) override { return false; }
   std::optional<SummaryPage> ReadSummary(const std::string&, int, int) override {
     return std::nullopt;
   }
-  std::optional<TafelRecord> Find(const std::string& id, bool with_bytes) override {
-    return s_.Find(id, with_bytes);
-  }
-  std::optional<std::vector<std::string>> CandidateTafels(std::span<const StoredLine> mine,
-                                                          int slack, std::size_t most_rows,
-                                                          std::size_t most_tafels) override {
-    return s_.CandidateTafels(mine, slack, most_rows, most_tafels);
-  }
-  std::int64_t TafelCount() override { return s_.TafelCount(); }
-  std::vector<StoredTafel> ReadTafels(std::span<const std::string> ids) override {
-    return s_.ReadTafels(ids);
-  }
-  std::vector<StoredTafel> ReadTafelRange(const std::string& from, bool from_inclusive,
-                                          const std::string& below, std::size_t most) override {
-    return s_.ReadTafelRange(from, from_inclusive, below, most);
-  }
-  std::map<std::string, std::string> Names(std::span<const std::string> ids) override {
-    return s_.Names(ids);
-  }
-  void AddMessage(const std::string& to, const MessageRecord& message) override {
-    s_.AddMessage(to, message);
-  }
-  std::vector<MessageRecord> Messages(const std::string& to) override { return s_.Messages(to); }
-  bool RemoveMessage(const std::string& to, const std::string& id) override {
-    return s_.RemoveMessage(to, id);
-  }
-  bool HasWritten(const std::string& from, const std::string& to) override {
-    return s_.HasWritten(from, to);
-  }
-  std::vector<SurnameCount> Surnames(int code) override { return s_.Surnames(code); }
-  StoreCounts Counts() override { return s_.Counts(); }
-  bool Ping() override { return s_.Ping(); }
-
- private:
-  TafelStore& s_;
 };
 
 std::string SourceDir() {

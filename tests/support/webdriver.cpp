@@ -227,6 +227,31 @@ Browser::Element Browser::WaitFor(const std::string& css, std::chrono::milliseco
 void Browser::Click(const Element& e) {
   SessionCall("POST", "/element/" + e.id + "/click", nlohmann::json::object());
 }
+
+Browser::Element Browser::Follow(const Element& e, const std::string& css,
+                                 std::chrono::milliseconds timeout) {
+  const Element old = Find("html");
+  Click(e);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // The old page is gone when its root element can no longer be read: the
+  // driver calls it stale, or not of the document, as the page goes. A
+  // driver that failed altogether fails the wait that follows.
+  auto gone = [&] {
+    try {
+      SessionCall("GET", "/element/" + old.id + "/name");
+      return false;
+    } catch (const std::runtime_error&) {
+      return true;
+    }
+  };
+  while (!gone()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("the click did not leave " + Url());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return WaitFor(css, timeout);
+}
+
 void Browser::Clear(const Element& e) {
   SessionCall("POST", "/element/" + e.id + "/clear", nlohmann::json::object());
 }

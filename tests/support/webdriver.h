@@ -53,6 +53,13 @@ class Browser {
                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   void Click(const Element& e);
+  // Clicks an element that leaves the page (a link, a form's button),
+  // waits up to timeout for the old page to go, and then as long for the
+  // next one to have an element the selector finds. A click may return
+  // before the browser has left the page: waiting for an element that both
+  // pages have would then find it on the old one.
+  Element Follow(const Element& e, const std::string& css,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
   void Clear(const Element& e);
   // Types text into a field; into a file input, the path of a file to send.
   void Type(const Element& e, const std::string& text);
