@@ -104,8 +104,21 @@ void AppendUtf8(char32_t cp, std::string& out) {
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char c : bytes) AppendUtf8(Cp437ToUnicode(static_cast<unsigned char>(c)), out);
+  AppendCp437AsUtf8(bytes, out);
   return out;
+}
+
+void AppendCp437AsUtf8(std::string_view bytes, std::string& out) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    // Printable ASCII is the same in both: copied a run at a time.
+    std::size_t end = at;
+    while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] < 0x7F) ++end;
+    out.append(bytes.data() + at, end - at);
+    if (end == bytes.size()) break;
+    AppendUtf8(Cp437ToUnicode(static_cast<unsigned char>(bytes[end])), out);
+    at = end + 1;
+  }
 }
 
 std::optional<std::string> Utf8ToCp437(std::string_view text) {

@@ -55,6 +55,8 @@ std::optional<unsigned char> UnicodeToCp437(char32_t code_point);
 
 // Bytes of code page 437 as UTF-8 text.
 std::string Cp437ToUtf8(std::string_view bytes);
+// The same, appended to out.
+void AppendCp437AsUtf8(std::string_view bytes, std::string& out);
 
 // UTF-8 text as bytes of code page 437; nothing when the text is not valid
 // UTF-8 or holds a character that code page 437 lacks.

@@ -2,7 +2,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -318,13 +320,18 @@ class PageWriter {
   // The page's numbers come first, its researchers as they are written.
   PageWriter(int page, int researchers) {
     const int pages = (researchers + kResearchersPerPage - 1) / kResearchersPerPage;
-    results_ = "{\"page\":" + std::to_string(page) + ",\"pages\":" + std::to_string(pages) +
-               ",\"researchers\":" + std::to_string(researchers) + ",\"results\":[";
-    head_ = results_.size();
+    results_ = "{\"page\":";
+    Number(page);
+    results_ += ",\"pages\":";
+    Number(pages);
+    results_ += ",\"researchers\":";
+    Number(researchers);
+    results_ += ",\"results\":[";
   }
 
   void Researcher(const std::string& id, const std::string& name, const TafelMatches& found) {
-    results_ += results_.size() == head_ ? "{\"id\":" : ",{\"id\":";
+    results_ += first_ ? "{\"id\":" : ",{\"id\":";
+    first_ = false;
     String(id);
     results_ += ",\"matches\":[";
     bool first = true;
@@ -352,34 +359,65 @@ class PageWriter {
     const std::optional<LineYears> overlap = m.overlap();
     const MyLine& mine = tafel.Mine(m);
     results_ += "{\"from\":";
-    results_ += overlap ? std::to_string(overlap->from) : "null";
+    if (overlap) {
+      Number(overlap->from);
+    } else {
+      results_ += "null";
+    }
     results_ += m.gap() ? ",\"gap\":true,\"kind\":" : ",\"gap\":false,\"kind\":";
     String(MatchKindName(m.kind()));
     results_ += ",\"mine\":{\"line\":";
-    String(Cp437ToUtf8(mine.text));
-    results_ += ",\"number\":" + std::to_string(mine.number) + "},\"places\":[";
+    Cp437String(mine.text);
+    results_ += ",\"number\":";
+    Number(mine.number);
+    results_ += "},\"places\":[";
     bool first = true;
     for (std::string_view p : tafel.SharedPlaces(m)) {
       if (!first) results_ += ',';
       first = false;
-      String(Cp437ToUtf8(p));
+      Cp437String(p);
     }
     results_ += "],\"theirs\":{\"line\":";
-    String(Cp437ToUtf8(tafel.Theirs(m)));
-    results_ += ",\"number\":" + std::to_string(m.theirs_number) + "},\"to\":";
-    results_ += overlap ? std::to_string(overlap->to) : "null";
+    Cp437String(tafel.Theirs(m));
+    results_ += ",\"number\":";
+    Number(m.theirs_number);
+    results_ += "},\"to\":";
+    if (overlap) {
+      Number(overlap->to);
+    } else {
+      results_ += "null";
+    }
     results_ += '}';
   }
 
+  void Number(std::int64_t n) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), n);
+    results_.append(digits, end);
+  }
+
+  // Text of code page 437, as UTF-8.
+  void Cp437String(std::string_view bytes) {
+    scratch_.clear();
+    AppendCp437AsUtf8(bytes, scratch_);
+    String(scratch_);
+  }
+
   // As Dump escapes a string: quotes, backslashes and control characters;
-  // other text as it is. Bytes that are not UTF-8 go through Dump itself.
+  // other text as it is, a run at a time. Bytes that are not UTF-8 go
+  // through Dump itself.
   void String(std::string_view s) {
     if (!ValidUtf8(s)) {
       results_ += Dump(json(std::string(s)));
       return;
     }
     results_ += '"';
-    for (const char c : s) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      results_.append(s.data() + at, i - at);
+      at = i + 1;
       switch (c) {
         case '"':
           results_ += "\\\"";
@@ -402,21 +440,20 @@ class PageWriter {
         case '\r':
           results_ += "\\r";
           break;
-        default:
-          if (static_cast<unsigned char>(c) < 0x20) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
-            results_ += code;
-          } else {
-            results_ += c;
-          }
+        default: {
+          char code[8];
+          std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
+          results_ += code;
+        }
       }
     }
+    results_.append(s.data() + at, s.size() - at);
     results_ += '"';
   }
 
   std::string results_;
-  std::size_t head_ = 0;
+  bool first_ = true;
+  std::string scratch_;  // a line's text as UTF-8
 };
 
 // A page at no slack from the tafel's summary: only the researchers shown

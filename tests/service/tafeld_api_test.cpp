@@ -323,6 +323,39 @@ std::string ByIds(const std::string& tsv, const std::map<std::string, std::strin
   return out;
 }
 
+// A page's JSON is written by hand for speed: it must be what the JSON
+// library writes of the same values, byte for byte, whatever the texts
+// hold: quotes and backslashes, code page 437 letters, a run of plain text.
+TEST_P(TafeldApi, APageIsWhatTheJsonLibraryWritesOfIt) {
+  auto server = backend.Start();
+  ASSERT_NE(server->port(), 0) << server->Err();
+  const std::string eve =
+      "N Eve \"Quote\" Back\\slash M\x81ller\r\n"
+      "M460 1780 1900 M\x81LLER\\K\x94ln/\"Old\" Town\\Bad\\\\Place\r\n"
+      "S530 1800 1850 SMITH\r\n";
+  const std::string fay =
+      "N Fay \x84\xE1 \\ \"\r\nM460 1800 1900 M\x81LLER\\K\x94ln/\"Old\" Town\r\n"
+      "S530 1820 1830 SMITH\\" +
+      std::string(50, 'x') + "\r\n";
+  const auto e = Upload(server->port(), eve), f = Upload(server->port(), fay);
+  ASSERT_FALSE(e.id.empty() || f.id.empty());
+  for (const auto& [me, other] : {std::pair{e, f}, std::pair{f, e}}) {
+    const HttpResult r = Http(server->port(), "GET", "/api/tafels/" + me.id + "/matches?page=1", "",
+                              {testing::Bearer(me.secret)});
+    ASSERT_EQ(r.status, 200) << r.body;
+    const json page = json::parse(r.body);
+    EXPECT_EQ(r.body, page.dump() + "\n");
+    ASSERT_EQ(page["results"].size(), 1u);
+    EXPECT_EQ(page["results"][0]["id"], other.id);
+    EXPECT_EQ(page["results"][0]["matches"].size(), 2u);
+  }
+  const HttpResult r = Http(server->port(), "GET", "/api/tafels/" + f.id + "/matches?page=1", "",
+                            {testing::Bearer(f.secret)});
+  EXPECT_NE(r.body.find("\"Eve \\\"Quote\\\" Back\\\\slash M\xC3\xBCller\""), std::string::npos)
+      << r.body;
+  EXPECT_NE(r.body.find("M\xC3\xBCLLER\\\\K\xC3\xB6ln/\\\"Old\\\" Town"), std::string::npos);
+}
+
 TEST_P(TafeldApi, MatchesOfEverySampleTafelAreThoseOfTafelMatchOverTheLibrary) {
   const std::string library = SourceDir() + "/samples/LIBRARY";
   const auto imported = RunProcess({TAFELD_BIN, "import", "--db", backend.db(), library});
