@@ -20,12 +20,12 @@ namespace kinfold {
 
 namespace {
 
-// Tafels read at once by a worker (a stored tafel is at most 64 KiB).
-constexpr std::size_t kBatch = 16;
-// The tafels a summary build matches at once: it runs beside the requests
-// of others (an upload or a first page), and two keep it within a few
-// seconds on a large library while holding little.
-constexpr unsigned kBuildWorkers = 2;
+// A summary build (of an upload, or of an imported tafel's first page)
+// runs beside the requests of others: one tafel matched at a time while
+// the next are read, 16 at a time, keeps it within a few seconds on a
+// large library while it holds little and leaves the processors to them.
+constexpr unsigned kBuildWorkers = 1;
+constexpr std::size_t kBuildBatch = 16;
 // The matches a worker holds of one tafel, and of one batch; a tafel past
 // them is matched again, streamed, by the reader when its turn comes.
 constexpr std::size_t kTafelMemory = 1 << 20;
@@ -103,12 +103,17 @@ struct StoredMatchStream::State {
   using Key = std::pair<std::uint32_t, std::uint32_t>;
 
   State(TafelStore& s, std::string_view my_bytes, std::string id, StoredMatchOptions o)
-      : store(s), matcher(SplitLines(my_bytes), o.slack), my_id(std::move(id)), options(o) {}
+      : store(s),
+        matcher(SplitLines(my_bytes), o.slack),
+        my_id(std::move(id)),
+        options(o),
+        batch(std::max<std::size_t>(o.batch, 1)) {}
 
   TafelStore& store;
   const Matcher matcher;
   const std::string my_id;
   const StoredMatchOptions options;
+  const std::size_t batch;
   // Narrowed: the candidates' ids in byte order; else every tafel is read
   // in `ranges` ranges.
   bool narrowed = false;
@@ -196,8 +201,8 @@ struct StoredMatchStream::State {
   Unit First(std::uint32_t major) const {
     Unit unit;
     if (narrowed) {
-      unit.first = std::size_t{major} * kBatch;
-      unit.last = std::min(candidates.size(), unit.first + kBatch);
+      unit.first = std::size_t{major} * batch;
+      unit.last = std::min(candidates.size(), unit.first + batch);
     } else {
       unit.from = RangeStart(major, majors);
     }
@@ -240,8 +245,8 @@ struct StoredMatchStream::State {
             store.ReadTafels(std::span(candidates).subspan(unit.first, unit.last - unit.first));
       } else {
         tafels = store.ReadTafelRange(unit.from, unit.inclusive, RangeStart(key.first + 1, majors),
-                                      kBatch);
-        if (tafels.size() == kBatch) {
+                                      batch);
+        if (tafels.size() == batch) {
           result.more = true;
           result.last_id = tafels.back().id;
         }
@@ -314,10 +319,10 @@ StoredMatchStream::StoredMatchStream(TafelStore& store, std::string_view my_byte
     s.narrowed = true;
     s.candidates = std::move(*ids);
     std::erase(s.candidates, s.my_id);
-    s.majors = static_cast<std::uint32_t>((s.candidates.size() + kBatch - 1) / kBatch);
+    s.majors = static_cast<std::uint32_t>((s.candidates.size() + s.batch - 1) / s.batch);
   } else {
     s.majors = static_cast<std::uint32_t>(
-        std::clamp<std::int64_t>(count / static_cast<std::int64_t>(kBatch), 1, kMostRanges));
+        std::clamp<std::int64_t>(count / static_cast<std::int64_t>(s.batch), 1, kMostRanges));
   }
   // Twice as many threads as match at once: each waits for the database
   // about as long as it matches.
@@ -500,6 +505,7 @@ SummaryBuild BuildSummary(TafelStore& store, std::string_view my_bytes, const st
   options.include_hidden = true;
   options.pair_ranks = true;
   options.workers = kBuildWorkers;
+  options.batch = kBuildBatch;
   StoredMatchStream stream(store, my_bytes, my_id, options);
   SummaryBuild::Pair pair;
   while (stream.NextPair(pair.other, pair.ranks)) build.pairs.push_back(std::move(pair));

@@ -28,6 +28,8 @@ struct StoredMatchOptions {
   bool include_hidden = false;
   // Threads that read and match the stored tafels, at most.
   unsigned workers = 4;
+  // Tafels read at once by a thread (a stored tafel is at most 64 KiB).
+  std::size_t batch = 32;
   // A tafel's matches handed on in one part however many they are (the
   // caller holds them all anyway).
   bool whole_tafels = false;
