@@ -85,8 +85,8 @@ CREATE UNIQUE INDEX tafel_pairs_by_other ON tafel_pairs (other_id, tafel_id);
     "{body_storage}",
     // A page counts its tafel's researchers: over an index of the tafel
     // alone (on PostgreSQL one entry per tafel, with the list of its rows)
-    // rather than the page order's, a count of 20,000 took a fifth of the
-    // time.
+    // rather than the page order's, a count of 20,000 takes a quarter of
+    // the time.
     "CREATE INDEX tafel_pairs_by_tafel ON tafel_pairs (tafel_id);",
 };
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
