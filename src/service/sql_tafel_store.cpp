@@ -592,6 +592,10 @@ class SqlTafelStore : public TafelStore {
     });
   }
 
+  unsigned ReadersPerMatcher() const override {
+    return pool_->dialect() == SqlDialect::kPostgres ? 3 : 2;
+  }
+
   bool Ping() override {
     try {
       return InTransaction(*pool_, false, [](SqlConnection& c) {

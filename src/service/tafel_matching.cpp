@@ -324,10 +324,11 @@ StoredMatchStream::StoredMatchStream(TafelStore& store, std::string_view my_byte
     s.majors = static_cast<std::uint32_t>(
         std::clamp<std::int64_t>(count / static_cast<std::int64_t>(s.batch), 1, kMostRanges));
   }
-  // Twice as many threads as match at once: each waits for the database
-  // about as long as it matches.
-  const unsigned workers =
-      std::clamp<unsigned>(2 * std::max(s.options.workers, 1u), 1, s.majors ? s.majors : 1);
+  // More threads than match at once: each waits for the database about as
+  // long as it matches, or longer.
+  const unsigned workers = std::clamp<unsigned>(
+      std::max(store.ReadersPerMatcher(), 1u) * std::max(s.options.workers, 1u), 1,
+      s.majors ? s.majors : 1);
   if (s.majors == 0) return;
   for (unsigned i = 0; i < workers; ++i) {
     try {

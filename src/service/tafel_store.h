@@ -223,6 +223,10 @@ class TafelStore {
   virtual StoreCounts Counts() = 0;
   // Whether the database answers.
   virtual bool Ping() = 0;
+  // The threads a full match keeps reading tafels for each tafel it
+  // matches at once: where a read waits for a database server, three keep
+  // the matching busy; where it takes this process's own time, two.
+  virtual unsigned ReadersPerMatcher() const { return 2; }
 };
 
 inline constexpr int kDefaultCacheMib = 64;

@@ -70,6 +70,7 @@ class ForwardingStore : public TafelStore {
   std::vector<SurnameCount> Surnames(int code) override { return store_.Surnames(code); }
   StoreCounts Counts() override { return store_.Counts(); }
   bool Ping() override { return store_.Ping(); }
+  unsigned ReadersPerMatcher() const override { return store_.ReadersPerMatcher(); }
 
  private:
   TafelStore& store_;
