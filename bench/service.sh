@@ -204,10 +204,15 @@ withdraw_all() {
       "$url/api/tafels/$one" || true
   done
 }
-# GET with the secret into a file; the status of the answer in $status.
+# GET with the secret into a file; the status of the answer in $status, and
+# in $took the microseconds from connecting to the answer's last byte, as
+# curl tells them: its own start (about 18 ms) is no part of the answer.
 get() {
-  status=$(curl -s --noproxy '*' -o "$2" -w '%{http_code}' -H "Authorization: Bearer $secret" \
-    "$url$1") || status=000
+  local out
+  out=$(curl -s --noproxy '*' -o "$2" -w '%{http_code} %{time_total}' \
+    -H "Authorization: Bearer $secret" "$url$1") || out="000 0"
+  status=${out%% *}
+  took=$(echo "${out#* } * 1000000 / 1" | bc)
 }
 
 # ---- The first page and the TSV beside tafel match.
@@ -215,17 +220,20 @@ match_figures() {  # DB LABEL
   start_server "$1" 4
   upload_mine
   get "/api/tafels/$id/matches?page=1" "$work/page.json"  # the cache is warm for every run
-  local page_times=() tsv_times=()
+  local page_times=() tsv_times=() page_walls=()
   for _ in 1 2 3 4 5; do
     time_us get "/api/tafels/$id/matches?page=1" "$work/page.json"
-    page_times+=("$elapsed")
+    page_times+=("$took")
+    page_walls+=("$elapsed")
   done
   local page_status=$status
   for _ in 1 2 3; do
-    time_us get "/api/tafels/$id/matches.tsv" "$work/all.tsv"
-    tsv_times+=("$elapsed")
+    get "/api/tafels/$id/matches.tsv" "$work/all.tsv"
+    tsv_times+=("$took")
   done
   page_us=$(median "${page_times[@]}") tsv_us=$(median "${tsv_times[@]}")
+  local page_wall_us
+  page_wall_us=$(median "${page_walls[@]}")
   local researchers matches
   researchers=$(jq .researchers "$work/page.json" 2>> "$work/quiet.log" || echo '?')
   matches=$(wc -l < "$work/all.tsv")
@@ -235,6 +243,8 @@ match_figures() {  # DB LABEL
     "$2:" "$(ms "$page_us")" "$researchers" "$(ms "$tsv_us")" "$matches"
   printf '%-11s tafel match / first page: %s x   tafel match --tsv / TSV export: %s x\n' "" \
     "$(ratio "$match_us" "$page_us")" "$(ratio "$tsv_match_us" "$tsv_us")"
+  printf '%-11s (the first page with curl started for it: %8.1f ms, %s x)\n' "" \
+    "$(ms "$page_wall_us")" "$(ratio "$match_us" "$page_wall_us")"
   printf '%s\t%s\n' "$id" "$secret" | withdraw_all
   stop_server
 }
