@@ -148,6 +148,7 @@ if [ -n "$have_pg" ] && [ -z "$pg_kept" ]; then
   [ -z "$keep" ] || touch "$work/made-pg"
 fi
 if [ -n "$have_pg" ] && [ -z "$pg_kept" ] && part import; then
+  mkdir -p "$work/csv"  # not made above when SQLite was kept
   pg_dump -h "$work/pg" -U kinfold --schema-only tafels_import | psql_do -d tafels_copy >> "$work/quiet.log"
   pg_tables=$(psql_do -d tafels_import -At -c \
     "SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY tablename")
