@@ -73,26 +73,26 @@ Screen::Screen(int rows, int cols)
       row_marks_(static_cast<size_t>(rows_), 0) {}
 
 Screen::Screen(const Screen& other)
-    : cursor_row(other.cursor_row),
-      cursor_col(other.cursor_col),
-      cursor_visible(other.cursor_visible),
-      desktop_fill(other.desktop_fill),
-      desktop_fg(other.desktop_fg),
-      desktop_bg(other.desktop_bg),
-      rows_(other.rows_),
+    : rows_(other.rows_),
       cols_(other.cols_),
       cells_(other.cells_),
       grid_(++last_grid),
-      row_marks_(static_cast<size_t>(rows_), 0) {}
+      row_marks_(static_cast<size_t>(rows_), 0) {
+  TakeLooks(other);
+}
 
-Screen& Screen::operator=(const Screen& other) {
-  if (this == &other) return *this;
+void Screen::TakeLooks(const Screen& other) {
   cursor_row = other.cursor_row;
   cursor_col = other.cursor_col;
   cursor_visible = other.cursor_visible;
   desktop_fill = other.desktop_fill;
   desktop_fg = other.desktop_fg;
   desktop_bg = other.desktop_bg;
+}
+
+Screen& Screen::operator=(const Screen& other) {
+  if (this == &other) return *this;
+  TakeLooks(other);
   rows_ = other.rows_;
   cols_ = other.cols_;
   cells_ = other.cells_;
@@ -110,12 +110,7 @@ void Screen::AllRowsChanged() {
 }
 
 void Screen::TakeRowsChangedSince(const Screen& from, uint64_t count) {
-  cursor_row = from.cursor_row;
-  cursor_col = from.cursor_col;
-  cursor_visible = from.cursor_visible;
-  desktop_fill = from.desktop_fill;
-  desktop_fg = from.desktop_fg;
-  desktop_bg = from.desktop_bg;
+  TakeLooks(from);
   const size_t width = static_cast<size_t>(cols_);
   for (int r = 0; r < rows_; ++r) {
     if (from.row_mark(r) <= count) continue;

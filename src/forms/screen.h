@@ -146,6 +146,8 @@ class Screen {
     }
   }
   void DropClaimsOn(const Rect& r);
+  // The cursor and the desktop of another screen (what is not its cells).
+  void TakeLooks(const Screen& other);
   void RowChanged(int row) { row_marks_[static_cast<size_t>(row)] = ++changes_; }
   void AllRowsChanged();
 
