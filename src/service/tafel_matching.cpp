@@ -409,17 +409,6 @@ bool StoredMatchStream::Next(const std::function<void(std::string_view text)>& t
   return true;
 }
 
-std::uint64_t StreamStored(TafelStore& store, std::string_view my_bytes, const std::string& my_id,
-                           int slack, bool include_hidden, const MatchSink& sink) {
-  StoredMatchOptions options;
-  options.slack = slack;
-  options.include_hidden = include_hidden;
-  StoredMatchStream stream(store, my_bytes, my_id, options);
-  while (stream.Next({}, sink)) {
-  }
-  return stream.match_count();
-}
-
 std::vector<ResearcherMatches> MatchStored(TafelStore& store, std::string_view my_bytes,
                                            const std::string& my_id, int slack,
                                            bool include_hidden) {

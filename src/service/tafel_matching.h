@@ -84,12 +84,6 @@ class StoredMatchStream {
   std::uint64_t match_count_ = 0;
 };
 
-// Every stored tafel other than my_id that matches, in byte order of ids,
-// to sink on the calling thread, a tafel's matches in parts (first set for
-// its first part; found.path is its id). Returns the number of matches.
-std::uint64_t StreamStored(TafelStore& store, std::string_view my_bytes, const std::string& my_id,
-                           int slack, bool include_hidden, const MatchSink& sink);
-
 // The stored tafels, other than my_id and not hidden (unless
 // include_hidden), that match the tafel my_bytes within slack years, in
 // byte order of their ids, each whole.
