@@ -3,11 +3,13 @@
 // so that the next request connects anew.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "service/sql_database.h"
@@ -18,6 +20,9 @@ namespace {
 
 constexpr const char* kConnectTimeoutSeconds = "5";
 constexpr const char* kStatementTimeout = "SET statement_timeout = 5000";
+
+// The data of a COPY goes to libpq in pieces of this many bytes.
+constexpr std::size_t kCopyPiece = 256 * 1024;
 
 constexpr Oid kByteaOid = 17, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23;
 
@@ -174,6 +179,30 @@ class PostgresConnection : public SqlConnection {
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result);
     PQclear(result);
+  }
+
+  void Copy(const std::string& copy, std::string_view rows) override {
+    PGresult* result = PQexec(conn_, copy.c_str());
+    if (PQresultStatus(result) != PGRES_COPY_IN) Fail(result);
+    PQclear(result);
+    bool sent = true;
+    for (std::size_t at = 0; sent && at < rows.size(); at += kCopyPiece) {
+      const std::size_t n = std::min(kCopyPiece, rows.size() - at);
+      sent = PQputCopyData(conn_, rows.data() + at, static_cast<int>(n)) == 1;
+    }
+    if (!sent || PQputCopyEnd(conn_, nullptr) != 1) {
+      broken_ = true;  // still in the middle of the COPY
+      Fail(nullptr);
+    }
+    PGresult* failed = nullptr;
+    while ((result = PQgetResult(conn_))) {
+      if (PQresultStatus(result) != PGRES_COMMAND_OK && !failed) {
+        failed = result;
+        continue;
+      }
+      PQclear(result);
+    }
+    if (failed) Fail(failed);
   }
 
   bool Broken() const override { return broken_ || PQstatus(conn_) != CONNECTION_OK; }

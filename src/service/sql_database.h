@@ -7,6 +7,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -41,6 +42,10 @@ class SqlConnection {
                        const std::function<bool(SqlRow&)>& each) = 0;
   // Statements without parameters, not kept (transactions, the schema).
   virtual void RunScript(const std::string& sql) = 0;
+  // PostgreSQL's COPY ... FROM STDIN: `copy` is the statement, `rows` its
+  // data in COPY's text format, sent as one statement. SQLite has no COPY:
+  // there it throws std::logic_error.
+  virtual void Copy(const std::string& copy, std::string_view rows);
   // Whether the connection broke and must be made anew.
   virtual bool Broken() const = 0;
 };

@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include <utility>
 
 #include "service/sql_database.h"
@@ -24,6 +25,10 @@ std::string SqlText(const SqlValue& value) {
 }
 
 bool SqlIsNull(const SqlValue& value) { return std::holds_alternative<std::monostate>(value); }
+
+void SqlConnection::Copy(const std::string&, std::string_view) {
+  throw std::logic_error("COPY is PostgreSQL's alone");
+}
 
 SqlPool::SqlPool(SqlDialect dialect, Factory factory, int size)
     : dialect_(dialect), factory_(std::move(factory)), size_(size < 1 ? 1 : size) {}

@@ -3,14 +3,18 @@
 // on (code, from year, to year, surname key, tafel), which answers the
 // narrowing of candidates without touching the table.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "service/sql_database.h"
 #include "service/tafel_store.h"
@@ -167,6 +171,96 @@ std::string LineInsert(std::size_t rows) {
   return sql;
 }
 
+// The values of a new tafel's row, in the order of kTafelColumns.
+constexpr const char* kTafelColumns =
+    "id, secret_hash, body, name, hidden, line_count, created_at, updated_at, changed, summarized";
+
+std::array<SqlParam, 10> TafelRow(const std::string& id, const std::string& secret_hash,
+                                  const NewTafel& tafel, std::int64_t clock, bool summarized) {
+  const std::int64_t now = Now();
+  return {id,
+          SqlBlob{secret_hash},
+          SqlBlob{tafel.bytes},
+          tafel.name,
+          std::int64_t{tafel.hidden ? 1 : 0},
+          static_cast<std::int64_t>(tafel.lines.size()),
+          now,
+          now,
+          clock,
+          std::int64_t{summarized ? 1 : 0}};
+}
+
+// A line's values after its tafel's id, in the order of a row of
+// tafel_lines.
+void AppendLine(std::vector<SqlParam>& params, const StoredLine& l) {
+  params.emplace_back(std::int64_t{l.number});
+  params.emplace_back(std::int64_t{l.code});
+  params.push_back(Years(l.years, true));
+  params.push_back(Years(l.years, false));
+  params.emplace_back(l.surname_key);
+  params.emplace_back(SqlBlob{l.text});
+}
+
+// Rows for PostgreSQL's COPY ... FROM STDIN in its text format, sent a
+// few MiB at a time: each COPY is one statement, held to the statement
+// timeout like any other. What is not yet sent when it is dropped is not
+// sent; the transaction it belongs to is rolled back.
+class CopyRows {
+ public:
+  CopyRows(SqlConnection& c, std::string copy) : c_(c), copy_(std::move(copy)) {}
+
+  void Row(std::span<const SqlParam> fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i) data_ += '\t';
+      Field(fields[i]);
+    }
+    data_ += '\n';
+    if (data_.size() >= kBytesPerCopy) Send();
+  }
+
+  void Send() {
+    if (!data_.empty()) c_.Copy(copy_, data_);
+    data_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kBytesPerCopy = 4 << 20;
+
+  void Field(const SqlParam& field) {
+    if (std::holds_alternative<std::monostate>(field)) {
+      data_ += "\\N";
+    } else if (const auto* n = std::get_if<std::int64_t>(&field)) {
+      data_ += std::to_string(*n);
+    } else if (const auto* text = std::get_if<std::string>(&field)) {
+      for (const char ch : *text) {
+        const char* escaped = ch == '\\'   ? "\\\\"
+                              : ch == '\t' ? "\\t"
+                              : ch == '\n' ? "\\n"
+                              : ch == '\r' ? "\\r"
+                                           : nullptr;
+        if (escaped) {
+          data_ += escaped;
+        } else {
+          data_ += ch;
+        }
+      }
+    } else {
+      // bytea's hex form, its backslash escaped for COPY.
+      static constexpr char kHex[] = "0123456789abcdef";
+      const std::string& bytes = std::get<SqlBlob>(field).bytes;
+      data_ += "\\\\x";
+      for (const unsigned char b : bytes) {
+        data_ += kHex[b >> 4];
+        data_ += kHex[b & 15];
+      }
+    }
+  }
+
+  SqlConnection& c_;
+  std::string copy_;
+  std::string data_;
+};
+
 // A leased connection with its transaction begun. A pooled connection
 // that broke while it lay idle (the database restarted) fails at once, at
 // BEGIN, before anything was done: it is dropped and another one taken.
@@ -257,7 +351,11 @@ class SqlTafelStore : public TafelStore {
   void InsertMany(std::span<const Insertion> tafels, const PairingFor& pairing_for) override {
     InTransaction(*pool_, true, [&](SqlConnection& c) {
       const std::int64_t clock = Tick(c);
-      for (const Insertion& t : tafels) InsertOne(c, t.id, t.secret_hash, t.tafel, clock, false);
+      if (pool_->dialect() == SqlDialect::kPostgres) {
+        CopyTafels(c, tafels, clock);
+      } else {
+        for (const Insertion& t : tafels) InsertOne(c, t.id, t.secret_hash, t.tafel, clock, false);
+      }
       // Into the summaries there are: each stored tafel that has one is
       // paired with every new tafel.
       std::vector<PairRow> rows;
@@ -633,21 +731,30 @@ class SqlTafelStore : public TafelStore {
 
   void InsertOne(SqlConnection& c, const std::string& id, const std::string& secret_hash,
                  const NewTafel& tafel, std::int64_t clock, bool summarized) {
-    const std::int64_t now = Now();
-    const SqlParam p[] = {id,
-                          SqlBlob{secret_hash},
-                          SqlBlob{tafel.bytes},
-                          tafel.name,
-                          std::int64_t{tafel.hidden ? 1 : 0},
-                          static_cast<std::int64_t>(tafel.lines.size()),
-                          now,
-                          clock,
-                          std::int64_t{summarized ? 1 : 0}};
-    c.Run(
-        "INSERT INTO tafels (id, secret_hash, body, name, hidden, line_count, created_at, "
-        "updated_at, changed, summarized) VALUES ($1, $2, $3, $4, $5, $6, $7, $7, $8, $9)",
-        p);
+    static const std::string kInsert = std::string("INSERT INTO tafels (") + kTafelColumns +
+                                       ") VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)";
+    c.Run(kInsert, TafelRow(id, secret_hash, tafel, clock, summarized));
     InsertLines(c, id, tafel.lines);
+  }
+
+  // A batch of new tafels by COPY, the tafels and their lines side by side.
+  static void CopyTafels(SqlConnection& c, std::span<const Insertion> tafels, std::int64_t clock) {
+    CopyRows rows(c, std::string("COPY tafels (") + kTafelColumns + ") FROM STDIN");
+    CopyRows lines(c,
+                   "COPY tafel_lines (tafel_id, number, code, from_year, to_year, surname_key, "
+                   "line_text) FROM STDIN");
+    std::vector<SqlParam> fields;
+    for (const Insertion& t : tafels) {
+      rows.Row(TafelRow(t.id, t.secret_hash, t.tafel, clock, false));
+      for (const StoredLine& l : t.tafel.lines) {
+        fields.clear();
+        fields.emplace_back(t.id);
+        AppendLine(fields, l);
+        lines.Row(fields);
+      }
+    }
+    rows.Send();
+    lines.Send();
   }
 
   static void RemovePairs(SqlConnection& c, const std::string& id) {
@@ -724,15 +831,7 @@ class SqlTafelStore : public TafelStore {
       const std::size_t n = std::min(kLinesPerInsert, lines.size() - at);
       params.clear();
       params.emplace_back(id);
-      for (std::size_t i = at; i < at + n; ++i) {
-        const StoredLine& l = lines[i];
-        params.emplace_back(std::int64_t{l.number});
-        params.emplace_back(std::int64_t{l.code});
-        params.push_back(Years(l.years, true));
-        params.push_back(Years(l.years, false));
-        params.emplace_back(l.surname_key);
-        params.emplace_back(SqlBlob{l.text});
-      }
+      for (std::size_t i = at; i < at + n; ++i) AppendLine(params, lines[i]);
       c.Run(line_inserts_[n - 1], params);
     }
   }

@@ -74,6 +74,7 @@ class StoredMatching : public ::testing::TestWithParam<std::string> {
     for (int i = 0; i < 150; ++i) {
       std::vector<std::string> lines = {"S530 1780 1900 SMITH\\York", "B650 1700 1720 BROWN"};
       if (i % 4 == 0) lines.push_back("Z521 1703 1726 ZENSFYEL");
+      if (i % 5 == 1) lines.push_back("W452           WILLIAMS\\Leeds");
       if (i == 77) lines.assign(300, "S530 1790 1880 SMITH\\York");
       const std::string id =
           (i % 3 == 0 ? "zz" : std::string(1, "AMgq5-_"[i % 7])) + std::to_string(1000 + i * 7);
@@ -125,6 +126,7 @@ class StoredMatching : public ::testing::TestWithParam<std::string> {
 // (the store narrows to a quarter of them).
 const std::string kEveryone = Tafel(std::vector<std::string>(300, "S530 1800 1850 SMITH\\York"));
 const std::string kRare = Tafel({"Z521 1730 1740 ZENSFYEL"});
+const std::string kNoYears = Tafel({"W452 1700 1900 WILLIAMS", "W452           WILLIAMS\\Leeds"});
 
 TEST_P(StoredMatching, HandsOnWhatTheMatcherSaysOfEachStoredTafelInIdOrder) {
   struct Case {
@@ -142,6 +144,7 @@ TEST_P(StoredMatching, HandsOnWhatTheMatcherSaysOfEachStoredTafelInIdOrder) {
       {"the rare name, narrowed, within the slack", kRare, 5, false, true, 4},
       {"the rare name at no slack: nothing", kRare, 0, false, false, 2},
       {"the rare name, hidden ones too", kRare, 5, true, false, 4},
+      {"lines without years", kNoYears, 0, false, true, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -188,6 +191,46 @@ TEST_P(StoredMatching, AStoreThatFailsMidStreamIsAnErrorNotAShortAnswer) {
   EXPECT_THROW(while (stream.Next([](std::string_view) {},
                                   [](const TafelMatches&, std::span<const FoundMatch>, bool) {})){},
                StoreUnavailable);
+}
+
+TEST_P(StoredMatching, AnImportedBatchIsStoredWholeOrNotAtAll) {
+  NewTafel good = AdmitTafel(kRare, false).tafel;
+  NewTafel twice =
+      AdmitTafel(Tafel({"Z521 1730 1740 ZENSFYEL", "B650 1700 1720 BROWN"}), false).tafel;
+  twice.lines[1].number = twice.lines[0].number;
+  struct Case {
+    const char* what;
+    std::string last_id;
+    const NewTafel& last;
+  };
+  const Case cases[] = {
+      {"the last tafel's id is taken", "zz1000", good},
+      {"the last tafel has two lines of one number", "new3", twice},
+  };
+  const std::string before = Expected(kRare, "", 5, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TafelStore::Insertion batch[] = {
+        {"new1", "hash", good}, {"new2", "hash", good}, {c.last_id, "hash", c.last}};
+    EXPECT_THROW(store_->InsertMany(batch, PairingOf), StoreUnavailable);
+    const std::string ids[] = {"new1", "new2", "new3"};
+    EXPECT_TRUE(store_->ReadTafels(ids).empty());
+    StoredMatchOptions options;
+    options.slack = 5;
+    options.include_hidden = true;
+    EXPECT_EQ(Streamed(*store_, kRare, "", options), before);
+  }
+  // And the store takes the next batch, with the bytes it was given.
+  NewTafel odd = good;
+  odd.name = "Back\\slash\ttab\r\nline \\N M\xC3\xBCller";
+  odd.bytes = "N " + odd.name + "\r\n" + std::string("\0\x7F\\\t", 5) + kRare;
+  const TafelStore::Insertion next[] = {{"new1", "hash", odd}};
+  store_->InsertMany(next, PairingOf);
+  const std::optional<TafelRecord> found = store_->Find("new1", true);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->name, odd.name);
+  EXPECT_EQ(found->bytes, odd.bytes);
+  EXPECT_EQ(found->line_count, static_cast<int>(odd.lines.size()));
 }
 
 TEST_P(StoredMatching, ASummaryHoldsTheRanksOfEachWholeMatchHiddenOnesToo) {
