@@ -1,5 +1,8 @@
 #include "service/tafel_import.h"
 
+#include <future>
+#include <utility>
+
 #include "host/files.h"
 #include "match/library.h"
 #include "service/secrets.h"
@@ -20,17 +23,30 @@ ImportRun ImportTafels(TafelStore& store, const std::vector<std::string>& names,
     run.failed = true;
     if (callbacks.failed) callbacks.failed(e);
   }
-  std::vector<TafelStore::Insertion> batch;
-  std::vector<std::pair<std::string, std::string>> shown;  // secret, path of each in the batch
-  auto flush = [&] {
-    if (batch.empty()) return;
-    store.InsertMany(batch, PairingOf);
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      if (callbacks.stored) callbacks.stored(batch[i].id, shown[i].first, shown[i].second);
+  // A batch is stored on a thread of its own while the next one is read,
+  // so that the database is not kept waiting for the files.
+  struct Batch {
+    std::vector<TafelStore::Insertion> tafels;
+    std::vector<std::pair<std::string, std::string>> shown;  // secret, path of each
+  };
+  Batch batch, writing;
+  std::future<void> written;
+  auto finish = [&] {
+    if (!written.valid()) return;
+    written.get();
+    for (std::size_t i = 0; i < writing.tafels.size(); ++i) {
+      if (callbacks.stored) {
+        callbacks.stored(writing.tafels[i].id, writing.shown[i].first, writing.shown[i].second);
+      }
     }
-    run.stored += static_cast<int>(batch.size());
-    batch.clear();
-    shown.clear();
+    run.stored += static_cast<int>(writing.tafels.size());
+  };
+  auto flush = [&] {
+    finish();
+    writing = std::exchange(batch, {});
+    if (writing.tafels.empty()) return;
+    written = std::async(std::launch::async,
+                         [&store, &writing] { store.InsertMany(writing.tafels, PairingOf); });
   };
   const int total = static_cast<int>(listing.files.size());
   for (int i = 0; i < total; ++i) {
@@ -61,11 +77,12 @@ ImportRun ImportTafels(TafelStore& store, const std::vector<std::string>& names,
     }
     if (callbacks.warned && !soundex.empty()) callbacks.warned(file.display_path, soundex);
     const std::string secret = NewSecret();
-    batch.push_back({NewTafelId(), HashSecret(secret), std::move(admission.tafel)});
-    shown.emplace_back(secret, file.display_path);
-    if (batch.size() >= kTafelsPerTransaction) flush();
+    batch.tafels.push_back({NewTafelId(), HashSecret(secret), std::move(admission.tafel)});
+    batch.shown.emplace_back(secret, file.display_path);
+    if (batch.tafels.size() >= kTafelsPerTransaction) flush();
   }
   flush();
+  finish();
   if (callbacks.progress) callbacks.progress(total, total);
   return run;
 }
