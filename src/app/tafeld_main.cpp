@@ -103,15 +103,23 @@ struct Options {
   int cache_mib = kDefaultCacheMib;
 };
 
-int Import(const Options& options) {
-  if (options.names.empty()) return Usage("import needs a directory or a file");
-  std::unique_ptr<TafelStore> store;
+// The store at --db with this many connections; nothing, the reason
+// told, when it cannot be opened.
+std::unique_ptr<TafelStore> OpenStore(const Options& options, int connections) {
+  // Before SQLite is used at all (PostgreSQL leaves it unused).
   if (!IsPostgresAddress(options.db)) ReserveSqlitePageCache(options.cache_mib);
   try {
-    store = OpenTafelStore(options.db, 1, options.cache_mib);
+    return OpenTafelStore(options.db, connections, options.cache_mib);
   } catch (const std::exception& e) {
-    return Fail(e.what());
+    Fail(e.what());
+    return nullptr;
   }
+}
+
+int Import(const Options& options) {
+  if (options.names.empty()) return Usage("import needs a directory or a file");
+  const std::unique_ptr<TafelStore> store = OpenStore(options, 1);
+  if (!store) return 1;
   const bool terminal = isatty(2) == 1;
   auto last = std::chrono::steady_clock::now();
   bool dirty = false;
@@ -164,17 +172,11 @@ int Import(const Options& options) {
 }
 
 int Serve(const Options& options) {
-  std::unique_ptr<TafelStore> store;
-  // Before SQLite is used at all (PostgreSQL leaves it unused).
-  if (!IsPostgresAddress(options.db)) ReserveSqlitePageCache(options.cache_mib);
-  try {
-    // A connection for every worker: the readers never wait for one, and
-    // the writers (one at a time on SQLite) have their own.
-    store = OpenTafelStore(options.db, options.server.threads + options.server.write_threads,
-                           options.cache_mib);
-  } catch (const std::exception& e) {
-    return Fail(e.what());
-  }
+  // A connection for every worker: the readers never wait for one, and the
+  // writers (one at a time on SQLite) have their own.
+  const std::unique_ptr<TafelStore> store =
+      OpenStore(options, options.server.threads + options.server.write_threads);
+  if (!store) return 1;
   Service service(*store, options.limits);
   // A request's matching takes as many threads as answer reads.
   service.match_workers = static_cast<unsigned>(std::clamp(options.server.threads, 1, 8));
